@@ -1,6 +1,57 @@
 #include "tests/support/AllocCounter.h"
 
 #include <cstddef>
+#include <cstdlib>
+
+std::atomic<int> AllocCounter::allocCount{0};
+std::atomic<int> AllocCounter::freeCount{0};
+std::atomic<bool> AllocCounter::failAll{false};
+std::atomic<int> AllocCounter::allowedBeforeFailure{-1};
+
+AllocCounter::AllocCounter() : savedHooks(gAllocHooks)
+{
+    reset();
+    failAll.store(false);
+    allowedBeforeFailure.store(-1);
+    gAllocHooks.alloc = &countingAlloc;
+    gAllocHooks.free = &countingFree;
+    gAllocHooks.fallbackAlloc = nullptr;
+}
+
+AllocCounter::~AllocCounter()
+{
+    gAllocHooks = savedHooks;
+}
+
+void AllocCounter::reset()
+{
+    allocCount.store(0);
+    freeCount.store(0);
+}
+
+void* AllocCounter::countingAlloc(size_t size)
+{
+    allocCount.fetch_add(1);
+    if (failAll.load())
+        return nullptr;
+    int allowed = allowedBeforeFailure.load();
+    while (allowed >= 0)
+    {
+        if (allowed == 0)
+            return nullptr;
+        if (allowedBeforeFailure.compare_exchange_weak(allowed, allowed - 1))
+            break;
+    }
+    return malloc(size);
+}
+
+void AllocCounter::countingFree(void* pointer)
+{
+    freeCount.fetch_add(1);
+    free(pointer);
+}
+
+// ---- HeapAllocCounter ----
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TARVEX_ALLOC_COUNTER_SANITIZER 1
@@ -104,7 +155,7 @@ extern "C"
 }
 #endif
 
-AllocCounter::AllocCounter()
+HeapAllocCounter::HeapAllocCounter()
 {
 #if TARVEX_ALLOC_COUNTER_SANITIZER
     InstallSanitizerHook();
@@ -113,22 +164,22 @@ AllocCounter::AllocCounter()
     tArmed = true;
 }
 
-AllocCounter::~AllocCounter()
+HeapAllocCounter::~HeapAllocCounter()
 {
     tArmed = false;
 }
 
-long AllocCounter::Count() const
+long HeapAllocCounter::count() const
 {
     return tCount;
 }
 
-void AllocCounter::Pause()
+void HeapAllocCounter::pause()
 {
     tArmed = false;
 }
 
-void AllocCounter::Resume()
+void HeapAllocCounter::resume()
 {
     tArmed = true;
 }

@@ -14,20 +14,20 @@ namespace
 void* volatile gSink;
 } // namespace
 
-TEST(AllocCounter, CountsNewMallocAndVectorGrowthOnItsThreadOnly)
+TEST(HeapAllocCounter, CountsNewMallocAndVectorGrowthOnItsThreadOnly)
 {
-    AllocCounter counter;
+    HeapAllocCounter counter;
     auto boxed = std::make_unique<int>(7);
     gSink = boxed.get();
     void* raw = std::malloc(64);
     gSink = raw;
     std::vector<float> grown(1000);
     gSink = grown.data();
-    const long seen = counter.Count();
+    const long seen = counter.count();
     std::free(raw);
     EXPECT_GE(seen, 3); // one each: operator new, malloc, the vector's buffer
-    counter.Pause();
+    counter.pause();
     auto unseen = std::make_unique<double>(1.0);
     gSink = unseen.get();
-    EXPECT_EQ(counter.Count(), seen);
+    EXPECT_EQ(counter.count(), seen);
 }
