@@ -1,0 +1,59 @@
+#include "engine/dsp/OvHighResTimer.h"
+
+#include "plugin/core/OvLog.h"
+
+#include <chrono>
+
+void OvHighResTimerInit(OvHighResTimer* timer)
+{
+    RunningStatsClear(&timer->stats);
+    timer->startTicks = 0;
+    timer->listener = nullptr;
+}
+
+void OvHighResTimerStart(OvHighResTimer* timer)
+{
+    timer->startTicks = OvHighResTimerTicks();
+}
+
+void OvHighResTimerStop(OvHighResTimer* timer)
+{
+    OvHighResTimerStopFrom(timer, timer->startTicks);
+}
+
+void OvHighResTimerStopFrom(OvHighResTimer* timer, int64_t startTicks)
+{
+    if (startTicks == 0)
+        return;
+    const double elapsed = OvHighResTimerToSeconds(OvHighResTimerTicks() - startTicks);
+    RunningStatsAdd(&timer->stats, elapsed);
+    if (timer->listener != nullptr && elapsed > timer->thresholdSec)
+        timer->listener->timerThresholdExceeded(elapsed, timer->thresholdSec);
+}
+
+void OvHighResTimerPrintStats(const OvHighResTimer* timer, const char* name)
+{
+    if (OvLogGetLevel() < OvLogLevelDetailed)
+        return;
+    const RunningStats* stats = &timer->stats;
+    OvLogDetailed("OvHighResTimer", "%s count %d min %g max %g avg %g ms", name != nullptr ? name : "",
+                  RunningStatsCount(stats), RunningStatsMin(stats) * 1000.0, RunningStatsMax(stats) * 1000.0,
+                  RunningStatsMean(stats) * 1000.0);
+}
+
+int64_t OvHighResTimerTicks()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t OvHighResTimerTickRate()
+{
+    return 1000000000;
+}
+
+double OvHighResTimerToSeconds(int64_t ticks)
+{
+    return static_cast<double>(ticks) / static_cast<double>(OvHighResTimerTickRate());
+}

@@ -1,0 +1,60 @@
+#include "engine/dsp/RunningStats.h"
+
+#include <cmath>
+
+void RunningStatsClear(RunningStats* stats)
+{
+    *stats = RunningStats{0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0};
+}
+
+int RunningStatsAdd(RunningStats* stats, double x)
+{
+    if (stats->count == 0)
+    {
+        stats->first = x;
+        stats->min = x;
+        stats->max = x;
+    }
+    else
+    {
+        if (x < stats->min)
+            stats->min = x;
+        if (x > stats->max)
+            stats->max = x;
+    }
+    stats->count += 1;
+    stats->sum += x;
+    const double shifted = x - stats->first;
+    stats->shiftedSum += shifted;
+    stats->shiftedSumSq += shifted * shifted;
+    return stats->count;
+}
+
+int RunningStatsCount(const RunningStats* stats)
+{
+    return stats->count;
+}
+
+double RunningStatsMin(const RunningStats* stats)
+{
+    return stats->min;
+}
+
+double RunningStatsMax(const RunningStats* stats)
+{
+    return stats->max;
+}
+
+double RunningStatsMean(const RunningStats* stats)
+{
+    return stats->count <= 0 ? 0.0 : stats->sum / stats->count;
+}
+
+double RunningStatsStdDev(const RunningStats* stats)
+{
+    if (stats->count <= 0)
+        return 0.0;
+    const double n = stats->count;
+    const double variance = (stats->shiftedSumSq - stats->shiftedSum * stats->shiftedSum / n) / n;
+    return variance > 0.0 ? std::sqrt(variance) : 0.0;
+}
