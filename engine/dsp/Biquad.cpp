@@ -1,0 +1,482 @@
+#include "engine/dsp/Biquad.h"
+
+#include "engine/dsp/SafeMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kLn2 = 0.69314718055995;
+constexpr double kSqrt2 = 1.4142135623731;
+constexpr float kShelfQ = 0.70710677f;
+
+// Angle 2 pi f / fs with fs = 0 guarded.
+double Angle(float fs, float f)
+{
+    return SafeDiv(2.0 * kPi * static_cast<double>(f), static_cast<double>(fs));
+}
+
+BiquadCoefs PlainGain(double gain)
+{
+    return BiquadCoefs{gain, 0.0, 0.0, 0.0, 0.0};
+}
+
+// Shared pole pair of the two-pole low- and high-pass: the one-pole pole at
+// f / sqrt 2 placed at the angle of that frequency.
+struct TwoPole
+{
+    double p;
+    double c;
+};
+
+TwoPole TwoPolePoles(float fs, float f)
+{
+    const float g = static_cast<float>(static_cast<double>(f) / kSqrt2);
+    TwoPole tp;
+    tp.c = std::cos(Angle(fs, g));
+    tp.p = OnePoleCoef(fs, g);
+    return tp;
+}
+
+// Low-pass limits shared by both zero placements; returns false when `out` is final.
+bool LowpassLimits(float fs, float& f, float gain, BiquadCoefs& out)
+{
+    const float nyquist = fs * 0.5f;
+    if (f > nyquist)
+        f = nyquist;
+    if (f == nyquist)
+    {
+        out = PlainGain(gain);
+        return false;
+    }
+    if (f <= 0.0f)
+    {
+        // A zero cut-off would leave a double pole at z = 1 under a zero
+        // numerator, an unbounded state; silence is the stable answer.
+        out = BiquadCoefs{0.0, 0.0, 0.0, 0.0, 0.0};
+        return false;
+    }
+    return true;
+}
+
+// The all-pass based sections (peak, notch, band-pass) share their denominator.
+BiquadCoefs AllpassDenominator(double k, double c)
+{
+    return BiquadCoefs{0.0, 0.0, 0.0, -(1.0 + k) * c, k};
+}
+
+float ClampFreq(float fs, float f)
+{
+    const float nyquist = fs * 0.5f;
+    if (f > nyquist)
+        f = nyquist;
+    if (f < 0.0f)
+        f = 0.0f;
+    return f;
+}
+
+// Notch and band-pass: all-pass coefficient from band edges w*r and w/r, r limited
+// so the upper edge stays at or below Nyquist. Returns false for a degenerate k.
+bool BandAllpass(double w, double bandwidthOct, double& k)
+{
+    double r = std::pow(2.0, bandwidthOct / 2.0);
+    r = std::min(r, SafeDiv(kPi, w));
+    const double hi = w * r;
+    const double lo = SafeDiv(w, r);
+    const double t = SafeTan((hi - lo) / 2.0);
+    k = SafeDiv(1.0 - t, 1.0 + t);
+    return k > -1.0;
+}
+
+} // namespace
+
+const BiquadCoefs BiquadPassThrough = {1.0, 0.0, 0.0, 0.0, 0.0};
+
+const EqFilterTypeName EqFilterTypeNames[kEqFilterTypeNameCount] = {
+    {EqTypePeak, "P-metric"},       {EqTypeLoShelf, "Lo Shelf"},    {EqTypeHiShelf, "Hi Shelf"},
+    {EqTypeVintLoShelf, "Vint LS"}, {EqTypeVintHiShelf, "Vint HS"}, {EqTypeLopass, "Lopass"},
+    {EqTypeHipass, "Hipass"},       {EqTypeNotch, "Notch"},         {EqTypeBandpass, "Bandp"},
+    {EqTypeResLoShelf, "Res LS"},   {EqTypeResHiShelf, "Res HS"},
+};
+
+namespace
+{
+const BreakpointPoint kVintShelfCorners[] = {
+    {0.70710677f, 0.53f}, {1.0f, 0.66f}, {1.2f, 0.74f}, {1.4142135f, 0.80f}};
+}
+
+const BreakpointTable VintShelfCornerTable = {kVintShelfCorners, 4};
+
+double OnePoleCoef(float fs, float f)
+{
+    const double c = std::cos(Angle(fs, f));
+    const double d = 2.0 * c - 4.0;
+    return (-d - std::sqrt(std::max(0.0, d * d - 4.0))) / 2.0;
+}
+
+BiquadCoefs BiquadDesignLowpass(float fs, float f, float gain)
+{
+    BiquadCoefs out;
+    if (!LowpassLimits(fs, f, gain, out))
+        return out;
+    const TwoPole tp = TwoPolePoles(fs, f);
+    const double k = (1.0 - 2.0 * tp.p * tp.c + tp.p * tp.p) * gain / 2.0;
+    return BiquadCoefs{k, k, 0.0, -2.0 * tp.p * tp.c, tp.p * tp.p};
+}
+
+BiquadCoefs BiquadDesignLowpass2(float fs, float f, float gain)
+{
+    BiquadCoefs out;
+    if (!LowpassLimits(fs, f, gain, out))
+        return out;
+    const TwoPole tp = TwoPolePoles(fs, f);
+    const double k = (1.0 - 2.0 * tp.p * tp.c + tp.p * tp.p) * gain / 4.0;
+    return BiquadCoefs{k, 2.0 * k, k, -2.0 * tp.p * tp.c, tp.p * tp.p};
+}
+
+BiquadCoefs BiquadDesignHighpass(float fs, float f, float gain)
+{
+    const float nyquist = fs * 0.5f;
+    if (f > nyquist)
+        f = nyquist;
+    if (f <= 0.0f)
+        return PlainGain(gain);
+    const TwoPole tp = TwoPolePoles(fs, f);
+    const double k = (1.0 + 2.0 * tp.p * tp.c + tp.p * tp.p) * gain / 4.0;
+    return BiquadCoefs{k, -2.0 * k, k, -2.0 * tp.p * tp.c, tp.p * tp.p};
+}
+
+BiquadCoefs BiquadDesignPeak(float fs, float f, float bandwidthOct, float gainDb, float outGain)
+{
+    f = ClampFreq(fs, f);
+    const double w = Angle(fs, f);
+    const double c = std::cos(w);
+    // Tested before anything else: at 0 Hz sin w is 0 and the width term
+    // below would multiply 0 by infinity.
+    if (c >= 1.0)
+        return BiquadPassThrough;
+    const double G = std::pow(10.0, gainDb / 20.0);
+    const double bwMax = 2.0 * (std::log(kPi) - SafeLog(w)) / kLn2;
+    const double bw = std::min(static_cast<double>(bandwidthOct), bwMax);
+    const double sw = std::sin(w);
+    const double alpha = sw * std::sinh(SafeDiv(kLn2 * bw * w, 2.0 * sw));
+    const double u = SafeDiv(alpha, std::sqrt(G));
+    const double k = (1.0 - u) / (1.0 + u);
+    if (!(k > -1.0))
+        return BiquadPassThrough;
+    const double og = outGain;
+    BiquadCoefs out = AllpassDenominator(k, c);
+    out.b0 = og * ((1.0 + k) + G * (1.0 - k)) / 2.0;
+    out.b1 = -og * (1.0 + k) * c;
+    out.b2 = og * ((1.0 + k) - G * (1.0 - k)) / 2.0;
+    return out;
+}
+
+BiquadCoefs BiquadDesignNotch(float fs, float f, float bandwidthOct, float outGain)
+{
+    f = ClampFreq(fs, f);
+    const double w = Angle(fs, f);
+    const double c = std::cos(w);
+    if (c >= 1.0)
+        return BiquadPassThrough;
+    double k;
+    if (!BandAllpass(w, std::max(bandwidthOct, 0.00083333335f), k))
+        return BiquadPassThrough;
+    const double og = outGain;
+    BiquadCoefs out = AllpassDenominator(k, c);
+    out.b0 = og * (1.0 + k) / 2.0;
+    out.b1 = -og * (1.0 + k) * c;
+    out.b2 = out.b0;
+    return out;
+}
+
+BiquadCoefs BiquadDesignBandpass(float fs, float f, float bandwidthOct, float outGain)
+{
+    f = ClampFreq(fs, f);
+    const double w = Angle(fs, f);
+    const double c = std::cos(w);
+    if (c >= 1.0)
+        return BiquadPassThrough;
+    double k;
+    if (!BandAllpass(w, bandwidthOct, k))
+        return BiquadPassThrough;
+    const double m = static_cast<double>(outGain) * (k - 1.0) / 2.0;
+    BiquadCoefs out = AllpassDenominator(k, c);
+    out.b0 = m;
+    out.b1 = 0.0;
+    out.b2 = -m;
+    return out;
+}
+
+BiquadCoefs BiquadDesignShelf2Q(float fs, float f, float gainDb, float qNum, float qDen, float outGain,
+                                bool high)
+{
+    // The prototype has its corner at fs/4; an all-pass substitution moves it to f.
+    const double w = std::clamp(Angle(fs, f), 1e-4, 3.141278494324434);
+    const double o = SafeTan((w - kHalfPi) / 2.0);
+
+    const double G = std::pow(10.0, gainDb / 20.0);
+    const double Gb = std::sqrt(G);
+    const double G2 = G * G;
+    const double Gb2 = Gb * Gb;
+    const double u = std::fabs(G2 - Gb2) > 1e-6 ? std::pow((Gb2 - 1.0) / (G2 - Gb2), 0.25) : 1.0;
+
+    const double s = high ? 2.0 : -2.0;
+    const float qd = 1.0f / std::max(qDen, 0.5f);
+    const float qn = 1.0f / std::max(qNum, 0.5f);
+    const double u2 = u * u;
+    const double D0 = u2 + 1.0 + qd * u;
+    const double D1 = s * (1.0 - u2);
+    const double D2 = u2 + 1.0 - qd * u;
+    const double v = Gb * u;
+    const double v2 = v * v;
+    const double N0 = v2 + 1.0 + qn * v;
+    const double N1 = s * (1.0 - v2);
+    const double N2 = v2 + 1.0 - qn * v;
+
+    const double o2 = o * o;
+    const double E = D0 + D1 * o + D2 * o2;
+    const double invE = E == 0.0 ? kSafeMathHuge : 1.0 / E;
+    const double nScale = static_cast<double>(outGain) * invE;
+
+    BiquadCoefs out;
+    out.a1 = (2.0 * o * (D0 + D2) + (1.0 + o2) * D1) * invE;
+    out.a2 = (D0 * o2 + D1 * o + D2) * invE;
+    out.b0 = (N0 + N1 * o + N2 * o2) * nScale;
+    out.b1 = (2.0 * o * (N0 + N2) + (1.0 + o2) * N1) * nScale;
+    out.b2 = (N0 * o2 + N1 * o + N2) * nScale;
+    return out;
+}
+
+BiquadCoefs BiquadDesignShelf(float fs, float f, float gainDb, float q, float outGain, bool high)
+{
+    return BiquadDesignShelf2Q(fs, f, gainDb, q, q, outGain, high);
+}
+
+BiquadCoefs BiquadDesignLowShelf(float fs, float f, float gainDb, float outGain)
+{
+    return BiquadDesignShelf(fs, f, gainDb, kShelfQ, outGain, false);
+}
+
+BiquadCoefs BiquadDesignHighShelf(float fs, float f, float gainDb, float outGain)
+{
+    return BiquadDesignShelf(fs, f, gainDb, kShelfQ, outGain, true);
+}
+
+BiquadCoefs BiquadDesignResLowShelf(float fs, float f, float gainDb, float q, float outGain)
+{
+    return BiquadDesignShelf(fs, f, gainDb, q, outGain, false);
+}
+
+BiquadCoefs BiquadDesignResHighShelf(float fs, float f, float gainDb, float q, float outGain)
+{
+    return BiquadDesignShelf(fs, f, gainDb, q, outGain, true);
+}
+
+BiquadCoefs BiquadDesignVintShelf(float fs, float f, float gainDb, float q, float outGain, bool high)
+{
+    q = std::clamp(q, 0.70710677f, 1.4142135f);
+    const float m = BreakpointTableLookup(&VintShelfCornerTable, q);
+    const float corner = high ? f * m : f / m;
+    const double r = (static_cast<double>(q) - 0.7071067811865476) / 0.7071067811865476;
+    const double g = std::fabs(static_cast<double>(gainDb));
+    const float qUp = static_cast<float>(q + g * (0.032944 * (1.0 - r) + 0.063333 * r));
+    const float qDown = static_cast<float>(q - g * (0.027222 * r + 0.0115 * (1.0 - r)));
+    const bool boost = gainDb >= 0.0f;
+    return BiquadDesignShelf2Q(fs, corner, gainDb, boost ? qUp : qDown, boost ? qDown : qUp, outGain, high);
+}
+
+BiquadCoefs BiquadDesignVintLowShelf(float fs, float f, float gainDb, float q, float outGain)
+{
+    return BiquadDesignVintShelf(fs, f, gainDb, q, outGain, false);
+}
+
+BiquadCoefs BiquadDesignVintHighShelf(float fs, float f, float gainDb, float q, float outGain)
+{
+    return BiquadDesignVintShelf(fs, f, gainDb, q, outGain, true);
+}
+
+FirstOrderCoefs FirstOrderDesignHighpass(float fs, float f, float gain)
+{
+    const float nyquist = fs * 0.5f;
+    if (f > nyquist)
+        f = nyquist;
+    if (f <= 0.0f)
+        return FirstOrderCoefs{gain, 0.0, 0.0};
+    const double p = OnePoleCoef(fs, f);
+    const double k = (1.0 + p) * gain / 2.0;
+    return FirstOrderCoefs{k, -k, -p};
+}
+
+BiquadCoefs EqDesignBiquad(int type, const EqParams& p)
+{
+    switch (type)
+    {
+    case EqTypeLopass:
+        return BiquadDesignLowpass(p.sampleRate, p.freq, p.outGain);
+    case EqTypeLopass2:
+        return BiquadDesignLowpass2(p.sampleRate, p.freq, p.outGain);
+    case EqTypeHipass:
+        return BiquadDesignHighpass(p.sampleRate, p.freq, p.outGain);
+    case EqTypePeak:
+        return BiquadDesignPeak(p.sampleRate, p.freq, p.width, p.gainDb, p.outGain);
+    case EqTypeNotch:
+        return BiquadDesignNotch(p.sampleRate, p.freq, p.width, p.outGain);
+    case EqTypeBandpass:
+        return BiquadDesignBandpass(p.sampleRate, p.freq, p.width, p.outGain);
+    case EqTypeLoShelf:
+        return BiquadDesignLowShelf(p.sampleRate, p.freq, p.gainDb, p.outGain);
+    case EqTypeHiShelf:
+        return BiquadDesignHighShelf(p.sampleRate, p.freq, p.gainDb, p.outGain);
+    case EqTypeVintLoShelf:
+        return BiquadDesignVintLowShelf(p.sampleRate, p.freq, p.gainDb, p.width, p.outGain);
+    case EqTypeVintHiShelf:
+        return BiquadDesignVintHighShelf(p.sampleRate, p.freq, p.gainDb, p.width, p.outGain);
+    case EqTypeResLoShelf:
+        return BiquadDesignResLowShelf(p.sampleRate, p.freq, p.gainDb, p.width, p.outGain);
+    case EqTypeResHiShelf:
+        return BiquadDesignResHighShelf(p.sampleRate, p.freq, p.gainDb, p.width, p.outGain);
+    default:
+        return BiquadPassThrough;
+    }
+}
+
+void BiquadProcess(const float* in, float* out, int n, const BiquadCoefs* coefs, BiquadState* state)
+{
+    const double b0 = coefs->b0, b1 = coefs->b1, b2 = coefs->b2, a1 = coefs->a1, a2 = coefs->a2;
+    double w1 = state->w1, w2 = state->w2;
+    for (int i = 0; i < n; ++i)
+    {
+        const double w = static_cast<double>(in[i]) - a1 * w1 - a2 * w2;
+        out[i] = static_cast<float>(b0 * w + b1 * w1 + b2 * w2);
+        w2 = w1;
+        w1 = w;
+    }
+    state->w1 = w1;
+    state->w2 = w2;
+}
+
+namespace
+{
+// Moves every channel pointer past n samples; a shared pointer array moves once.
+void AdvancePointers(int channels, const float** in, float** out, int n)
+{
+    for (int ch = 0; ch < channels; ++ch)
+        in[ch] += n;
+    if (static_cast<const void*>(in) != static_cast<const void*>(out))
+        for (int ch = 0; ch < channels; ++ch)
+            out[ch] += n;
+}
+} // namespace
+
+void BiquadProcessMulti(int channels, const float** in, float** out, int n, const BiquadCoefs* coefs,
+                        BiquadState* states)
+{
+    if (n <= 0)
+        return;
+    for (int ch = 0; ch < channels; ++ch)
+        BiquadProcess(in[ch], out[ch], n, coefs, &states[ch]);
+    AdvancePointers(channels, in, out, n);
+}
+
+void BiquadProcessInterp(int channels, const float** in, float** out, int n, BiquadCoefs* coefs,
+                         const BiquadCoefs* increments, BiquadState* states)
+{
+    if (n <= 0)
+        return;
+    const double d0 = increments->b0, d1 = increments->b1, d2 = increments->b2;
+    const double da1 = increments->a1, da2 = increments->a2;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        double b0 = coefs->b0, b1 = coefs->b1, b2 = coefs->b2, a1 = coefs->a1, a2 = coefs->a2;
+        double w1 = states[ch].w1, w2 = states[ch].w2;
+        const float* x = in[ch];
+        float* y = out[ch];
+        for (int i = 0; i < n; ++i)
+        {
+            b0 += d0;
+            b1 += d1;
+            b2 += d2;
+            a1 += da1;
+            a2 += da2;
+            const double w = static_cast<double>(x[i]) - a1 * w1 - a2 * w2;
+            y[i] = static_cast<float>(b0 * w + b1 * w1 + b2 * w2);
+            w2 = w1;
+            w1 = w;
+        }
+        states[ch].w1 = w1;
+        states[ch].w2 = w2;
+    }
+    // The same sequence of additions as each channel made, so the stored set
+    // equals what every channel reached (also with no channel at all).
+    for (int i = 0; i < n; ++i)
+    {
+        coefs->b0 += d0;
+        coefs->b1 += d1;
+        coefs->b2 += d2;
+        coefs->a1 += da1;
+        coefs->a2 += da2;
+    }
+    AdvancePointers(channels, in, out, n);
+}
+
+float BiquadProcessCrossfade(int channels, const float** in, float** out, int n, const BiquadCoefs* oldCoefs,
+                             BiquadState* oldStates, const BiquadCoefs* newCoefs, BiquadState* newStates,
+                             float position, float step)
+{
+    if (n <= 0)
+        return position;
+    const double ob0 = oldCoefs->b0, ob1 = oldCoefs->b1, ob2 = oldCoefs->b2;
+    const double oa1 = oldCoefs->a1, oa2 = oldCoefs->a2;
+    const double nb0 = newCoefs->b0, nb1 = newCoefs->b1, nb2 = newCoefs->b2;
+    const double na1 = newCoefs->a1, na2 = newCoefs->a2;
+    float g = position;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        double ow1 = oldStates[ch].w1, ow2 = oldStates[ch].w2;
+        double nw1 = newStates[ch].w1, nw2 = newStates[ch].w2;
+        const float* x = in[ch];
+        float* y = out[ch];
+        g = position;
+        for (int i = 0; i < n; ++i)
+        {
+            const double xi = static_cast<double>(x[i]);
+            const double ow = xi - oa1 * ow1 - oa2 * ow2;
+            const float yo = static_cast<float>(ob0 * ow + ob1 * ow1 + ob2 * ow2);
+            ow2 = ow1;
+            ow1 = ow;
+            const double nw = xi - na1 * nw1 - na2 * nw2;
+            const float yn = static_cast<float>(nb0 * nw + nb1 * nw1 + nb2 * nw2);
+            nw2 = nw1;
+            nw1 = nw;
+            y[i] = (1.0f - g) * yo + g * yn;
+            g += step;
+        }
+        oldStates[ch].w1 = ow1;
+        oldStates[ch].w2 = ow2;
+        newStates[ch].w1 = nw1;
+        newStates[ch].w2 = nw2;
+    }
+    if (channels <= 0)
+        for (int i = 0; i < n; ++i)
+            g += step;
+    AdvancePointers(channels, in, out, n);
+    return g;
+}
+
+void FirstOrderProcess(const float* in, float* out, int n, const FirstOrderCoefs* coefs, double* state)
+{
+    const double b0 = coefs->b0, b1 = coefs->b1, a1 = coefs->a1;
+    double w1 = *state;
+    for (int i = 0; i < n; ++i)
+    {
+        const double w = static_cast<double>(in[i]) - a1 * w1;
+        out[i] = static_cast<float>(b0 * w + b1 * w1);
+        w1 = w;
+    }
+    *state = w1;
+}
