@@ -1,0 +1,185 @@
+#include "engine/dsp/FadeDelay.h"
+
+#include "engine/dsp/AllocHooks.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+int RingSizeFor(size_t maxDelay)
+{
+    int size = 1;
+    while (static_cast<size_t>(size) < maxDelay + 1)
+        size <<= 1;
+    return size;
+}
+
+// Runs `count` samples through the ring with a per-sample gain: fades the
+// delayed output, or (fromZero fade-in) the written input. Returns the gain reached.
+template <bool ScaleInput>
+float RunRing(FadeDelay* line, const float* in, float* out, size_t count, float g, float step)
+{
+    float* ring = line->buffer;
+    const size_t mask = static_cast<size_t>(line->mask);
+    size_t w = line->writeIndex;
+    size_t r = line->readIndex;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float x = in[i];
+        ring[w] = ScaleInput ? x * g : x;
+        const float y = ring[r];
+        out[i] = ScaleInput ? y : y * g;
+        w = (w + 1) & mask;
+        r = (r + 1) & mask;
+        g += step;
+    }
+    line->writeIndex = w;
+    line->readIndex = r;
+    return g;
+}
+
+} // namespace
+
+FadeDelay* FadeDelayCreate(int maxDelay)
+{
+    FadeDelay* line = static_cast<FadeDelay*>(MemAlloc(sizeof(FadeDelay)));
+    if (line == nullptr)
+        return nullptr;
+    if (!FadeDelayInit(line, maxDelay))
+    {
+        MemFree(line);
+        return nullptr;
+    }
+    return line;
+}
+
+bool FadeDelayInit(FadeDelay* line, int maxDelay)
+{
+    std::memset(static_cast<void*>(line), 0, sizeof(FadeDelay));
+    // At most 2^30 - 1, so the ring size stays a positive int.
+    line->maxDelay = static_cast<size_t>(std::clamp(maxDelay, 1, (1 << 30) - 1));
+    line->size = RingSizeFor(line->maxDelay);
+    line->mask = line->size - 1;
+    line->buffer = static_cast<float*>(MemAllocZeroed(static_cast<size_t>(line->size) * sizeof(float)));
+    line->fadeLength = 256;
+    line->readIndex = line->writeIndex & static_cast<size_t>(line->mask);
+    return line->buffer != nullptr;
+}
+
+void FadeDelayDestroy(FadeDelay* line)
+{
+    if (line == nullptr)
+        return;
+    FadeDelayFree(line);
+    MemFree(line);
+}
+
+void FadeDelayFree(FadeDelay* line)
+{
+    MemFree(line->buffer);
+    line->buffer = nullptr;
+}
+
+void FadeDelayClear(FadeDelay* line)
+{
+    MemClear(line->buffer, static_cast<size_t>(line->size) * sizeof(float));
+}
+
+void FadeDelaySetDelayFaded(FadeDelay* line, size_t d)
+{
+    line->requestedDelay = FadeDelayClampDelay(line, d);
+    line->fadeRequested = true;
+    line->pending = true;
+}
+
+void FadeDelaySetDelay(FadeDelay* line, size_t d)
+{
+    line->requestedDelay = FadeDelayClampDelay(line, d);
+    line->pending = true;
+}
+
+void FadeDelaySetFadeLength(FadeDelay* line, size_t n)
+{
+    line->fadeLength = n;
+}
+
+size_t FadeDelayClampDelay(const FadeDelay* line, size_t d)
+{
+    return std::min(d, line->maxDelay);
+}
+
+void FadeDelayApplyPending(FadeDelay* line)
+{
+    if (line->fadeLeft != 0 || !line->pending)
+        return;
+    if (line->requestedDelay != line->delay)
+    {
+        if (line->fadeRequested && line->fadeLength != 0)
+        {
+            line->target = line->requestedDelay;
+            line->fadeGain = 1.0f;
+            line->fromZero = line->delay == 0;
+            // The half length is fixed for this fade: a later change of the
+            // fade length must not move its middle or its step.
+            line->fadeHalf = line->fadeLength;
+            line->fadeLeft = 2 * line->fadeHalf;
+            line->fadeStep = 1.0f / static_cast<float>(line->fadeHalf);
+        }
+        else
+        {
+            line->delay = line->requestedDelay;
+            line->readIndex = (line->writeIndex - line->delay) & static_cast<size_t>(line->mask);
+        }
+    }
+    line->pending = false;
+}
+
+void FadeDelayProcess(FadeDelay* line, const float* in, float* out, int n)
+{
+    if (n <= 0)
+        return;
+    FadeDelayApplyPending(line);
+    size_t remaining = static_cast<size_t>(n);
+    if (line->fadeLeft > 0)
+    {
+        const size_t half = line->fadeHalf;
+        if (line->fadeLeft > half)
+        {
+            const size_t count = std::min(remaining, line->fadeLeft - half);
+            line->fadeGain = RunRing<false>(line, in, out, count, line->fadeGain, -line->fadeStep);
+            line->fadeLeft -= count;
+            in += count;
+            out += count;
+            remaining -= count;
+        }
+        if (line->fadeLeft == half && remaining > 0)
+        {
+            // The middle: jump to the new delay and fade in from silence.
+            line->delay = line->target;
+            line->readIndex = (line->writeIndex - line->target) & static_cast<size_t>(line->mask);
+            line->fadeGain = 0.0f;
+            if (line->fromZero)
+                FadeDelayClear(line);
+        }
+        if (line->fadeLeft <= half && remaining > 0)
+        {
+            const size_t count = std::min(remaining, line->fadeLeft);
+            if (line->fromZero)
+                line->fadeGain = RunRing<true>(line, in, out, count, line->fadeGain, line->fadeStep);
+            else
+                line->fadeGain = RunRing<false>(line, in, out, count, line->fadeGain, line->fadeStep);
+            line->fadeLeft -= count;
+            in += count;
+            out += count;
+            remaining -= count;
+        }
+    }
+    if (remaining == 0)
+        return;
+    if (line->delay > 0)
+        RunRing<false>(line, in, out, remaining, 1.0f, 0.0f);
+    else if (in != out)
+        std::memmove(out, in, remaining * sizeof(float));
+}

@@ -1,0 +1,117 @@
+#include "engine/dsp/GainRamp.h"
+
+#include "engine/dsp/AllocHooks.h"
+#include "engine/dsp/VecMath.h"
+
+#include <algorithm>
+
+namespace
+{
+
+// Ramps every channel from the same gain; returns the value reached.
+float RampChannels(int channels, const float* const* in, float* const* out, int offset, int n, float g,
+                   float step)
+{
+    float reached = g;
+    for (int ch = 0; ch < channels; ++ch)
+        reached = VecScaleRamp(in[ch] + offset, out[ch] + offset, g, step, n);
+    if (channels <= 0)
+        for (int i = 0; i < n; ++i)
+            reached += step;
+    return reached;
+}
+
+void ScaleChannels(int channels, const float* const* in, float* const* out, int offset, int n, float g)
+{
+    for (int ch = 0; ch < channels; ++ch)
+        VecCopyScaled(out[ch] + offset, in[ch] + offset, n, g);
+}
+
+} // namespace
+
+GainRamp* GainRampCreate(int numChannels)
+{
+    GainRamp* ramp = static_cast<GainRamp*>(MemAlloc(sizeof(GainRamp)));
+    if (ramp != nullptr)
+        GainRampInit(ramp, numChannels);
+    return ramp;
+}
+
+void GainRampInit(GainRamp* ramp, int numChannels)
+{
+    ramp->numChannels = std::clamp(numChannels, 0, kGainRampMaxChannels);
+    ramp->gain = 1.0f;
+    ramp->step = 0.0f;
+    ramp->target = 0.0f;
+    ramp->rampLength = 128;
+    ramp->rampLeft = 0;
+}
+
+void GainRampDestroy(GainRamp* ramp)
+{
+    MemFree(ramp);
+}
+
+void GainRampSetLength(GainRamp* ramp, size_t n)
+{
+    ramp->rampLength = n;
+}
+
+void GainRampSetGain(GainRamp* ramp, float g, bool ramped)
+{
+    if (!ramped || ramp->rampLength == 0)
+    {
+        // A zero-length ramp is an immediate change: it must land even while
+        // an earlier ramp is still running.
+        GainRampSetGainNow(ramp, g);
+        return;
+    }
+    if (g != ramp->gain)
+    {
+        ramp->target = g;
+        ramp->rampLeft = ramp->rampLength;
+        ramp->step = (g - ramp->gain) / static_cast<float>(ramp->rampLength);
+    }
+    // A g equal to the gain in force leaves a running ramp on its way.
+}
+
+void GainRampSetGainRamped(GainRamp* ramp, float g)
+{
+    GainRampSetGain(ramp, g, true);
+}
+
+void GainRampSetGainNow(GainRamp* ramp, float g)
+{
+    ramp->gain = g;
+    ramp->rampLeft = 0;
+}
+
+void GainRampProcess(GainRamp* ramp, const float* const* in, float* const* out, int n)
+{
+    if (n <= 0)
+        return;
+    int done = 0;
+    if (ramp->rampLeft != 0)
+    {
+        const int piece = static_cast<int>(std::min(ramp->rampLeft, static_cast<size_t>(n)));
+        ramp->gain = RampChannels(ramp->numChannels, in, out, 0, piece, ramp->gain, ramp->step);
+        ramp->rampLeft -= static_cast<size_t>(piece);
+        if (ramp->rampLeft == 0)
+            ramp->gain = ramp->target; // no drift from the summed steps
+        done = piece;
+    }
+    if (done < n)
+        ScaleChannels(ramp->numChannels, in, out, done, n - done, ramp->gain);
+}
+
+void GainRampApply(const GainRamp* ramp, const float* const* in, float* const* out, int n)
+{
+    if (n > 0)
+        ScaleChannels(ramp->numChannels, in, out, 0, n, ramp->gain);
+}
+
+void GainRampApplyRamp(GainRamp* ramp, const float* const* in, float* const* out, int n)
+{
+    if (n > 0)
+        ramp->gain = RampChannels(ramp->numChannels, in, out, 0, n, ramp->gain, ramp->step);
+}

@@ -1,0 +1,153 @@
+#include "engine/dsp/VecMath.h"
+
+#include "engine/dsp/AllocHooks.h"
+
+#include <cmath>
+#include <cstring>
+
+void VecClear(float* dst, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = 0.0f;
+}
+
+void VecCopy(float* dst, const float* src, int n)
+{
+    if (n > 0 && dst != src)
+        std::memmove(dst, src, static_cast<size_t>(n) * sizeof(float));
+}
+
+void VecCopyPlain(float* dst, const float* src, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = src[i];
+}
+
+void VecCopyScaled(float* dst, const float* src, int n, float x)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = x * src[i];
+}
+
+void VecCopyScaledPlain(const float* src, float* dst, float x, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = x * src[i];
+}
+
+void VecScale(float* dst, int n, float x)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] *= x;
+}
+
+void VecScaleSimd(float* dst, int n, float x)
+{
+    VecScale(dst, n, x);
+}
+
+void VecMul(float* dst, const float* src, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] *= src[i];
+}
+
+void VecAdd(float* dst, const float* src, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] += src[i];
+}
+
+void VecAccumulate(float* dst, const float* src, int n)
+{
+    VecAdd(dst, src, n);
+}
+
+float VecScaleRamp(const float* src, float* dst, float g, float step, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        dst[i] = g * src[i];
+        g += step;
+    }
+    return g;
+}
+
+float* VecAlloc(int n)
+{
+    if (n <= 0)
+        return nullptr;
+    return static_cast<float*>(MemAllocZeroed(static_cast<size_t>(n) * sizeof(float)));
+}
+
+void VecFree(float* p)
+{
+    MemFree(p);
+}
+
+void MultiVecClear(float* const* ch, int numCh, int n)
+{
+    for (int c = 0; c < numCh; ++c)
+        VecClear(ch[c], n);
+}
+
+void MultiVecAdd(float* const* dst, const float* const* src, int numCh, int n)
+{
+    for (int c = 0; c < numCh; ++c)
+        VecAdd(dst[c], src[c], n);
+}
+
+void MultiVecCopy(float* const* dst, const float* const* src, int numCh, int n)
+{
+    for (int c = 0; c < numCh; ++c)
+        if (dst[c] != src[c])
+            VecCopy(dst[c], src[c], n);
+}
+
+void PowerSpectrum(float* out, const float* in, int n)
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = in[2 * k] * in[2 * k] + in[2 * k + 1] * in[2 * k + 1];
+}
+
+double NegateDoubleBits(double x)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits ^= uint64_t(1) << 63;
+    std::memcpy(&x, &bits, sizeof bits);
+    return x;
+}
+
+Vec2 Vec2Scale(Vec2 v, float s)
+{
+    return Vec2{v.x * s, v.y * s};
+}
+
+Vec2 Vec2Add(Vec2 a, Vec2 b)
+{
+    return Vec2{a.x + b.x, a.y + b.y};
+}
+
+float Vec2Distance(Vec2 a, Vec2 b)
+{
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+Vec2 Vec2Perp(Vec2 v)
+{
+    return Vec2{v.y, -v.x};
+}
+
+float Vec2Normalize(Vec2* v)
+{
+    const float len = std::sqrt(v->x * v->x + v->y * v->y);
+    if (len > 0.0f)
+    {
+        v->x /= len;
+        v->y /= len;
+    }
+    return len;
+}

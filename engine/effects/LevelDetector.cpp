@@ -1,0 +1,382 @@
+#include "engine/effects/LevelDetector.h"
+
+#include "engine/dsp/AllocHooks.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace
+{
+
+// Adds a finished half-wave to the current slot; the slot closes once it spans more than a period.
+inline void StoreRun(LevelDetector* d, float value, int32_t length)
+{
+    LevelDetectorSlot* slot = &d->slots[d->current];
+    if (d->meanSquare != 0)
+        slot->value += value;
+    else if (value > slot->value)
+        slot->value = value;
+    slot->length += length;
+    if (slot->length > d->period)
+    {
+        d->current = d->current + 1 < d->slotCount ? d->current + 1 : 0;
+        d->slots[d->current].value = 0.0f;
+        d->slots[d->current].length = 0;
+    }
+}
+
+// Samples the running half-wave may still take before it is cut for length.
+inline uint64_t RunRoom(const LevelDetector* d, int32_t length)
+{
+    const int64_t room = static_cast<int64_t>(d->longestRun) - length + 1;
+    return room > 0 ? static_cast<uint64_t>(room) : 0;
+}
+
+inline uint64_t Min(uint64_t a, uint64_t b)
+{
+    return a < b ? a : b;
+}
+
+} // namespace
+
+void LevelDetectorInit(LevelDetector* detector, int period)
+{
+    if (detector == nullptr)
+        return;
+    std::memset(detector, 0, sizeof(*detector));
+    const int p = period > 0 ? period : 1;
+    detector->slotCount = kLevelDetectorSlots;
+    detector->period = p;
+    detector->window = kLevelDetectorWindowPeriods * p;
+    detector->longestRun = kLevelDetectorLongestRunPeriods * p;
+    detector->runPositive = 1;
+}
+
+LevelDetector* LevelDetectorCreate(int period)
+{
+    auto* detector = static_cast<LevelDetector*>(MemAllocZeroed(sizeof(LevelDetector)));
+    LevelDetectorInit(detector, period);
+    return detector;
+}
+
+void LevelDetectorDestroy(LevelDetector* detector)
+{
+    LevelDetectorFree(detector);
+    MemFree(detector);
+}
+
+void LevelDetectorFree(LevelDetector*) {}
+
+void LevelDetectorClear(LevelDetector* detector)
+{
+    for (int i = 0; i < detector->slotCount; ++i)
+    {
+        detector->slots[i].value = 0.0f;
+        detector->slots[i].length = 0;
+    }
+    detector->runValue = 0.0f;
+    detector->runPositive = 1;
+}
+
+void LevelDetectorSetRms(LevelDetector* detector, int on)
+{
+    LevelDetectorClear(detector);
+    detector->meanSquare = on != 0 ? 1 : 0;
+}
+
+void LevelDetectorPeak(LevelDetector* detector, const float* x, uint64_t n)
+{
+    if (n == 0)
+        return;
+    LevelDetector* d = detector;
+    bool positive = d->runPositive != 0;
+    float run = d->runValue;
+    int32_t length = d->runLength;
+    uint64_t i = 0;
+    for (;;)
+    {
+        const uint64_t limit = Min(n - i, RunRoom(d, length));
+        uint64_t k = 0;
+        if (positive)
+        {
+            for (; k < limit; ++k)
+            {
+                const float v = x[i + k];
+                if (!(v >= 0.0f))
+                    break;
+                run = v > run ? v : run;
+            }
+        }
+        else
+        {
+            // A negative half-wave's peak is the negated minimum of its samples.
+            float low = -run;
+            for (; k < limit; ++k)
+            {
+                const float v = x[i + k];
+                if (!(v <= 0.0f))
+                    break;
+                low = v < low ? v : low;
+            }
+            run = -low;
+        }
+        length += static_cast<int32_t>(k);
+        i += k;
+        if (i >= n)
+            break;
+        // The sample at i changes polarity or finds the run too long: the run ends,
+        // and a new run of the other polarity starts with it.
+        StoreRun(d, run, length);
+        positive = !positive;
+        run = positive ? x[i] : -x[i];
+        length = 1;
+        if (++i >= n)
+            break;
+    }
+    d->runValue = run;
+    d->runLength = length;
+    d->runPositive = positive ? 1 : 0;
+}
+
+void LevelDetectorRms(LevelDetector* detector, const float* x, uint64_t n)
+{
+    if (n == 0)
+        return;
+    LevelDetector* d = detector;
+    bool positive = d->runPositive != 0;
+    float run = d->runValue;
+    int32_t length = d->runLength;
+    uint64_t i = 0;
+    for (;;)
+    {
+        const uint64_t limit = Min(n - i, RunRoom(d, length));
+        uint64_t k = 0;
+        if (positive)
+        {
+            for (; k < limit; ++k)
+            {
+                const float v = x[i + k];
+                if (!(v >= 0.0f))
+                    break;
+                run += v * v;
+            }
+        }
+        else
+        {
+            for (; k < limit; ++k)
+            {
+                const float v = x[i + k];
+                if (!(v <= 0.0f))
+                    break;
+                run += v * v;
+            }
+        }
+        length += static_cast<int32_t>(k);
+        i += k;
+        if (i >= n)
+            break;
+        StoreRun(d, run, length);
+        positive = !positive;
+        run = x[i] * x[i];
+        length = 1;
+        if (++i >= n)
+            break;
+    }
+    d->runValue = run;
+    d->runLength = length;
+    d->runPositive = positive ? 1 : 0;
+}
+
+void LevelDetectorFeed(LevelDetector* detector, const float* x, uint64_t n)
+{
+    if (detector->meanSquare != 0)
+        LevelDetectorRms(detector, x, n);
+    else
+        LevelDetectorPeak(detector, x, n);
+}
+
+float LevelDetectorPeakLevel(const LevelDetector* detector)
+{
+    const LevelDetector* d = detector;
+    float peak = 0.0f;
+    int32_t length = 0;
+    int index = d->current;
+    for (int i = 0; i < d->slotCount; ++i)
+    {
+        const LevelDetectorSlot& slot = d->slots[index];
+        peak = slot.value > peak ? slot.value : peak;
+        length += slot.length;
+        if (length > d->window)
+            break;
+        index = index > 0 ? index - 1 : d->slotCount - 1;
+    }
+    return d->runValue > peak ? d->runValue : peak;
+}
+
+float LevelDetectorRmsLevel(const LevelDetector* detector, int* count)
+{
+    const LevelDetector* d = detector;
+    float sum = 0.0f;
+    int32_t length = 0;
+    int index = d->current;
+    for (int i = 0; i < d->slotCount; ++i)
+    {
+        const LevelDetectorSlot& slot = d->slots[index];
+        sum += slot.value;
+        length += slot.length;
+        if (length > d->window)
+            break;
+        index = index > 0 ? index - 1 : d->slotCount - 1;
+    }
+    if (count != nullptr)
+        *count = length + d->runLength;
+    return sum + d->runValue;
+}
+
+bool LevelDetectorBankInit(LevelDetectorBank* bank, int numChannels, int period)
+{
+    if (bank == nullptr)
+        return false;
+    for (int c = 0; c < kLevelDetectorMaxChannels; ++c)
+        bank->detectors[c] = nullptr;
+    int channels = numChannels < 1 ? 1 : numChannels;
+    channels = channels > kLevelDetectorMaxChannels ? kLevelDetectorMaxChannels : channels;
+    bank->numChannels = channels;
+    bank->meanSquare = 0;
+    bank->maxMeter.store(kLevelDetectorFloorDb, std::memory_order_relaxed);
+    bank->minMeter.store(0.0f, std::memory_order_relaxed);
+    bank->lastLevel = kLevelDetectorFloorDb;
+    bank->computed = 0;
+    bank->fedCount.store(0, std::memory_order_relaxed);
+    for (int c = 0; c < channels; ++c)
+    {
+        bank->detectors[c] = LevelDetectorCreate(period);
+        if (bank->detectors[c] == nullptr)
+        {
+            LevelDetectorBankFreeDetectors(bank);
+            return false;
+        }
+    }
+    return true;
+}
+
+LevelDetectorBank* LevelDetectorBankCreate(int numChannels, int period)
+{
+    void* memory = MemAllocZeroed(sizeof(LevelDetectorBank));
+    if (memory == nullptr)
+        return nullptr;
+    auto* bank = new (memory) LevelDetectorBank;
+    if (!LevelDetectorBankInit(bank, numChannels, period))
+    {
+        bank->~LevelDetectorBank();
+        MemFree(memory);
+        return nullptr;
+    }
+    return bank;
+}
+
+void LevelDetectorBankFreeDetectors(LevelDetectorBank* bank)
+{
+    if (bank == nullptr)
+        return;
+    for (int c = 0; c < kLevelDetectorMaxChannels; ++c)
+    {
+        LevelDetectorDestroy(bank->detectors[c]);
+        bank->detectors[c] = nullptr;
+    }
+}
+
+void LevelDetectorBankFree(LevelDetectorBank* bank)
+{
+    if (bank == nullptr)
+        return;
+    LevelDetectorBankFreeDetectors(bank);
+    bank->~LevelDetectorBank();
+    MemFree(bank);
+}
+
+void LevelDetectorBankFeed(LevelDetectorBank* bank, const float* const* channels, uint64_t n)
+{
+    bank->computed = 0;
+    for (int c = 0; c < bank->numChannels; ++c)
+        LevelDetectorFeed(bank->detectors[c], channels[c], n);
+    bank->fedCount.fetch_add(n, std::memory_order_relaxed);
+}
+
+float LevelDetectorBankLevel(LevelDetectorBank* bank)
+{
+    if (bank->computed != 0)
+        return bank->lastLevel;
+    float level = kLevelDetectorFloorDb;
+    if (bank->meanSquare != 0)
+    {
+        float sum = 0.0f;
+        int length = 0;
+        for (int c = 0; c < bank->numChannels; ++c)
+        {
+            int count = 0;
+            sum += LevelDetectorRmsLevel(bank->detectors[c], &count);
+            length += count;
+        }
+        if (length > 0)
+        {
+            const float meanSquare = sum / static_cast<float>(length);
+            if (meanSquare > 0.0f)
+                level = 10.0f * std::log10(meanSquare);
+        }
+    }
+    else
+    {
+        float peak = 0.0f;
+        for (int c = 0; c < bank->numChannels; ++c)
+        {
+            const float p = LevelDetectorPeakLevel(bank->detectors[c]);
+            peak = p > peak ? p : peak;
+        }
+        if (peak > 0.0f)
+            level = 20.0f * std::log10(peak);
+    }
+    // Also catches a NaN level, which fails the comparison.
+    if (!(level > kLevelDetectorFloorDb))
+        level = kLevelDetectorFloorDb;
+    bank->computed = 1;
+    bank->lastLevel = level;
+    if (level > bank->maxMeter.load(std::memory_order_relaxed))
+        bank->maxMeter.store(level, std::memory_order_relaxed);
+    if (level > kLevelDetectorFloorDb && level < bank->minMeter.load(std::memory_order_relaxed))
+        bank->minMeter.store(level, std::memory_order_relaxed);
+    return level;
+}
+
+void LevelDetectorBankReset(LevelDetectorBank* bank)
+{
+    for (int c = 0; c < bank->numChannels; ++c)
+        LevelDetectorClear(bank->detectors[c]);
+    bank->computed = 0;
+    bank->minMeter.store(0.0f, std::memory_order_relaxed);
+    bank->maxMeter.store(kLevelDetectorFloorDb, std::memory_order_relaxed);
+}
+
+void LevelDetectorBankSetRms(LevelDetectorBank* bank, int on)
+{
+    bank->meanSquare = on != 0 ? 1 : 0;
+    for (int c = 0; c < bank->numChannels; ++c)
+        LevelDetectorSetRms(bank->detectors[c], bank->meanSquare);
+    LevelDetectorBankReset(bank);
+}
+
+float LevelDetectorBankTakeMax(LevelDetectorBank* bank)
+{
+    return bank->maxMeter.exchange(kLevelDetectorFloorDb, std::memory_order_relaxed);
+}
+
+float LevelDetectorBankTakeMin(LevelDetectorBank* bank)
+{
+    return bank->minMeter.exchange(0.0f, std::memory_order_relaxed);
+}
+
+bool LevelDetectorBankTakeFresh(LevelDetectorBank* bank)
+{
+    return bank->fedCount.exchange(0, std::memory_order_relaxed) != 0;
+}

@@ -1,0 +1,223 @@
+#include "engine/dsp/FadeDelay.h"
+#include "engine/dsp/MultiFadeDelay.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+
+// 1, 2, 3, ...: every output sample names the input sample it came from.
+std::vector<float> Ramp(int n, int first = 1)
+{
+    std::vector<float> v(n);
+    for (int i = 0; i < n; ++i)
+        v[i] = static_cast<float>(first + i);
+    return v;
+}
+
+std::vector<float> RunPieces(FadeDelay* line, const std::vector<float>& in, const std::vector<int>& pieces)
+{
+    std::vector<float> out(in.size());
+    size_t at = 0;
+    for (int piece : pieces)
+    {
+        FadeDelayProcess(line, in.data() + at, out.data() + at, piece);
+        at += static_cast<size_t>(piece);
+    }
+    return out;
+}
+
+struct Line
+{
+    FadeDelay* p;
+    explicit Line(int maxDelay) : p(FadeDelayCreate(maxDelay)) {}
+    ~Line() { FadeDelayDestroy(p); }
+};
+
+} // namespace
+
+TEST(FadeDelay, RingIsThePowerOfTwoAboveTheMaximum)
+{
+    struct Case
+    {
+        int maxDelay, keptMax, size;
+    };
+    for (const Case c : {Case{1000, 1000, 1024}, Case{1024, 1024, 2048}, Case{0, 1, 2}, Case{-7, 1, 2}})
+    {
+        Line line(c.maxDelay);
+        ASSERT_NE(line.p, nullptr);
+        EXPECT_EQ(line.p->maxDelay, static_cast<size_t>(c.keptMax));
+        EXPECT_EQ(line.p->size, c.size);
+        EXPECT_EQ(line.p->mask, c.size - 1);
+        EXPECT_EQ(line.p->fadeLength, 256u);
+        EXPECT_EQ(line.p->delay, 0u);
+    }
+}
+
+TEST(FadeDelay, FadeFromZeroTo100MatchesItsSampleTable)
+{
+    Line line(1000);
+    const std::vector<float> in = Ramp(1000);
+    FadeDelaySetDelayFaded(line.p, 100);
+    const std::vector<float> out = RunPieces(line.p, in, {1000});
+
+    // Fade-out of the undelayed input: gain 1 - i/256 (steps of 2^-8 are exact).
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(out[i], in[i] * (1.0f - i / 256.0f)) << i;
+    // The ring was zeroed at the middle: 100 silent samples, then the input 100
+    // late with the gain (j - 256)/256 it was written with, then at full gain.
+    for (int i = 256; i < 1000; ++i)
+    {
+        const int j = i - 100;
+        const float written = j < 256 ? 0.0f : (j < 512 ? in[j] * ((j - 256) / 256.0f) : in[j]);
+        ASSERT_EQ(out[i], written) << i;
+    }
+    EXPECT_EQ(line.p->delay, 100u);
+    EXPECT_EQ(line.p->fadeLeft, 0u);
+}
+
+TEST(FadeDelay, FadeFrom100To50MatchesItsSampleTable)
+{
+    Line line(1000);
+    FadeDelaySetDelay(line.p, 100); // no fade requested yet: a jump
+    const std::vector<float> warm = Ramp(300);
+    RunPieces(line.p, warm, {300});
+    EXPECT_EQ(line.p->delay, 100u);
+
+    const std::vector<float> in = Ramp(700, 301); // input sample k is k + 301
+    FadeDelaySetDelayFaded(line.p, 50);
+    const std::vector<float> out = RunPieces(line.p, in, {700});
+    for (int k = 0; k < 256; ++k) // the old 100-sample delay fading out
+        ASSERT_EQ(out[k], (301 + k - 100) * (1.0f - k / 256.0f)) << k;
+    for (int k = 256; k < 512; ++k) // the 50-sample delay fading in from 0
+        ASSERT_EQ(out[k], (301 + k - 50) * ((k - 256) / 256.0f)) << k;
+    for (int k = 512; k < 700; ++k)
+        ASSERT_EQ(out[k], static_cast<float>(301 + k - 50)) << k;
+}
+
+TEST(FadeDelay, ResultDoesNotDependOnBlockCutsOrInPlace)
+{
+    const std::vector<float> in = Ramp(1000);
+    struct Change
+    {
+        size_t from, to;
+    };
+    for (const Change c : {Change{0, 100}, Change{100, 50}, Change{40, 0}})
+    {
+        SCOPED_TRACE(c.to);
+        auto run = [&](const std::vector<int>& pieces, bool inPlace)
+        {
+            Line line(1000);
+            FadeDelaySetDelay(line.p, c.from);
+            FadeDelaySetFadeLength(line.p, 200);
+            std::vector<float> warm(150, 0.5f);
+            FadeDelayProcess(line.p, warm.data(), warm.data(), 150);
+            FadeDelaySetDelayFaded(line.p, c.to);
+            if (!inPlace)
+                return RunPieces(line.p, in, pieces);
+            std::vector<float> buf = in;
+            size_t at = 0;
+            for (int piece : pieces)
+            {
+                FadeDelayProcess(line.p, buf.data() + at, buf.data() + at, piece);
+                at += static_cast<size_t>(piece);
+            }
+            return buf;
+        };
+        const std::vector<float> whole = run({1000}, false);
+        EXPECT_EQ(run({333, 333, 334}, false), whole);
+        EXPECT_EQ(run({200, 1, 199, 600}, false), whole); // cuts exactly at the middle of the fade
+        EXPECT_EQ(run({1000}, true), whole);
+        EXPECT_EQ(run({333, 333, 334}, true), whole);
+    }
+}
+
+TEST(FadeDelay, JumpsWithoutFadeAndClearsEqualRequests)
+{
+    Line line(1000);
+    const std::vector<float> in = Ramp(20);
+
+    // A faded request with fade length 0 is a jump at the start of the next call.
+    FadeDelaySetFadeLength(line.p, 0);
+    FadeDelaySetDelayFaded(line.p, 5);
+    std::vector<float> out = RunPieces(line.p, in, {20});
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(out[i], i < 5 ? 0.0f : in[i - 5]) << i;
+
+    // A request equal to the delay in force only clears the request.
+    FadeDelaySetFadeLength(line.p, 256);
+    FadeDelaySetDelayFaded(line.p, 5);
+    FadeDelayApplyPending(line.p);
+    EXPECT_FALSE(line.p->pending);
+    EXPECT_EQ(line.p->fadeLeft, 0u);
+
+    // Requests above the maximum are limited to it.
+    FadeDelaySetDelay(line.p, 5000);
+    EXPECT_EQ(line.p->requestedDelay, 1000u);
+}
+
+TEST(FadeDelay, FadeLengthChangedDuringFadeStillLandsWithGainAtMostOne)
+{
+    struct Case
+    {
+        size_t newLength;
+    };
+    for (const Case c : {Case{64}, Case{1000}, Case{0}})
+    {
+        SCOPED_TRACE(c.newLength);
+        Line line(1000);
+        FadeDelaySetDelayFaded(line.p, 100);
+        const std::vector<float> ones(2000, 1.0f);
+        std::vector<float> out(2000);
+        FadeDelayProcess(line.p, ones.data(), out.data(), 100); // a quarter into the fade
+        FadeDelaySetFadeLength(line.p, c.newLength);
+        FadeDelayProcess(line.p, ones.data() + 100, out.data() + 100, 1900);
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_LE(out[i], 1.0f) << i;
+        EXPECT_EQ(line.p->delay, 100u);
+        EXPECT_EQ(line.p->fadeLeft, 0u);
+        EXPECT_EQ(out[1999], 1.0f);
+    }
+}
+
+TEST(FadeDelay, RequestDuringFadeWaitsForItsEnd)
+{
+    Line line(1000);
+    FadeDelaySetFadeLength(line.p, 16);
+    FadeDelaySetDelayFaded(line.p, 10);
+    const std::vector<float> in = Ramp(100);
+    std::vector<float> out(100);
+    FadeDelayProcess(line.p, in.data(), out.data(), 8);
+    FadeDelaySetDelay(line.p, 20);                               // still a faded request: fadeRequested stays
+    FadeDelayProcess(line.p, in.data() + 8, out.data() + 8, 40); // fade ends at 32, the rest plain
+    EXPECT_EQ(line.p->delay, 10u);
+    EXPECT_TRUE(line.p->pending);
+    FadeDelayProcess(line.p, in.data() + 48, out.data() + 48, 1);
+    EXPECT_EQ(line.p->target, 20u);
+    EXPECT_EQ(line.p->fadeLeft, 31u);
+}
+
+TEST(MultiFadeDelay, AppliesOneRequestToEveryLineWithinItsMaximum)
+{
+    MultiFadeDelay* d = MultiFadeDelayCreate(2, 2000);
+    ASSERT_NE(d, nullptr);
+    MultiFadeDelaySetDelay(d, 5000, false);
+    const std::vector<float> a = Ramp(3000), b = Ramp(3000, 10001);
+    std::vector<float> oa(3000), ob(3000);
+    const float* in[2] = {a.data(), b.data()};
+    float* out[2] = {oa.data(), ob.data()};
+    MultiFadeDelayProcess(d, in, out, 3000);
+    EXPECT_EQ(d->lines[0]->delay, 2000u);
+    EXPECT_EQ(d->lines[1]->delay, 2000u);
+    EXPECT_EQ(oa[2000], a[0]);
+    EXPECT_EQ(ob[2999], b[999]);
+    EXPECT_EQ(ob[1999], 0.0f);
+
+    MultiFadeDelaySetFadeLength(d, 32);
+    EXPECT_EQ(d->lines[1]->fadeLength, 32u);
+    MultiFadeDelayClear(d);
+    EXPECT_EQ(d->lines[0]->buffer[5], 0.0f);
+    MultiFadeDelayDestroy(d);
+}

@@ -1,0 +1,152 @@
+#include "engine/dsp/GainRamp.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+
+struct Stereo
+{
+    std::vector<float> l, r;
+    explicit Stereo(int n, float value = 1.0f) : l(n, value), r(n, value) {}
+    float* out[2];
+    float* const* ptrs()
+    {
+        out[0] = l.data();
+        out[1] = r.data();
+        return out;
+    }
+};
+
+const float* const* AsInput(float* const* p)
+{
+    return p;
+}
+
+} // namespace
+
+TEST(GainRamp, FallsToHalfOver128SamplesAcrossTwoBlocks)
+{
+    GainRamp ramp;
+    GainRampInit(&ramp, 2);
+    GainRampSetGain(&ramp, 0.5f, true);
+    Stereo ones(100), out(100);
+
+    // Step -0.5/128 = -2^-8 is exact, so every gain below is exact in single precision.
+    GainRampProcess(&ramp, AsInput(ones.ptrs()), out.ptrs(), 100);
+    for (int i = 0; i < 100; ++i)
+    {
+        EXPECT_EQ(out.l[i], 1.0f - i * 0.00390625f) << i;
+        EXPECT_EQ(out.r[i], out.l[i]);
+    }
+    EXPECT_EQ(ramp.gain, 1.0f - 100 * 0.00390625f);
+    EXPECT_EQ(ramp.rampLeft, 28u);
+
+    // The second block ends the ramp after 28 samples and continues at exactly 0.5.
+    GainRampProcess(&ramp, AsInput(ones.ptrs()), out.ptrs(), 100);
+    for (int i = 0; i < 28; ++i)
+        EXPECT_EQ(out.l[i], 1.0f - (100 + i) * 0.00390625f) << i;
+    for (int i = 28; i < 100; ++i)
+        EXPECT_EQ(out.l[i], 0.5f) << i;
+    EXPECT_EQ(ramp.gain, 0.5f);
+    EXPECT_EQ(ramp.rampLeft, 0u);
+}
+
+TEST(GainRamp, ResultDoesNotDependOnBlockCutsOrInPlace)
+{
+    const int n = 1000;
+    std::vector<float> src(n);
+    for (int i = 0; i < n; ++i)
+        src[i] = static_cast<float>((i * 37) % 101) / 50.0f - 1.0f;
+
+    auto run = [&](const std::vector<int>& pieces, bool inPlace)
+    {
+        GainRamp ramp;
+        GainRampInit(&ramp, 1);
+        GainRampSetLength(&ramp, 700); // 1/3 steps are inexact: drift would show
+        GainRampSetGain(&ramp, 0.3f, true);
+        std::vector<float> buf = src, out(n);
+        int at = 0;
+        for (int piece : pieces)
+        {
+            const float* in[1] = {buf.data() + at};
+            float* o[1] = {inPlace ? buf.data() + at : out.data() + at};
+            GainRampProcess(&ramp, in, o, piece);
+            at += piece;
+        }
+        EXPECT_EQ(ramp.gain, 0.3f);
+        return inPlace ? buf : out;
+    };
+    const std::vector<float> whole = run({n}, false);
+    EXPECT_EQ(run({333, 333, 334}, false), whole);
+    EXPECT_EQ(run({699, 1, 300}, false), whole);
+    EXPECT_EQ(run({n}, true), whole);
+}
+
+TEST(GainRamp, SetGainCases)
+{
+    GainRamp ramp;
+    GainRampInit(&ramp, 1);
+    GainRampSetGain(&ramp, 0.0f, true); // running: 1 -> 0 over 128
+    const float one[4] = {1, 1, 1, 1};
+    float out[4];
+    const float* in[1] = {one};
+    float* o[1] = {out};
+    GainRampProcess(&ramp, in, o, 4);
+    const float midGain = ramp.gain;
+
+    // Equal to the gain in force: the ramp keeps running toward its old target.
+    GainRampSetGain(&ramp, midGain, true);
+    EXPECT_EQ(ramp.rampLeft, 124u);
+    EXPECT_EQ(ramp.target, 0.0f);
+
+    // Length 0 while ramping: the requested gain lands and the ramp ends.
+    GainRampSetLength(&ramp, 0);
+    GainRampSetGain(&ramp, 0.8f, true);
+    EXPECT_EQ(ramp.rampLeft, 0u);
+    GainRampProcess(&ramp, in, o, 4);
+    EXPECT_EQ(out[3], 0.8f);
+
+    // Not ramped: immediate, cancelling any ramp.
+    GainRampSetLength(&ramp, 64);
+    GainRampSetGain(&ramp, 0.2f, true);
+    GainRampSetGain(&ramp, 0.6f, false);
+    EXPECT_EQ(ramp.rampLeft, 0u);
+    EXPECT_EQ(ramp.gain, 0.6f);
+}
+
+TEST(GainRamp, ClampsChannelCountAtCreation)
+{
+    struct Case
+    {
+        int requested, kept;
+    };
+    for (const Case c : {Case{1, 1}, Case{8, 8}, Case{12, 8}, Case{-3, 0}})
+    {
+        GainRamp* ramp = GainRampCreate(c.requested);
+        ASSERT_NE(ramp, nullptr);
+        EXPECT_EQ(ramp->numChannels, c.kept);
+        EXPECT_EQ(ramp->gain, 1.0f);
+        EXPECT_EQ(ramp->rampLength, 128u);
+        GainRampDestroy(ramp);
+    }
+}
+
+TEST(GainRamp, ApplyRampStepsWithoutEndTest)
+{
+    GainRamp ramp;
+    GainRampInit(&ramp, 1);
+    ramp.step = 0.25f;
+    ramp.gain = 0.0f;
+    const float one[6] = {1, 1, 1, 1, 1, 1};
+    float out[6];
+    const float* in[1] = {one};
+    float* o[1] = {out};
+    GainRampApplyRamp(&ramp, in, o, 6);
+    EXPECT_EQ(out[5], 1.25f); // passes 1: no end test
+    EXPECT_EQ(ramp.gain, 1.5f);
+    GainRampApply(&ramp, in, o, 6);
+    EXPECT_EQ(out[0], 1.5f);
+}
