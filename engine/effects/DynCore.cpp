@@ -1,0 +1,282 @@
+#include "engine/effects/DynCore.h"
+
+#include "engine/dsp/AllocHooks.h"
+
+#include <cmath>
+#include <new>
+
+namespace
+{
+
+constexpr float kGainMeterMinReset = 1.0f;
+constexpr float kGainMeterMaxReset = 1e-10f;
+constexpr int32_t kEventInterval = 4;
+
+} // namespace
+
+int DynControlPeriod(float sampleRate)
+{
+    const int rate = static_cast<int>(sampleRate);
+    const int period = static_cast<int>(static_cast<double>(rate) * 1.5 / 1000.0);
+    return period > 0 ? period : 1;
+}
+
+float DynCoreGainToDb(float x)
+{
+    return x > 0.0f ? 20.0f * std::log10(x) : -1e10f;
+}
+
+bool DynCoreInit(DynCore* core, float sampleRate, int numChannels, int controlPeriod,
+                 LevelDetectorBank* sharedBank)
+{
+    if (core == nullptr)
+        return false;
+    int channels = numChannels < 1 ? 1 : numChannels;
+    channels = channels > kLevelDetectorMaxChannels ? kLevelDetectorMaxChannels : channels;
+    core->sampleRate = sampleRate;
+    core->numChannels = channels;
+    core->flags = 0;
+    core->controlPeriod = controlPeriod > 0 ? controlPeriod : 1;
+    core->bypass = 0;
+    core->outputGain = 0.0f;
+    core->threshold = 0.0f;
+    core->ratio = 1.0f;
+    core->makeup = 1.0f;
+    core->knee = 0.0f;
+    core->gainRamp = GainRampCreate(channels);
+    core->residualRamp = GainRampCreate(channels);
+    if (sharedBank != nullptr)
+    {
+        core->bank = sharedBank;
+        core->flags |= kDynCoreSharedBank;
+    }
+    else
+    {
+        core->bank = LevelDetectorBankCreate(channels, core->controlPeriod);
+    }
+    core->lastLevel = kLevelDetectorFloorDb;
+    core->lastGainChange = 0.0f;
+    core->targetGain = 1.0f;
+    core->currentGain = 1.0f;
+    core->samplesToUpdate = 0;
+    core->k = kDynCoreSmoothing;
+    core->gainMeterMin.store(kGainMeterMinReset, std::memory_order_relaxed);
+    core->gainMeterMax.store(kGainMeterMaxReset, std::memory_order_relaxed);
+    core->processedCount.store(0, std::memory_order_relaxed);
+    core->events = nullptr;
+    core->updateCounter = 0;
+    core->eventInterval = kEventInterval;
+    core->eventMinGain = 1.0f;
+    core->eventMaxLevel = kDynCoreEventLevelReset;
+    if (core->gainRamp == nullptr || core->residualRamp == nullptr || core->bank == nullptr)
+    {
+        DynCoreFree(core);
+        return false;
+    }
+    DynCoreSetRampLength(core, static_cast<uint64_t>(core->controlPeriod));
+    // The residual starts at 1 - gain, so gated output and residual add up from the start.
+    GainRampSetGainNow(core->residualRamp, 0.0f);
+    DynCoreSetAttack(core, 20.0f);
+    DynCoreSetRelease(core, 80.0f);
+    DynCoreUpdateCurve(core);
+    DynCoreSetRmsMode(core);
+    return true;
+}
+
+DynCore* DynCoreCreate(float sampleRate, int numChannels, int controlPeriod, LevelDetectorBank* sharedBank)
+{
+    void* memory = MemAllocZeroed(sizeof(DynCore));
+    if (memory == nullptr)
+        return nullptr;
+    auto* core = new (memory) DynCore;
+    if (!DynCoreInit(core, sampleRate, numChannels, controlPeriod, sharedBank))
+    {
+        core->~DynCore();
+        MemFree(memory);
+        return nullptr;
+    }
+    return core;
+}
+
+void DynCoreFree(DynCore* core)
+{
+    if (core == nullptr)
+        return;
+    GainRampDestroy(core->gainRamp);
+    GainRampDestroy(core->residualRamp);
+    core->gainRamp = nullptr;
+    core->residualRamp = nullptr;
+    if ((core->flags & kDynCoreSharedBank) == 0)
+        LevelDetectorBankFree(core->bank);
+    core->bank = nullptr;
+}
+
+void DynCoreDestroy(DynCore* core)
+{
+    if (core == nullptr)
+        return;
+    DynCoreFree(core);
+    core->~DynCore();
+    MemFree(core);
+}
+
+void DynCoreReset(DynCore* core)
+{
+    LevelDetectorBankReset(core->bank);
+    core->gainMeterMin.store(kGainMeterMinReset, std::memory_order_relaxed);
+    core->gainMeterMax.store(kGainMeterMaxReset, std::memory_order_relaxed);
+    core->updateCounter = 0;
+    core->eventMinGain = 1.0f;
+    core->eventMaxLevel = kDynCoreEventLevelReset;
+    core->samplesToUpdate = 0;
+    core->currentGain = 1.0f;
+    GainRampSetGainNow(core->gainRamp, 1.0f);
+}
+
+void DynCoreSetThreshold(DynCore* core, float db)
+{
+    core->threshold = db;
+    DynCoreUpdateCurve(core);
+}
+
+void DynCoreSetRatio(DynCore* core, float ratio)
+{
+    core->ratio = ratio;
+    DynCoreUpdateCurve(core);
+}
+
+void DynCoreSetGain(DynCore* core, float db)
+{
+    core->outputGain = db;
+    DynCoreUpdateCurve(core);
+}
+
+void DynCoreSetKnee(DynCore* core, float db)
+{
+    core->knee = db;
+    DynCoreUpdateCurve(core);
+}
+
+float DynCoreTimeCoef(const DynCore* core, float ms)
+{
+    if (!(ms > 0.0f) || !(core->sampleRate > 0.0f))
+        return 0.0f;
+    const double periodMs = static_cast<double>(core->controlPeriod) * 1000.0 / core->sampleRate;
+    return static_cast<float>(std::pow(1.0 - static_cast<double>(core->k), periodMs / ms));
+}
+
+void DynCoreSetAttack(DynCore* core, float ms)
+{
+    core->attackMs = ms;
+    core->attackCoef = DynCoreTimeCoef(core, ms);
+}
+
+void DynCoreSetRelease(DynCore* core, float ms)
+{
+    core->releaseMs = ms;
+    core->releaseCoef = DynCoreTimeCoef(core, ms);
+}
+
+void DynCoreUpdateCurve(DynCore* core)
+{
+    const DynCurveSettings settings = {(core->flags & kDynCoreAutoMakeup) != 0 ? 1 : 0, core->ratio,
+                                       core->threshold, core->outputGain, core->knee};
+    DynCurveBuild(settings, &core->curve);
+    core->makeup = std::pow(10.0f, (core->curve.y0 - core->curve.x0) / 20.0f);
+}
+
+void DynCoreComputeGain(DynCore* core, float levelDb)
+{
+    float gain = 1.0f;
+    if (core->bypass != 0)
+    {
+        core->currentGain = 1.0f;
+    }
+    else
+    {
+        float change = DynCurveEval(&core->curve, levelDb) - levelDb;
+        if (!(change > kDynCoreGainFloorDb))
+            change = kDynCoreGainFloorDb;
+        core->lastGainChange = change;
+        const float target = std::pow(10.0f, change / 20.0f);
+        core->targetGain = target;
+        // Expander: a rising gain (the gate opening) follows the attack time; a compressor's
+        // falling gain does.
+        const bool useRelease = (core->ratio > 1.0f) == (target > core->currentGain);
+        const float coef = useRelease ? core->releaseCoef : core->attackCoef;
+        core->currentGain = target - (target - core->currentGain) * coef;
+        gain = core->currentGain;
+        const float m = core->currentGain / core->makeup;
+        if (m < core->gainMeterMin.load(std::memory_order_relaxed))
+            core->gainMeterMin.store(m, std::memory_order_relaxed);
+        if (m > core->gainMeterMax.load(std::memory_order_relaxed))
+            core->gainMeterMax.store(m, std::memory_order_relaxed);
+    }
+    GainRampSetGain(core->gainRamp, gain, true);
+}
+
+void DynCoreApply(DynCore* core, float* const* channels, uint64_t n)
+{
+    float* ptrs[kLevelDetectorMaxChannels];
+    const int numChannels = core->numChannels;
+    for (int c = 0; c < numChannels; ++c)
+        ptrs[c] = channels[c];
+    uint64_t left = n;
+    for (;;)
+    {
+        const uint64_t len = left < core->samplesToUpdate ? left : core->samplesToUpdate;
+        core->samplesToUpdate -= len;
+        if (core->samplesToUpdate == 0)
+        {
+            core->samplesToUpdate = static_cast<uint64_t>(core->controlPeriod);
+            core->lastLevel = LevelDetectorBankLevel(core->bank);
+            DynCoreComputeGain(core, core->lastLevel);
+        }
+        if (len != 0)
+        {
+            GainRampProcess(core->gainRamp, ptrs, ptrs, static_cast<int>(len));
+            core->processedCount.fetch_add(len, std::memory_order_relaxed);
+            for (int c = 0; c < numChannels; ++c)
+                ptrs[c] += len;
+            left -= len;
+        }
+        if (left == 0)
+            break;
+    }
+}
+
+void DynCoreSetRampLength(DynCore* core, uint64_t n)
+{
+    GainRampSetLength(core->gainRamp, static_cast<size_t>(n));
+    GainRampSetLength(core->residualRamp, static_cast<size_t>(n));
+}
+
+void DynCoreSetRmsMode(DynCore* core)
+{
+    LevelDetectorBankSetRms(core->bank, 1);
+}
+
+void DynCoreReadGainMeter(DynCore* core, float* minDb, float* maxDb)
+{
+    const float low = core->gainMeterMin.exchange(kGainMeterMinReset, std::memory_order_relaxed);
+    const float high = core->gainMeterMax.exchange(kGainMeterMaxReset, std::memory_order_relaxed);
+    if (minDb != nullptr)
+        *minDb = DynCoreGainToDb(low);
+    if (maxDb != nullptr)
+        *maxDb = DynCoreGainToDb(high);
+}
+
+bool DynCoreTakeFresh(DynCore* core)
+{
+    return core->processedCount.exchange(0, std::memory_order_relaxed) != 0;
+}
+
+uint64_t DynCoreSamplesToUpdate(const DynCore* core)
+{
+    return core->samplesToUpdate;
+}
+
+void DynCoreSetEventFifo(DynCore* core, EventFifo* events)
+{
+    core->events = events;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "engine/dsp/EventFifo.h"
+#include "engine/dsp/GainRamp.h"
+#include "engine/effects/DynCurve.h"
+#include "engine/effects/LevelDetector.h"
+
+#include <atomic>
+#include <cstdint>
+
+// The gain computer of the dynamics processors: once per control period it turns the
+// detected level into a smoothed gain and re-aims a linear gain ramp that runs across
+// the next period.
+
+// Flag bits of DynCore::flags.
+constexpr int32_t kDynCoreSharedBank = 1 << 2; // the level detector bank belongs to the caller
+constexpr int32_t kDynCoreAutoMakeup = 1 << 3; // compressor makeup gain
+
+constexpr float kDynCoreSmoothing = 0.85f;     // share of the distance covered per attack/release time
+constexpr float kDynCoreGainFloorDb = -144.0f; // the largest cut, so silence yields a finite gain
+constexpr float kDynCoreEventLevelReset = -160.0f;
+
+struct DynCore
+{
+    float sampleRate;
+    int32_t numChannels;
+    int32_t flags;
+    int32_t controlPeriod; // samples between gain updates
+    int32_t bypass;        // non-zero: every update yields gain 1
+    float outputGain;      // dB
+    float threshold;       // dB
+    float ratio;           // the curve's ratio: <= 1 expands below the threshold, > 1 compresses
+    float makeup;          // linear, 10^((y0 - x0) / 20) of the curve
+    float attackMs;
+    float releaseMs;
+    float knee;             // dB
+    GainRamp* gainRamp;     // gain applied to the audio
+    GainRamp* residualRamp; // 1 - gain, for the residual of the gate
+    LevelDetectorBank* bank;
+    float lastLevel;          // dB
+    float lastGainChange;     // dB
+    float targetGain;         // linear
+    float currentGain;        // linear, smoothed
+    uint64_t samplesToUpdate; // 0: update at once
+    float attackCoef;
+    float releaseCoef;
+    float k;                              // smoothing constant
+    std::atomic<float> gainMeterMin;      // lowest current gain / makeup since the last read
+    std::atomic<float> gainMeterMax;      // highest current gain / makeup since the last read
+    std::atomic<uint64_t> processedCount; // samples through the gain stage since the last read
+    DynCurve curve;
+    // Display events of the gate.
+    EventFifo* events; // not owned; null when none is attached
+    int32_t updateCounter;
+    int32_t eventInterval; // updates per event pair
+    float eventMinGain;    // linear, since the last event pair
+    float eventMaxLevel;   // dB, since the last event pair
+};
+
+// Control period in samples for a sample rate: 1.5 ms of whole samples (72 at 48 kHz, 66 at
+// 44.1 kHz); at least 1. Every piece of the dynamics processors uses this one value.
+int DynControlPeriod(float sampleRate);
+
+// Initialises a core constructed in caller memory for channels (1..8) and a control period in
+// samples (below 1 taken as 1), using the shared bank (or a new one when null); false when memory
+// is short. Ratio 1, attack 20 ms, release 80 ms, the bank in mean-square mode.
+bool DynCoreInit(DynCore* core, float sampleRate, int numChannels, int controlPeriod,
+                 LevelDetectorBank* sharedBank);
+// Allocates and initialises a core; null when memory is short.
+DynCore* DynCoreCreate(float sampleRate, int numChannels, int controlPeriod, LevelDetectorBank* sharedBank);
+// Frees a core from DynCoreCreate with its contents; null is ignored.
+void DynCoreDestroy(DynCore* core);
+// Frees the core's ramps and, unless it was shared, its bank.
+void DynCoreFree(DynCore* core);
+
+// Back to the start: detectors, meters and event state cleared, gain 1, update at the next sample;
+// the residual ramp keeps its gain (audio thread).
+void DynCoreReset(DynCore* core);
+// Threshold in dB; rebuilds the curve.
+void DynCoreSetThreshold(DynCore* core, float db);
+// The curve's ratio (<= 1 expands, > 1 compresses); rebuilds the curve.
+void DynCoreSetRatio(DynCore* core, float ratio);
+// Output gain in dB; rebuilds the curve.
+void DynCoreSetGain(DynCore* core, float db);
+// Knee in dB of tangent length; rebuilds the curve.
+void DynCoreSetKnee(DynCore* core, float db);
+// Attack time in ms and its coefficient.
+void DynCoreSetAttack(DynCore* core, float ms);
+// Release time in ms and its coefficient.
+void DynCoreSetRelease(DynCore* core, float ms);
+// Per-update smoothing coefficient (1 - k)^(period in ms / ms); 0 (no smoothing) for ms <= 0.
+float DynCoreTimeCoef(const DynCore* core, float ms);
+// Rebuilds the curve from the settings and the makeup from it.
+void DynCoreUpdateCurve(DynCore* core);
+// One control update for a level in dB: new smoothed gain, meters, gain ramp re-aimed (audio thread).
+void DynCoreComputeGain(DynCore* core, float levelDb);
+// The gain stage in place over n samples of every channel, updating once per period (audio thread).
+void DynCoreApply(DynCore* core, float* const* channels, uint64_t n);
+// Ramp length in samples of the gain and residual ramps.
+void DynCoreSetRampLength(DynCore* core, uint64_t n);
+// Puts the bank into mean-square mode.
+void DynCoreSetRmsMode(DynCore* core);
+// Writes 20 log10 of the gain meters (-1e10 for a value not above 0) and resets them (any thread).
+void DynCoreReadGainMeter(DynCore* core, float* minDb, float* maxDb);
+// Whether samples went through the gain stage since the last call; clears the count (any thread).
+bool DynCoreTakeFresh(DynCore* core);
+// Samples to the next control update.
+uint64_t DynCoreSamplesToUpdate(const DynCore* core);
+// Attaches the gate's event queue (null detaches).
+void DynCoreSetEventFifo(DynCore* core, EventFifo* events);
+// 20 log10(x) for a gain meter: -1e10 for a value not above 0.
+float DynCoreGainToDb(float x);

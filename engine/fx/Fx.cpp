@@ -1,0 +1,156 @@
+#include "engine/fx/Fx.h"
+
+#include "engine/fx/FxParam.h"
+
+namespace
+{
+int clampCount(int count, int limit)
+{
+    return count < 0 ? 0 : (count > limit ? limit : count);
+}
+} // namespace
+
+Fx::Fx(float sampleRate, int numInputs, int numOutputs, const char* name)
+    : sampleRate(sampleRate), numInputs(numInputs > maxChannels ? maxChannels : numInputs),
+      numOutputs(numOutputs > maxChannels ? maxChannels : numOutputs), numSidechain(0), blockSize(0),
+      blockPos(0), prepared(false), blockMode(false), maxBlockOnly(false), postProcess(false),
+      interpEnabled(true)
+{
+    FxParamList::Init(&params, name);
+}
+
+Fx::~Fx()
+{
+    FxParamList::Free(&params);
+}
+
+void Fx::Reset()
+{
+    Prepare(false);
+    prepared = false;
+    ClearState();
+}
+
+void Fx::PostProcess(const float* const*, float* const*, size_t) {}
+
+void Fx::BlockStart() {}
+
+void Fx::Prepare(bool) {}
+
+void Fx::ClearState()
+{
+    OnClear();
+}
+
+void Fx::OnClear() {}
+
+void Fx::IoChanged() {}
+
+bool Fx::IsIdle()
+{
+    return true;
+}
+
+void Fx::SpareHook() {}
+
+int Fx::InputPointerCount() const
+{
+    return clampCount(numInputs + numSidechain, maxChannels);
+}
+
+int Fx::OutputPointerCount() const
+{
+    return clampCount(numOutputs, maxChannels);
+}
+
+void Fx::Process(const float* const* in, float* const* out, size_t n)
+{
+    // The count is read again for every index; IsIdle is asked again for every parameter, so a
+    // callback that queues a command keeps its owner's later parameters pending.
+    for (int i = 0; i < FxParamList::Count(&params); ++i)
+        FxParamList::Get(&params, i)->ApplyPending();
+
+    if (!prepared)
+    {
+        Prepare(true);
+        prepared = true;
+    }
+
+    if (!blockMode)
+    {
+        ProcessBlock(in, out, n);
+        if (postProcess)
+            PostProcess(in, out, n);
+        return;
+    }
+
+    if (n == 0)
+        return;
+    // Private copies of the pointers, so the caller's arrays are never modified.
+    const float* pieceIn[maxChannels] = {};
+    float* pieceOut[maxChannels] = {};
+    const int inCount = InputPointerCount();
+    const int outCount = OutputPointerCount();
+    for (int c = 0; c < inCount; ++c)
+        pieceIn[c] = in[c];
+    for (int c = 0; c < outCount; ++c)
+        pieceOut[c] = out[c];
+    ClampBlockSize();
+    while (n > 0)
+    {
+        // A block size lowered below the current position starts a fresh block.
+        if (blockPos >= blockSize)
+            blockPos = 0;
+        if (blockPos == 0 && !maxBlockOnly)
+            BlockStart();
+        const size_t left = blockSize - blockPos;
+        const size_t piece = left < n ? left : n;
+        ProcessBlock(pieceIn, pieceOut, piece);
+        if (postProcess)
+            PostProcess(pieceIn, pieceOut, piece);
+        for (int c = 0; c < inCount; ++c)
+            pieceIn[c] += piece;
+        for (int c = 0; c < outCount; ++c)
+            pieceOut[c] += piece;
+        blockPos += piece;
+        n -= piece;
+        if (blockPos >= blockSize || maxBlockOnly)
+            blockPos = 0;
+    }
+}
+
+void Fx::SetNumOutputs(int count)
+{
+    numOutputs = clampCount(count, maxChannels);
+}
+
+void Fx::SetNumSidechain(int count)
+{
+    numSidechain = clampCount(count, maxChannels - clampCount(numInputs, maxChannels));
+    IoChanged();
+}
+
+bool Fx::SetBlockSize(size_t n)
+{
+    blockSize = n == 0 ? 1 : n;
+    return true;
+}
+
+void Fx::ClampBlockSize()
+{
+    if (blockSize == 0)
+        blockSize = 1;
+}
+
+void Fx::SetPrepared(bool on)
+{
+    Prepare(on);
+    prepared = on;
+}
+
+bool Fx::SetInterpEnabled(bool on)
+{
+    const bool previous = interpEnabled;
+    interpEnabled = on;
+    return previous;
+}

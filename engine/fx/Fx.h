@@ -1,0 +1,96 @@
+// The abstract effect: sample rate, channel counts, block settings and the effect's
+// parameter list, with the one public entry Fx::Process that takes over pending
+// parameter values, prepares the effect on its first call and cuts each call into
+// pieces at block boundaries. Constructed and destroyed on the message thread;
+// everything else runs on the audio thread.
+#pragma once
+
+#include "engine/fx/FxParamList.h"
+
+#include <cstddef>
+
+class Fx
+{
+public:
+    // The most main plus sidechain inputs, and the most outputs, an effect has.
+    static constexpr int maxChannels = 4;
+
+    // sampleRate in Hz; channel counts above 4 become 4; name "" for null (not copied: keep it alive).
+    Fx(float sampleRate, int numInputs, int numOutputs, const char* name);
+    // Frees the parameter pointer array (the parameters belong to the derived effect).
+    virtual ~Fx();
+    Fx(const Fx&) = delete;
+    Fx& operator=(const Fx&) = delete;
+
+    // Prepare(false), back to not prepared, then ClearState.
+    virtual void Reset();
+    // Processes n samples from in (main inputs, then sidechain) to out; in place allowed. Audio thread.
+    virtual void ProcessBlock(const float* const* in, float* const* out, size_t n) = 0;
+    // Called after each ProcessBlock when postProcess is set. Audio thread.
+    virtual void PostProcess(const float* const* in, float* const* out, size_t n);
+    // Called at the start of every block in block mode (unless maxBlockOnly). Audio thread.
+    virtual void BlockStart();
+    // Called with true before the first block after construction or reset, with false by Reset.
+    virtual void Prepare(bool on);
+    // Zeroes the effect's DSP state; the base calls OnClear.
+    virtual void ClearState();
+    // Empty hook called by the base ClearState.
+    virtual void OnClear();
+    // Called after the sidechain count changed.
+    virtual void IoChanged();
+    // Whether pending parameter values may be taken over now; the base is always idle.
+    virtual bool IsIdle();
+    // Spare slot; nothing calls it.
+    virtual void SpareHook();
+
+    // The entry every owner calls: takes pending parameters over, prepares on the first call, then runs
+    // ProcessBlock directly or in block pieces. The caller's pointer arrays are never modified. Audio thread.
+    void Process(const float* const* in, float* const* out, size_t n);
+
+    // Sample rate in Hz.
+    float GetSampleRate() const { return sampleRate; }
+    // Main input count.
+    int GetNumInputs() const { return numInputs; }
+    // Output count.
+    int GetNumOutputs() const { return numOutputs; }
+    // Sidechain input count.
+    int GetNumSidechain() const { return numSidechain; }
+    // Whether the first block after construction or reset has been prepared.
+    bool IsPrepared() const { return prepared; }
+    // The effect's name ("" when none).
+    const char* GetName() const { return params.name; }
+
+    // Sets the output count, limited to 0..4 so no block piece can address more outputs than exist.
+    void SetNumOutputs(int count);
+    // Sets the sidechain count, limited so inputs plus sidechain stay within 4, then calls IoChanged.
+    void SetNumSidechain(int count);
+    // blockSize := n (0 becomes 1); returns true.
+    bool SetBlockSize(size_t n);
+    // Raises a blockSize of 0 to 1.
+    void ClampBlockSize();
+    // Calls Prepare(on), then stores prepared.
+    void SetPrepared(bool on);
+    // Whether changes are queued and ramped now: prepared and interpolation enabled.
+    bool IsInterpActive() const { return prepared && interpEnabled; }
+    // Stores the interpolation flag and returns the previous one.
+    bool SetInterpEnabled(bool on);
+
+    FxParamList params; // the effect's name and its parameters in initialisation order
+    float sampleRate;   // Hz
+    int numInputs;      // main inputs, at most 4
+    int numOutputs;     // outputs, at most 4
+    int numSidechain;   // sidechain inputs; numInputs + numSidechain at most 4
+    size_t blockSize;   // piece length in block mode (at least 1 when used)
+    size_t blockPos;    // samples done in the current block (block mode)
+    bool prepared;      // set by the first Process after construction or reset
+    bool blockMode;     // Process cuts calls into pieces of blockSize
+    bool maxBlockOnly;  // block mode without block phase: pieces only bounded by blockSize
+    bool postProcess;   // Process calls PostProcess after each piece
+    bool interpEnabled; // with prepared, the condition under which commands queue and ramps start
+
+protected:
+    // Number of input pointers a piece carries (main plus sidechain, within 0..4).
+    int InputPointerCount() const;
+    // Number of output pointers a piece carries (within 0..4).
+    int OutputPointerCount() const;
+};

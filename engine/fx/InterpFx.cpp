@@ -1,0 +1,143 @@
+#include "engine/fx/InterpFx.h"
+
+namespace
+{
+constexpr uint32_t initialCommandCapacity = 4;
+}
+
+InterpFx::InterpFx(float sampleRate, int numInputs, int numOutputs, const char* name)
+    : Fx(sampleRate, numInputs, numOutputs, name), rampLeft(0), rampLength(0), rampStep(0.0f),
+      rampStartPending(false), commands{}, samplesProcessed(0)
+{
+    ArrayListInit(&commands, sizeof(FxCommand), initialCommandCapacity, true);
+}
+
+InterpFx::~InterpFx()
+{
+    ArrayListFree(&commands);
+}
+
+void InterpFx::RampLengthChanged(size_t) {}
+
+void InterpFx::RampEnded() {}
+
+void InterpFx::RampStarting() {}
+
+bool InterpFx::IsIdle()
+{
+    return !(prepared && (rampLeft > 0 || commands.count > 0));
+}
+
+void InterpFx::QueueCommand(FxCommand c)
+{
+    if (c == nullptr)
+        return;
+    // A command that cannot be queued is not lost: it lands at once, without its ramp boundary.
+    if (IsInterpActive() && ArrayListPush(&commands, &c))
+        return;
+    c(this);
+}
+
+void InterpFx::StartRamp()
+{
+    if (!IsInterpActive())
+        return;
+    rampLeft = rampLength;
+    rampStartPending = true;
+    if (rampLength > 0)
+        return;
+    // A ramp of length 0 completes at once instead of waiting forever for a sample.
+    rampStartPending = false;
+    RampStarting();
+    if (rampLeft == 0)
+        RampEnded();
+}
+
+void InterpFx::SetRampLength(size_t n)
+{
+    rampLength = n;
+    rampStep = n == 0 ? 0.0f : 1.0f / static_cast<float>(n);
+    RampLengthChanged(n);
+}
+
+bool InterpFx::PopCommand(FxCommand* out)
+{
+    return ArrayListPop(&commands, out);
+}
+
+void InterpFx::FlushRampAndCommands()
+{
+    const bool wasEnabled = SetInterpEnabled(false);
+    RampEnded();
+    rampLeft = 0;
+    FxCommand c = nullptr;
+    while (PopCommand(&c))
+        c(this);
+    SetInterpEnabled(wasEnabled);
+}
+
+void InterpFx::FinishPending()
+{
+    FlushRampAndCommands();
+}
+
+void InterpFx::Reset()
+{
+    if (rampLeft > 0 || commands.count > 0)
+        FlushRampAndCommands();
+    samplesProcessed = 0;
+    rampStartPending = false;
+    Fx::Reset();
+}
+
+void InterpFx::ProcessBlock(const float* const* in, float* const* out, size_t n)
+{
+    if (n == 0)
+        return;
+    const float* pieceIn[maxChannels] = {};
+    float* pieceOut[maxChannels] = {};
+    const int inCount = InputPointerCount();
+    const int outCount = OutputPointerCount();
+    for (int c = 0; c < inCount; ++c)
+        pieceIn[c] = in[c];
+    for (int c = 0; c < outCount; ++c)
+        pieceOut[c] = out[c];
+
+    while (n > 0)
+    {
+        if (rampLeft > 0)
+        {
+            if (rampStartPending)
+            {
+                rampStartPending = false;
+                RampStarting(); // may change rampLeft
+                if (rampLeft == 0)
+                {
+                    RampEnded();
+                    continue;
+                }
+            }
+            const size_t piece = rampLeft < n ? rampLeft : n;
+            ProcessRamping(pieceIn, pieceOut, piece);
+            for (int c = 0; c < inCount; ++c)
+                pieceIn[c] += piece;
+            for (int c = 0; c < outCount; ++c)
+                pieceOut[c] += piece;
+            rampLeft -= piece;
+            n -= piece;
+            samplesProcessed += piece;
+            if (rampLeft == 0)
+                RampEnded();
+            continue;
+        }
+        FxCommand c = nullptr;
+        if (PopCommand(&c))
+        {
+            c(this); // exactly one command per pass; it may start a ramp
+            continue;
+        }
+        ProcessSteady(pieceIn, pieceOut, n);
+        samplesProcessed += n;
+        break;
+    }
+}

@@ -1,0 +1,194 @@
+#include "engine/effects/DynCore.h"
+
+#include "tests/support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+constexpr int kPeriod = 72; // control period at 48 kHz
+
+struct CoreDeleter
+{
+    void operator()(DynCore* core) const { DynCoreDestroy(core); }
+};
+using CorePtr = std::unique_ptr<DynCore, CoreDeleter>;
+
+// The gate's core: expander (curve ratio 1 / user ratio), peak detection.
+CorePtr MakeGateCore(float threshold, float userRatio, float attackMs, float releaseMs, float gainDb = 0.0f)
+{
+    CorePtr core(DynCoreCreate(48000.0f, 1, kPeriod, nullptr));
+    LevelDetectorBankSetRms(core->bank, 0);
+    DynCoreSetThreshold(core.get(), threshold);
+    DynCoreSetRatio(core.get(), 1.0f / userRatio);
+    DynCoreSetGain(core.get(), gainDb);
+    DynCoreSetAttack(core.get(), attackMs);
+    DynCoreSetRelease(core.get(), releaseMs);
+    return core;
+}
+
+// Feeds and gains one control period of x starting at pos (in place on a copy); returns the copy.
+std::vector<float> RunPeriod(DynCore* core, const std::vector<float>& x, size_t pos)
+{
+    std::vector<float> piece(x.begin() + static_cast<long>(pos),
+                             x.begin() + static_cast<long>(pos) + kPeriod);
+    const float* in[1] = {piece.data()};
+    LevelDetectorBankFeed(core->bank, in, kPeriod);
+    float* out[1] = {piece.data()};
+    DynCoreApply(core, out, kPeriod);
+    return piece;
+}
+
+TEST(DynCore, ControlPeriodIsOneAndAHalfMillisecondsOfWholeSamples)
+{
+    struct Case
+    {
+        float rate;
+        int period;
+    };
+    const Case cases[] = {{48000.0f, 72}, {44100.0f, 66}, {96000.0f, 144}, {192000.0f, 288}, {22050.0f, 33}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DynControlPeriod(c.rate), c.period) << c.rate;
+    EXPECT_EQ(DynControlPeriod(0.0f), 1);
+}
+
+TEST(DynCore, TimeCoefficientCoversEightyFivePercentPerTimeConstant)
+{
+    CorePtr core = MakeGateCore(-30.0f, 2.5f, 2.0f, 5.0f);
+    // 0.15^(1.5 ms / t).
+    struct Case
+    {
+        float ms;
+        double expected;
+    };
+    const Case cases[] = {{0.1f, std::pow(0.15, 15.0)}, {30.0f, 0.90952}, {2000.0f, std::pow(0.15, 0.00075)}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(DynCoreTimeCoef(core.get(), c.ms), c.expected, 2e-5 * c.expected + 1e-12) << c.ms;
+    EXPECT_EQ(DynCoreTimeCoef(core.get(), 0.0f), 0.0f);
+}
+
+TEST(DynCore, GainConvergesToTheStaticCurve)
+{
+    struct Case
+    {
+        float peak; // sine peak in, or 0 for digital silence
+        float userRatio, gainDb;
+        float expectedGain;
+    };
+    const Case cases[] = {
+        {0.01f, 2.5f, 0.0f, 0.17783f},  // -40 dB: 1.5 x -10 dB = -15 dB
+        {0.1f, 2.5f, 0.0f, 1.0f},       // -20 dB: above the threshold
+        {0.01f, 1.0f, -6.0f, 0.50119f}, // ratio 1: the output gain at every level
+        {0.0f, 2.5f, 0.0f, 6.3096e-8f}, // silence: the change is floored at -144 dB
+    };
+    for (const Case& c : cases)
+    {
+        CorePtr core = MakeGateCore(-30.0f, c.userRatio, 2.0f, 5.0f, c.gainDb);
+        const std::vector<float> x = testsig::Sine(kPeriod * 400, 1000.0, 48000.0, c.peak);
+        for (size_t pos = 0; pos < x.size(); pos += kPeriod)
+            RunPeriod(core.get(), x, pos);
+        EXPECT_NEAR(core->currentGain, c.expectedGain, 1e-3f * c.expectedGain) << c.peak;
+        EXPECT_TRUE(std::isfinite(core->currentGain));
+    }
+}
+
+TEST(DynCore, ReleaseApproachesTheTargetGeometrically)
+{
+    // Step from peak 0.5 to 0.001 with release 30 ms: target 10^(-45/20) (level -60 dB,
+    // 1.5 x -30 dB), and each update covers the distance by the factor 0.15^(1.5/30) = 0.9095.
+    CorePtr core = MakeGateCore(-30.0f, 2.5f, 2.0f, 30.0f);
+    std::vector<float> x = testsig::Sine(kPeriod * 100, 1000.0, 48000.0, 0.5f);
+    const std::vector<float> quiet = testsig::Sine(kPeriod * 80, 1000.0, 48000.0, 0.001f);
+    x.insert(x.end(), quiet.begin(), quiet.end());
+    const double target = std::pow(10.0, -45.0 / 20.0);
+    std::vector<double> gains;
+    for (size_t pos = 0; pos < x.size(); pos += kPeriod)
+    {
+        RunPeriod(core.get(), x, pos);
+        gains.push_back(core->currentGain);
+    }
+    ASSERT_NEAR(gains[99], 1.0, 1e-6);
+    // The loud half-waves leave the four-period window within six updates.
+    for (size_t k = 106; k < 140; ++k)
+        EXPECT_NEAR((gains[k] - target) / (gains[k - 1] - target), 0.90952, 1e-4) << k;
+}
+
+TEST(DynCore, GainRampsLinearlyAcrossThePeriodAfterEachUpdate)
+{
+    // DC of 1 through the core shows the applied gain: each period ramps from the previous
+    // gain to the new one, starting with the audio of the period that was measured.
+    CorePtr core = MakeGateCore(-30.0f, 2.5f, 2.0f, 5.0f);
+    const std::vector<float> quiet = testsig::Constant(kPeriod * 20, 0.003f); // -50 dB
+    std::vector<float> probe(kPeriod);
+    float previous = 1.0f; // the ramp's gain after creation
+    for (int k = 0; k < 20; ++k)
+    {
+        const float* in[1] = {quiet.data() + k * kPeriod};
+        LevelDetectorBankFeed(core->bank, in, kPeriod);
+        std::fill(probe.begin(), probe.end(), 1.0f);
+        float* out[1] = {probe.data()};
+        DynCoreApply(core.get(), out, kPeriod);
+        const float now = core->currentGain;
+        for (int i = 0; i < kPeriod; i += 7)
+            ASSERT_NEAR(probe[static_cast<size_t>(i)], previous + (now - previous) * i / kPeriod, 1e-5f)
+                << "period " << k << " sample " << i;
+        previous = now;
+    }
+}
+
+TEST(DynCore, FirstPeriodAfterResetUpdatesTwice)
+{
+    // Right after a reset an update runs before any audio and another at the end of a whole
+    // first period, with the same level: gain = t + (1 - t) c^2 for release coefficient c.
+    CorePtr core = MakeGateCore(-30.0f, 2.5f, 2.0f, 30.0f);
+    DynCoreReset(core.get());
+    const std::vector<float> x = testsig::Constant(kPeriod, 0.001f); // -60 dB: target 10^(-45/20)
+    RunPeriod(core.get(), x, 0);
+    const double t = std::pow(10.0, -45.0 / 20.0);
+    const double c = core->releaseCoef;
+    EXPECT_NEAR(core->currentGain, t + (1.0 - t) * c * c, 1e-6);
+    EXPECT_EQ(DynCoreSamplesToUpdate(core.get()), static_cast<uint64_t>(kPeriod));
+}
+
+TEST(DynCore, CallEndingInsideAPeriodLeavesTheRemainder)
+{
+    CorePtr core = MakeGateCore(-30.0f, 2.5f, 2.0f, 5.0f);
+    std::vector<float> x(100, 0.1f);
+    float* out[1] = {x.data()};
+    DynCoreApply(core.get(), out, 100); // update at once, then 72, then 28 into the next period
+    EXPECT_EQ(DynCoreSamplesToUpdate(core.get()), 44u);
+    DynCoreApply(core.get(), out, 44);
+    EXPECT_EQ(DynCoreSamplesToUpdate(core.get()), 72u);
+}
+
+TEST(DynCore, GainMetersReadAndResetWithoutOutputGain)
+{
+    CorePtr core = MakeGateCore(-30.0f, 2.5f, 2.0f, 5.0f, -6.0f);
+    EXPECT_FALSE(DynCoreTakeFresh(core.get()));
+    const std::vector<float> x = testsig::Sine(kPeriod * 200, 1000.0, 48000.0, 0.01f);
+    for (size_t pos = 0; pos < x.size(); pos += kPeriod)
+        RunPeriod(core.get(), x, pos);
+    EXPECT_TRUE(DynCoreTakeFresh(core.get()));
+    EXPECT_FALSE(DynCoreTakeFresh(core.get()));
+    float minDb = 0.0f, maxDb = 0.0f;
+    DynCoreReadGainMeter(core.get(), &minDb, &maxDb);
+    EXPECT_NEAR(minDb, -15.0f, 0.01f);
+    EXPECT_GT(maxDb, minDb); // the gain fell from 1 at the start
+    // Settled: both meters read the curve's -15 dB at -40 dB in; the -6 dB output gain is
+    // divided out.
+    for (size_t pos = 0; pos < x.size(); pos += kPeriod)
+        RunPeriod(core.get(), x, pos);
+    DynCoreReadGainMeter(core.get(), &minDb, &maxDb);
+    EXPECT_NEAR(minDb, -15.0f, 0.01f);
+    EXPECT_NEAR(maxDb, -15.0f, 0.01f);
+    DynCoreReadGainMeter(core.get(), &minDb, &maxDb);
+    EXPECT_FLOAT_EQ(minDb, 0.0f);    // reset value 1
+    EXPECT_FLOAT_EQ(maxDb, -200.0f); // reset value 1e-10
+}
+
+} // namespace
