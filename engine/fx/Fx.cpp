@@ -1,5 +1,6 @@
 #include "engine/fx/Fx.h"
 
+#include "engine/dsp/AllocHooks.h"
 #include "engine/fx/FxParam.h"
 
 namespace
@@ -22,6 +23,16 @@ Fx::Fx(float sampleRate, int numInputs, int numOutputs, const char* name)
 Fx::~Fx()
 {
     FxParamList::Free(&params);
+}
+
+void* Fx::operator new(size_t size) noexcept
+{
+    return MemAlloc(size);
+}
+
+void Fx::operator delete(void* pointer) noexcept
+{
+    MemFree(pointer);
 }
 
 void Fx::Reset()

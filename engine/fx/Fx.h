@@ -22,6 +22,12 @@ public:
     Fx(const Fx&) = delete;
     Fx& operator=(const Fx&) = delete;
 
+    // Effects are allocated through the engine's allocation hooks; a failed allocation makes the
+    // new-expression yield null (no exception), so the owner can pass audio through.
+    static void* operator new(size_t size) noexcept;
+    // Frees an effect's memory through the engine's allocation hooks.
+    static void operator delete(void* pointer) noexcept;
+
     // Prepare(false), back to not prepared, then ClearState.
     virtual void Reset();
     // Processes n samples from in (main inputs, then sidechain) to out; in place allowed. Audio thread.
