@@ -38,6 +38,20 @@ int appendTruncated(char* line, int pos, const char* text)
     return pos;
 }
 
+// Makes file the log's file; a file sink follows it to the new file. With closePrevious, the file it
+// replaces is closed (unless it is stdout) instead of leaked.
+void replaceFile(FILE* file, bool closePrevious)
+{
+    const bool fileSinkActive = logSink.load(std::memory_order_acquire) == &OvLogFileSink;
+    if (fileSinkActive)
+        logSink.store(nullptr, std::memory_order_release);
+    FILE* const previous = logFile.exchange(file, std::memory_order_acq_rel);
+    if (closePrevious && previous != nullptr && previous != stdout && previous != file)
+        fclose(previous);
+    if (fileSinkActive && file != nullptr)
+        OvLogSetSink(&OvLogFileSink, file);
+}
+
 void writeVa(const char* tag, int level, const char* format, ...) OV_LOG_PRINTF(3, 4);
 void writeVa(const char* tag, int level, const char* format, ...)
 {
@@ -217,13 +231,13 @@ bool OvLogOpenFile(const char* path)
     FILE* const file = fopen(path, "a");
     if (file == nullptr)
         return false;
-    logFile.store(file, std::memory_order_release);
+    replaceFile(file, true);
     return true;
 }
 
 void OvLogSetFile(FILE* file)
 {
-    logFile.store(file, std::memory_order_release);
+    replaceFile(file, false);
 }
 
 void OvLogUseFileSink()

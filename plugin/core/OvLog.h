@@ -94,9 +94,11 @@ void OvLogSetFlushLevel(int level);
 int OvLogGetFlushLevel();
 
 // Opens the log file at path for appending ("a") and makes it the log's file; returns false and
-// leaves the log unchanged when the file cannot be opened or path is null. Does not set the sink.
+// leaves the log unchanged when the file cannot be opened or path is null. A file opened before is
+// closed (unless it is stdout). Does not set the sink: follow with OvLogUseFileSink.
 bool OvLogOpenFile(const char* path);
-// Makes the log write to an already open stream (for example stdout); null forgets the file.
+// Makes the log write to an already open stream (for example stdout); null forgets the file. A file
+// sink follows the new stream; the stream it replaces is left open.
 void OvLogSetFile(FILE* file);
 // Sink := the file sink, sink argument := the log file (no sink when no file is open).
 void OvLogUseFileSink();

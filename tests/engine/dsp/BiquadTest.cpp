@@ -407,3 +407,25 @@ TEST(BiquadLoops, FirstOrderIsIndependentOfPieces)
     FirstOrderProcess(x.data() + 333, split.data() + 333, 667, &c, &s);
     EXPECT_EQ(whole, split);
 }
+
+TEST(BiquadLoops, MultiMatchesSingleChannelRunsOnEveryChannel)
+{
+    // Three channels: one pair run side by side and a single tail channel.
+    const BiquadCoefs c = BiquadDesignLowShelf(44100, 300, 9.0f, 0.8f);
+    std::vector<float> src[3] = {Noise(500, 21), Noise(500, 22), Noise(500, 23)};
+    std::vector<float> multi[3] = {src[0], src[1], src[2]};
+    float* buf[3] = {multi[0].data(), multi[1].data(), multi[2].data()};
+    const float* in[3] = {buf[0], buf[1], buf[2]};
+    BiquadState states[3] = {{0.1, -0.2}, {0, 0}, {0.3, 0.3}};
+    const BiquadState start[3] = {states[0], states[1], states[2]};
+    BiquadProcessMulti(3, in, buf, 500, &c, states);
+    for (int ch = 0; ch < 3; ++ch)
+    {
+        std::vector<float> single(500);
+        BiquadState s = start[ch];
+        BiquadProcess(src[ch].data(), single.data(), 500, &c, &s);
+        EXPECT_EQ(multi[ch], single) << ch;
+        EXPECT_EQ(states[ch].w1, s.w1);
+        EXPECT_EQ(states[ch].w2, s.w2);
+    }
+}

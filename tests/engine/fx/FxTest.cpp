@@ -1,6 +1,7 @@
 #include "engine/fx/Fx.h"
 
 #include "engine/fx/FxParam.h"
+#include "tests/support/AllocCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -214,4 +215,18 @@ TEST(Fx, SetPreparedAndInterpFlag)
     EXPECT_TRUE(fx.SetInterpEnabled(false)); // returns the previous flag
     EXPECT_FALSE(fx.IsInterpActive());
     EXPECT_FALSE(fx.SetInterpEnabled(true));
+}
+
+TEST(Fx, EffectsComeFromTheAllocationHooksAndFailWithoutThrowing)
+{
+    AllocCounter counter;
+    PieceFx* fx = new PieceFx();
+    ASSERT_NE(fx, nullptr);
+    // The object itself and its parameter pointer array.
+    EXPECT_EQ(counter.allocations(), 2);
+    delete fx;
+    EXPECT_EQ(counter.frees(), 2);
+
+    counter.setFailing(true);
+    EXPECT_EQ(new PieceFx(), nullptr); // no exception, no constructor run
 }

@@ -260,6 +260,26 @@ TEST(OvLog, OpeningAnUnwritablePathFailsAndKeepsTheLogClosed)
     EXPECT_TRUE(capture.lines().empty());
 }
 
+TEST(OvLog, ReopeningMovesTheFileSinkToTheNewFile)
+{
+    const std::string first = tempPath("tarvex-log-first");
+    const std::string second = tempPath("tarvex-log-second");
+    remove(first.c_str());
+    remove(second.c_str());
+    OvLogSetDecor(0x08);
+    ASSERT_TRUE(OvLogOpenFile(first.c_str()));
+    OvLogUseFileSink();
+    OvLogInfo("T", "one");
+    ASSERT_TRUE(OvLogOpenFile(second.c_str())); // closes the first (ASan sees any later write to it)
+    OvLogInfo("T", "two");
+    OvLogCloseFile();
+    OvLogSetDecor(0x0e);
+    EXPECT_EQ(readFile(first), "one\n");
+    EXPECT_EQ(readFile(second), "two\n");
+    remove(first.c_str());
+    remove(second.c_str());
+}
+
 TEST(OvLog, CloseLeavesStandardOutputOpen)
 {
     OvLogSetFile(stdout);
