@@ -79,10 +79,15 @@ float ClampFreq(float fs, float f)
     return f;
 }
 
-// Notch and band-pass: all-pass coefficient from band edges w*r and w/r, r limited
-// so the upper edge stays at or below Nyquist. Returns false for a degenerate k.
-bool BandAllpass(double w, double bandwidthOct, double& k)
+// Notch and band-pass: angle, cosine and all-pass coefficient from band edges
+// w*r and w/r, r limited so the upper edge stays at or below Nyquist. Returns
+// false where the section degenerates (0 Hz, or k <= -1): BiquadPassThrough.
+bool BandAllpass(float fs, float f, double bandwidthOct, double& k, double& c)
 {
+    const double w = Angle(fs, ClampFreq(fs, f));
+    c = std::cos(w);
+    if (c >= 1.0)
+        return false;
     double r = std::pow(2.0, bandwidthOct / 2.0);
     r = std::min(r, SafeDiv(kPi, w));
     const double hi = w * r;
@@ -178,13 +183,8 @@ BiquadCoefs BiquadDesignPeak(float fs, float f, float bandwidthOct, float gainDb
 
 BiquadCoefs BiquadDesignNotch(float fs, float f, float bandwidthOct, float outGain)
 {
-    f = ClampFreq(fs, f);
-    const double w = Angle(fs, f);
-    const double c = std::cos(w);
-    if (c >= 1.0)
-        return BiquadPassThrough;
-    double k;
-    if (!BandAllpass(w, std::max(bandwidthOct, 0.00083333335f), k))
+    double k, c;
+    if (!BandAllpass(fs, f, std::max(bandwidthOct, 0.00083333335f), k, c))
         return BiquadPassThrough;
     const double og = outGain;
     BiquadCoefs out = AllpassDenominator(k, c);
@@ -196,13 +196,8 @@ BiquadCoefs BiquadDesignNotch(float fs, float f, float bandwidthOct, float outGa
 
 BiquadCoefs BiquadDesignBandpass(float fs, float f, float bandwidthOct, float outGain)
 {
-    f = ClampFreq(fs, f);
-    const double w = Angle(fs, f);
-    const double c = std::cos(w);
-    if (c >= 1.0)
-        return BiquadPassThrough;
-    double k;
-    if (!BandAllpass(w, bandwidthOct, k))
+    double k, c;
+    if (!BandAllpass(fs, f, bandwidthOct, k, c))
         return BiquadPassThrough;
     const double m = static_cast<double>(outGain) * (k - 1.0) / 2.0;
     BiquadCoefs out = AllpassDenominator(k, c);
