@@ -82,6 +82,36 @@ float SwitchGain(const FxParam& p)
 {
     return RestFxSwitchOn(p.value) ? 1.0f : 0.0f;
 }
+
+// The gain ramps in creation order: the seven gains first, then the cross-fade ramps and the fades
+// (the fade that follows the gate's own switch last: its length is the gate's, not the chain's).
+GainRamp* RestFx::*const kGainRamps[] = {
+    &RestFx::clickSectionGain, &RestFx::clickMonGain, &RestFx::noiseSectionGain, &RestFx::noiseMonGain,
+    &RestFx::gateMonGain,      &RestFx::outputGain,   &RestFx::monitorGain};
+GainRamp* RestFx::*const kFadeRamps[] = {&RestFx::chainDry,
+                                         &RestFx::chainWet,
+                                         &RestFx::humDry,
+                                         &RestFx::humWet,
+                                         &RestFx::clickSectionDry,
+                                         &RestFx::clickSectionWet,
+                                         &RestFx::clickDry,
+                                         &RestFx::clickWet,
+                                         &RestFx::crackDry,
+                                         &RestFx::crackWet,
+                                         &RestFx::noiseWet,
+                                         &RestFx::noiseDry,
+                                         &RestFx::clickResidualSwitch,
+                                         &RestFx::crackResidualSwitch,
+                                         &RestFx::noiseResidualSwitch,
+                                         &RestFx::monitorFade,
+                                         &RestFx::outputFade,
+                                         &RestFx::gateResidualFade};
+
+// The per-channel buffers of workLength samples.
+float* (RestFx::*const kBuffers[])[2] = {
+    &RestFx::humResidual,   &RestFx::clickResidual, &RestFx::crackResidual,
+    &RestFx::noiseResidual, &RestFx::gateResidual,  &RestFx::work,
+    &RestFx::dry,           &RestFx::sum,           &RestFx::clickSectionCopy};
 } // namespace
 
 // ---- construction ----
@@ -103,10 +133,8 @@ RestFx::RestFx(float sampleRate, int channels)
         gate = nullptr;
     }
 
-    GainRamp** firstRamps[] = {&clickSectionGain, &clickMonGain, &noiseSectionGain, &noiseMonGain,
-                               &gateMonGain,      &outputGain,   &monitorGain};
-    for (GainRamp** r : firstRamps)
-        *r = GainRampCreate(numChannels);
+    for (GainRamp* RestFx::*r : kGainRamps)
+        this->*r = GainRampCreate(numChannels);
 
     chainEvents = EventFifoCreate(sampleRate, numChannels, kChainEventRecords);
     gateEvents = EventFifoCreate(sampleRate, 1, kGateEventRecords);
@@ -121,44 +149,24 @@ RestFx::RestFx(float sampleRate, int channels)
     maxLatency = DynCFxLookaheadSamples(sampleRate, kGateLookMsList[kGateLookListSize - 1]);
     bypassDelay = MultiFadeDelayCreate(numChannels, maxLatency);
 
-    GainRamp** otherRamps[] = {&chainDry,
-                               &chainWet,
-                               &humDry,
-                               &humWet,
-                               &clickSectionDry,
-                               &clickSectionWet,
-                               &clickDry,
-                               &clickWet,
-                               &crackDry,
-                               &crackWet,
-                               &noiseWet,
-                               &noiseDry,
-                               &clickResidualSwitch,
-                               &crackResidualSwitch,
-                               &noiseResidualSwitch,
-                               &monitorFade,
-                               &outputFade,
-                               &gateResidualFade};
-    for (GainRamp** r : otherRamps)
-        *r = GainRampCreate(numChannels);
+    for (GainRamp* RestFx::*r : kFadeRamps)
+        this->*r = GainRampCreate(numChannels);
     workLength = (int)blockSize;
-    float** buffers[] = {humResidual, clickResidual, crackResidual, noiseResidual,   gateResidual,
-                         work,        dry,           sum,           clickSectionCopy};
-    for (float** b : buffers)
+    for (float*(RestFx::*b)[2] : kBuffers)
         for (int c = 0; c < numChannels; ++c)
-            b[c] = (float*)MemAllocZeroed(sizeof(float) * (size_t)workLength);
+            (this->*b)[c] = (float*)MemAllocZeroed(sizeof(float) * (size_t)workLength);
 
     // A chain short of memory keeps its parameter ranges (the context's rows copy them) but registers
     // nothing and passes audio through; the creator learns of it from IsValid.
     valid = gate != nullptr && chainEvents != nullptr && gateEvents != nullptr && outputMeter != nullptr &&
             clickLevelMeter != nullptr && bypassDelay != nullptr;
-    for (GainRamp** r : firstRamps)
-        valid = valid && *r != nullptr;
-    for (GainRamp** r : otherRamps)
-        valid = valid && *r != nullptr;
-    for (float** b : buffers)
+    for (GainRamp* RestFx::*r : kGainRamps)
+        valid = valid && this->*r != nullptr;
+    for (GainRamp* RestFx::*r : kFadeRamps)
+        valid = valid && this->*r != nullptr;
+    for (float*(RestFx::*b)[2] : kBuffers)
         for (int c = 0; c < numChannels; ++c)
-            valid = valid && b[c] != nullptr;
+            valid = valid && (this->*b)[c] != nullptr;
     if (!valid)
     {
         for (int i = 0; i < kRestFxNumParams; ++i)
@@ -204,38 +212,13 @@ RestFx::~RestFx()
     PeakMeterDestroy(outputMeter);
     PeakMeterDestroy(clickLevelMeter);
     MultiFadeDelayDestroy(bypassDelay);
-    GainRamp* ramps[] = {clickSectionGain,
-                         clickMonGain,
-                         noiseSectionGain,
-                         noiseMonGain,
-                         gateMonGain,
-                         outputGain,
-                         monitorGain,
-                         chainDry,
-                         chainWet,
-                         humDry,
-                         humWet,
-                         clickSectionDry,
-                         clickSectionWet,
-                         clickDry,
-                         clickWet,
-                         crackDry,
-                         crackWet,
-                         noiseWet,
-                         noiseDry,
-                         clickResidualSwitch,
-                         crackResidualSwitch,
-                         noiseResidualSwitch,
-                         monitorFade,
-                         outputFade,
-                         gateResidualFade};
-    for (GainRamp* r : ramps)
-        GainRampDestroy(r);
-    float** buffers[] = {humResidual, clickResidual, crackResidual, noiseResidual,   gateResidual,
-                         work,        dry,           sum,           clickSectionCopy};
-    for (float** b : buffers)
+    for (GainRamp* RestFx::*r : kGainRamps)
+        GainRampDestroy(this->*r);
+    for (GainRamp* RestFx::*r : kFadeRamps)
+        GainRampDestroy(this->*r);
+    for (float*(RestFx::*b)[2] : kBuffers)
         for (int c = 0; c < numChannels; ++c)
-            MemFree(b[c]);
+            MemFree((this->*b)[c]);
 }
 
 FxParam* RestFx::GetParam(int index)
@@ -437,32 +420,11 @@ void RestFx::RampLengthChanged(size_t n)
 {
     if (!valid)
         return;
-    GainRamp* ramps[] = {clickSectionGain,
-                         clickMonGain,
-                         noiseSectionGain,
-                         noiseMonGain,
-                         gateMonGain,
-                         outputGain,
-                         monitorGain,
-                         chainDry,
-                         chainWet,
-                         humDry,
-                         humWet,
-                         clickSectionDry,
-                         clickSectionWet,
-                         clickDry,
-                         clickWet,
-                         crackDry,
-                         crackWet,
-                         noiseWet,
-                         noiseDry,
-                         clickResidualSwitch,
-                         crackResidualSwitch,
-                         noiseResidualSwitch,
-                         monitorFade,
-                         outputFade};
-    for (GainRamp* r : ramps)
-        GainRampSetLength(r, n);
+    for (GainRamp* RestFx::*r : kGainRamps)
+        GainRampSetLength(this->*r, n);
+    for (GainRamp* RestFx::*r : kFadeRamps)
+        if (r != &RestFx::gateResidualFade)
+            GainRampSetLength(this->*r, n);
     MultiFadeDelaySetFadeLength(bypassDelay, n);
 }
 
