@@ -79,10 +79,15 @@ float ClampFreq(float fs, float f)
     return f;
 }
 
-// Notch and band-pass: all-pass coefficient from band edges w*r and w/r, r limited
-// so the upper edge stays at or below Nyquist. Returns false for a degenerate k.
-bool BandAllpass(double w, double bandwidthOct, double& k)
+// Notch and band-pass: angle, cosine and all-pass coefficient from band edges
+// w*r and w/r, r limited so the upper edge stays at or below Nyquist. Returns
+// false where the section degenerates (0 Hz, or k <= -1): BiquadPassThrough.
+bool BandAllpass(float fs, float f, double bandwidthOct, double& k, double& c)
 {
+    const double w = Angle(fs, ClampFreq(fs, f));
+    c = std::cos(w);
+    if (c >= 1.0)
+        return false;
     double r = std::pow(2.0, bandwidthOct / 2.0);
     r = std::min(r, SafeDiv(kPi, w));
     const double hi = w * r;
@@ -178,13 +183,8 @@ BiquadCoefs BiquadDesignPeak(float fs, float f, float bandwidthOct, float gainDb
 
 BiquadCoefs BiquadDesignNotch(float fs, float f, float bandwidthOct, float outGain)
 {
-    f = ClampFreq(fs, f);
-    const double w = Angle(fs, f);
-    const double c = std::cos(w);
-    if (c >= 1.0)
-        return BiquadPassThrough;
-    double k;
-    if (!BandAllpass(w, std::max(bandwidthOct, 0.00083333335f), k))
+    double k, c;
+    if (!BandAllpass(fs, f, std::max(bandwidthOct, 0.00083333335f), k, c))
         return BiquadPassThrough;
     const double og = outGain;
     BiquadCoefs out = AllpassDenominator(k, c);
@@ -196,13 +196,8 @@ BiquadCoefs BiquadDesignNotch(float fs, float f, float bandwidthOct, float outGa
 
 BiquadCoefs BiquadDesignBandpass(float fs, float f, float bandwidthOct, float outGain)
 {
-    f = ClampFreq(fs, f);
-    const double w = Angle(fs, f);
-    const double c = std::cos(w);
-    if (c >= 1.0)
-        return BiquadPassThrough;
-    double k;
-    if (!BandAllpass(w, bandwidthOct, k))
+    double k, c;
+    if (!BandAllpass(fs, f, bandwidthOct, k, c))
         return BiquadPassThrough;
     const double m = static_cast<double>(outGain) * (k - 1.0) / 2.0;
     BiquadCoefs out = AllpassDenominator(k, c);
@@ -373,12 +368,45 @@ void AdvancePointers(int channels, const float** in, float** out, int n)
 }
 } // namespace
 
+namespace
+{
+// Two channels in one loop: their recursions are independent, so running them
+// side by side hides the latency of each; every channel computes exactly what
+// BiquadProcess would.
+void BiquadProcessPair(const float* x0, const float* x1, float* y0, float* y1, int n,
+                       const BiquadCoefs* coefs, BiquadState* s0, BiquadState* s1)
+{
+    const double b0 = coefs->b0, b1 = coefs->b1, b2 = coefs->b2, a1 = coefs->a1, a2 = coefs->a2;
+    double p1 = s0->w1, p2 = s0->w2, q1 = s1->w1, q2 = s1->w2;
+    for (int i = 0; i < n; ++i)
+    {
+        const double u0 = static_cast<double>(x0[i]);
+        const double u1 = static_cast<double>(x1[i]);
+        const double p = u0 - a1 * p1 - a2 * p2;
+        const double q = u1 - a1 * q1 - a2 * q2;
+        y0[i] = static_cast<float>(b0 * p + b1 * p1 + b2 * p2);
+        y1[i] = static_cast<float>(b0 * q + b1 * q1 + b2 * q2);
+        p2 = p1;
+        p1 = p;
+        q2 = q1;
+        q1 = q;
+    }
+    s0->w1 = p1;
+    s0->w2 = p2;
+    s1->w1 = q1;
+    s1->w2 = q2;
+}
+} // namespace
+
 void BiquadProcessMulti(int channels, const float** in, float** out, int n, const BiquadCoefs* coefs,
                         BiquadState* states)
 {
     if (n <= 0)
         return;
-    for (int ch = 0; ch < channels; ++ch)
+    int ch = 0;
+    for (; ch + 1 < channels; ch += 2)
+        BiquadProcessPair(in[ch], in[ch + 1], out[ch], out[ch + 1], n, coefs, &states[ch], &states[ch + 1]);
+    if (ch < channels)
         BiquadProcess(in[ch], out[ch], n, coefs, &states[ch]);
     AdvancePointers(channels, in, out, n);
 }

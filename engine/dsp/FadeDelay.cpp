@@ -129,6 +129,10 @@ void FadeDelayApplyPending(FadeDelay* line)
         }
         else
         {
+            // At delay 0 the ring is not written: what it holds is audio from
+            // before, which a jump must not play again.
+            if (line->delay == 0)
+                FadeDelayClear(line);
             line->delay = line->requestedDelay;
             line->readIndex = (line->writeIndex - line->delay) & static_cast<size_t>(line->mask);
         }

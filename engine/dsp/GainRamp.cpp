@@ -8,17 +8,33 @@
 namespace
 {
 
-// Ramps every channel from the same gain; returns the value reached.
+// Ramps every channel from the same gain; returns the value reached. The gains
+// are stepped once, sequentially (so they land exactly where a per-sample loop
+// would), into a small buffer that every channel then multiplies by.
 float RampChannels(int channels, const float* const* in, float* const* out, int offset, int n, float g,
                    float step)
 {
-    float reached = g;
-    for (int ch = 0; ch < channels; ++ch)
-        reached = VecScaleRamp(in[ch] + offset, out[ch] + offset, g, step, n);
-    if (channels <= 0)
-        for (int i = 0; i < n; ++i)
-            reached += step;
-    return reached;
+    constexpr int kChunk = 64;
+    float gains[kChunk];
+    while (n > 0)
+    {
+        const int count = std::min(n, kChunk);
+        for (int i = 0; i < count; ++i)
+        {
+            gains[i] = g;
+            g += step;
+        }
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* x = in[ch] + offset;
+            float* y = out[ch] + offset;
+            for (int i = 0; i < count; ++i)
+                y[i] = gains[i] * x[i];
+        }
+        offset += count;
+        n -= count;
+    }
+    return g;
 }
 
 void ScaleChannels(int channels, const float* const* in, float* const* out, int offset, int n, float g)

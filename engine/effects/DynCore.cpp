@@ -215,33 +215,35 @@ void DynCoreComputeGain(DynCore* core, float levelDb)
     GainRampSetGain(core->gainRamp, gain, true);
 }
 
+void DynCoreControlUpdate(DynCore* core)
+{
+    core->samplesToUpdate = static_cast<uint64_t>(core->controlPeriod);
+    core->lastLevel = LevelDetectorBankLevel(core->bank);
+    DynCoreComputeGain(core, core->lastLevel);
+}
+
 void DynCoreApply(DynCore* core, float* const* channels, uint64_t n)
 {
     float* ptrs[kLevelDetectorMaxChannels];
     const int numChannels = core->numChannels;
     for (int c = 0; c < numChannels; ++c)
         ptrs[c] = channels[c];
+    // Right after a reset the first update runs before any audio.
+    if (core->samplesToUpdate == 0)
+        DynCoreControlUpdate(core);
     uint64_t left = n;
-    for (;;)
+    while (left > 0)
     {
         const uint64_t len = left < core->samplesToUpdate ? left : core->samplesToUpdate;
+        GainRampProcess(core->gainRamp, ptrs, ptrs, static_cast<int>(len));
+        core->processedCount.fetch_add(len, std::memory_order_relaxed);
+        for (int c = 0; c < numChannels; ++c)
+            ptrs[c] += len;
+        left -= len;
         core->samplesToUpdate -= len;
+        // The period is complete: its level sets the ramp for the audio that follows.
         if (core->samplesToUpdate == 0)
-        {
-            core->samplesToUpdate = static_cast<uint64_t>(core->controlPeriod);
-            core->lastLevel = LevelDetectorBankLevel(core->bank);
-            DynCoreComputeGain(core, core->lastLevel);
-        }
-        if (len != 0)
-        {
-            GainRampProcess(core->gainRamp, ptrs, ptrs, static_cast<int>(len));
-            core->processedCount.fetch_add(len, std::memory_order_relaxed);
-            for (int c = 0; c < numChannels; ++c)
-                ptrs[c] += len;
-            left -= len;
-        }
-        if (left == 0)
-            break;
+            DynCoreControlUpdate(core);
     }
 }
 

@@ -94,7 +94,12 @@ float DynCoreTimeCoef(const DynCore* core, float ms);
 void DynCoreUpdateCurve(DynCore* core);
 // One control update for a level in dB: new smoothed gain, meters, gain ramp re-aimed (audio thread).
 void DynCoreComputeGain(DynCore* core, float levelDb);
-// The gain stage in place over n samples of every channel, updating once per period (audio thread).
+// One control update: the level of the samples fed so far sets the new gain, whose ramp runs
+// across the next control period; the counter restarts (audio thread).
+void DynCoreControlUpdate(DynCore* core);
+// The gain stage in place over n samples of every channel (the detectors already fed with them):
+// an update at once after a reset, then one at the end of every control period. Output does not
+// depend on how the stream is cut into calls (audio thread).
 void DynCoreApply(DynCore* core, float* const* channels, uint64_t n);
 // Ramp length in samples of the gain and residual ramps.
 void DynCoreSetRampLength(DynCore* core, uint64_t n);

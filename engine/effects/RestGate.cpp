@@ -1,5 +1,7 @@
 #include "engine/effects/RestGate.h"
 
+#include <cstring>
+
 namespace
 {
 
@@ -25,6 +27,14 @@ inline void PostGateEvents(DynCore* core, float levelDb)
     core->eventMaxLevel = kDynCoreEventLevelReset;
 }
 
+// One control update of the gate: gain and residual ramps re-aimed together, events collected.
+inline void GateUpdate(DynCore* core)
+{
+    DynCoreControlUpdate(core);
+    GainRampSetGain(core->residualRamp, 1.0f - core->currentGain, true);
+    PostGateEvents(core, core->lastLevel);
+}
+
 } // namespace
 
 void DynCoreApplyGate(DynCore* core, const float* const* delayed, float* const* out, uint64_t n)
@@ -39,34 +49,92 @@ void DynCoreApplyGate(DynCore* core, const float* const* delayed, float* const* 
         gated[c] = out[c];
         residual[c] = out[numChannels + c];
     }
+    // Right after a reset the first update runs before any audio.
+    if (core->samplesToUpdate == 0)
+        GateUpdate(core);
     uint64_t left = n;
-    for (;;)
+    while (left > 0)
     {
         const uint64_t len = left < core->samplesToUpdate ? left : core->samplesToUpdate;
+        GainRampProcess(core->gainRamp, in, gated, static_cast<int>(len));
+        GainRampProcess(core->residualRamp, in, residual, static_cast<int>(len));
+        core->processedCount.fetch_add(len, std::memory_order_relaxed);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            in[c] += len;
+            gated[c] += len;
+            residual[c] += len;
+        }
+        left -= len;
         core->samplesToUpdate -= len;
         if (core->samplesToUpdate == 0)
-        {
-            core->samplesToUpdate = static_cast<uint64_t>(core->controlPeriod);
-            const float level = LevelDetectorBankLevel(core->bank);
-            core->lastLevel = level;
-            DynCoreComputeGain(core, level);
-            GainRampSetGain(core->residualRamp, 1.0f - core->currentGain, true);
-            PostGateEvents(core, level);
-        }
-        if (len != 0)
-        {
-            GainRampProcess(core->gainRamp, in, gated, static_cast<int>(len));
-            GainRampProcess(core->residualRamp, in, residual, static_cast<int>(len));
-            core->processedCount.fetch_add(len, std::memory_order_relaxed);
+            GateUpdate(core);
+    }
+}
+
+RestGate::RestGate(float sampleRate, int channels) : DynCFx(sampleRate, channels), events(nullptr)
+{
+    SetNumOutputs(2 * numChannels);
+    // Off until the chain's enable switches it on; not prepared yet, so the change lands at once.
+    onParam.Set(0.0f);
+}
+
+RestGate::~RestGate() = default;
+
+void RestGate::SetEventFifo(EventFifo* fifo)
+{
+    events = fifo;
+    if (core != nullptr)
+        DynCoreSetEventFifo(core, fifo);
+}
+
+void RestGate::ProcessSteady(const float* const* in, float* const* out, size_t n)
+{
+    if (valid && on)
+    {
+        ProcessCore(in, out, n);
+        if (listen)
             for (int c = 0; c < numChannels; ++c)
-            {
-                in[c] += len;
-                gated[c] += len;
-                residual[c] += len;
-            }
-            left -= len;
+                std::memcpy(out[c], keyBuffers[c], sizeof(float) * n);
+        return;
+    }
+    PassThrough(in, out, n);
+    if (events != nullptr)
+    {
+        EventFifoPush(events, 0, FxEventLevel, kDynCoreEventLevelReset);
+        EventFifoPush(events, 0, FxEventGateGain, 0.0f);
+        EventFifoAdvance(events, n);
+    }
+}
+
+void RestGate::ProcessCore(const float* const* in, float* const* out, size_t n)
+{
+    const float* input[maxChannels];
+    float* delayed[maxChannels];
+    float* output[2 * maxChannels];
+    for (int c = 0; c < numChannels; ++c)
+    {
+        input[c] = in[c];
+        delayed[c] = keyBuffers[c];
+        output[c] = out[c];
+        output[numChannels + c] = out[numChannels + c];
+    }
+    size_t left = n;
+    while (left > 0)
+    {
+        size_t piece = static_cast<size_t>(DynCoreSamplesToUpdate(core));
+        piece = piece == 0 ? static_cast<size_t>(controlPeriod) : piece;
+        piece = piece < left ? piece : left;
+        LevelDetectorBankFeed(bank, input, piece);
+        MultiFadeDelayProcess(lookahead, input, delayed, static_cast<int>(piece));
+        DynCoreApplyGate(core, delayed, output, piece);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            input[c] += piece;
+            delayed[c] += piece;
+            output[c] += piece;
+            output[numChannels + c] += piece;
         }
-        if (left == 0)
-            break;
+        left -= piece;
     }
 }

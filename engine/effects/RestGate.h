@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/EventFifo.h"
+#include "engine/effects/DynCFx.h"
 #include "engine/effects/DynCore.h"
 
 #include <cstdint>
@@ -10,3 +11,26 @@
 // outputs c..2c-1 delayed x residual. With an event queue attached it posts the level and
 // the gain every eventInterval updates. Audio thread.
 void DynCoreApplyGate(DynCore* core, const float* const* delayed, float* const* out, uint64_t n);
+
+// The restoration chain's gate: a downward expander that detects on its undelayed input
+// and gains the input delayed by the lookahead. Outputs 0..c-1 carry the gated audio,
+// outputs c..2c-1 the residual (what the gate takes away). It starts off, passing its
+// input through undelayed and posting silence events until switched on.
+class RestGate : public DynCFx
+{
+public:
+    // Builds the gate for 1..2 channels with 2 x channels outputs, no event queue, switched off.
+    RestGate(float sampleRate, int numChannels);
+    ~RestGate() override;
+
+    // Attaches the display queue (not owned; null detaches) to the gate and its core.
+    void SetEventFifo(EventFifo* fifo);
+    // On: the gate (the delayed input when listening). Off: the input, undelayed, on outputs
+    // 0..c-1 (residual outputs untouched) and a silence event pair per call (audio thread).
+    void ProcessSteady(const float* const* in, float* const* out, size_t n) override;
+    // Detection on the undelayed input, lookahead into the key buffers, then the gain stage
+    // with residual (audio thread).
+    void ProcessCore(const float* const* in, float* const* out, size_t n) override;
+
+    EventFifo* events; // not owned
+};

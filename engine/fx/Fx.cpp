@@ -74,6 +74,26 @@ int Fx::OutputPointerCount() const
     return clampCount(numOutputs, maxChannels);
 }
 
+Fx::PiecePointers Fx::CopyPointers(const float* const* in, float* const* out) const
+{
+    PiecePointers pointers = {};
+    pointers.inCount = InputPointerCount();
+    pointers.outCount = OutputPointerCount();
+    for (int c = 0; c < pointers.inCount; ++c)
+        pointers.in[c] = in[c];
+    for (int c = 0; c < pointers.outCount; ++c)
+        pointers.out[c] = out[c];
+    return pointers;
+}
+
+void Fx::PiecePointers::Advance(size_t n)
+{
+    for (int c = 0; c < inCount; ++c)
+        in[c] += n;
+    for (int c = 0; c < outCount; ++c)
+        out[c] += n;
+}
+
 void Fx::Process(const float* const* in, float* const* out, size_t n)
 {
     // The count is read again for every index; IsIdle is asked again for every parameter, so a
@@ -97,15 +117,7 @@ void Fx::Process(const float* const* in, float* const* out, size_t n)
 
     if (n == 0)
         return;
-    // Private copies of the pointers, so the caller's arrays are never modified.
-    const float* pieceIn[maxChannels] = {};
-    float* pieceOut[maxChannels] = {};
-    const int inCount = InputPointerCount();
-    const int outCount = OutputPointerCount();
-    for (int c = 0; c < inCount; ++c)
-        pieceIn[c] = in[c];
-    for (int c = 0; c < outCount; ++c)
-        pieceOut[c] = out[c];
+    PiecePointers pointers = CopyPointers(in, out);
     ClampBlockSize();
     while (n > 0)
     {
@@ -116,13 +128,10 @@ void Fx::Process(const float* const* in, float* const* out, size_t n)
             BlockStart();
         const size_t left = blockSize - blockPos;
         const size_t piece = left < n ? left : n;
-        ProcessBlock(pieceIn, pieceOut, piece);
+        ProcessBlock(pointers.in, pointers.out, piece);
         if (postProcess)
-            PostProcess(pieceIn, pieceOut, piece);
-        for (int c = 0; c < inCount; ++c)
-            pieceIn[c] += piece;
-        for (int c = 0; c < outCount; ++c)
-            pieceOut[c] += piece;
+            PostProcess(pointers.in, pointers.out, piece);
+        pointers.Advance(piece);
         blockPos += piece;
         n -= piece;
         if (blockPos >= blockSize || maxBlockOnly)

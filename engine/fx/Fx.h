@@ -95,8 +95,23 @@ public:
     bool interpEnabled; // with prepared, the condition under which commands queue and ramps start
 
 protected:
+    // Private copies of a call's channel pointers that walk through it piece by piece, so the
+    // caller's arrays are never modified.
+    struct PiecePointers
+    {
+        const float* in[maxChannels];
+        float* out[maxChannels];
+        int inCount;
+        int outCount;
+
+        // Advances every pointer by n samples.
+        void Advance(size_t n);
+    };
+
     // Number of input pointers a piece carries (main plus sidechain, within 0..4).
     int InputPointerCount() const;
     // Number of output pointers a piece carries (within 0..4).
     int OutputPointerCount() const;
+    // Copies the effect's count of input and output pointers from in and out.
+    PiecePointers CopyPointers(const float* const* in, float* const* out) const;
 };

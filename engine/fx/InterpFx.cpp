@@ -94,14 +94,7 @@ void InterpFx::ProcessBlock(const float* const* in, float* const* out, size_t n)
 {
     if (n == 0)
         return;
-    const float* pieceIn[maxChannels] = {};
-    float* pieceOut[maxChannels] = {};
-    const int inCount = InputPointerCount();
-    const int outCount = OutputPointerCount();
-    for (int c = 0; c < inCount; ++c)
-        pieceIn[c] = in[c];
-    for (int c = 0; c < outCount; ++c)
-        pieceOut[c] = out[c];
+    PiecePointers pointers = CopyPointers(in, out);
 
     while (n > 0)
     {
@@ -118,11 +111,8 @@ void InterpFx::ProcessBlock(const float* const* in, float* const* out, size_t n)
                 }
             }
             const size_t piece = rampLeft < n ? rampLeft : n;
-            ProcessRamping(pieceIn, pieceOut, piece);
-            for (int c = 0; c < inCount; ++c)
-                pieceIn[c] += piece;
-            for (int c = 0; c < outCount; ++c)
-                pieceOut[c] += piece;
+            ProcessRamping(pointers.in, pointers.out, piece);
+            pointers.Advance(piece);
             rampLeft -= piece;
             n -= piece;
             samplesProcessed += piece;
@@ -136,7 +126,7 @@ void InterpFx::ProcessBlock(const float* const* in, float* const* out, size_t n)
             c(this); // exactly one command per pass; it may start a ramp
             continue;
         }
-        ProcessSteady(pieceIn, pieceOut, n);
+        ProcessSteady(pointers.in, pointers.out, n);
         samplesProcessed += n;
         break;
     }

@@ -52,12 +52,12 @@ public:
     // Sets each first-table record's current value to its target and empties all three tables.
     void RampEnded() override;
 
-    InterpTabValue** first;
-    InterpTabValue** second;
-    InterpTabPair** third;
-    int firstCount, secondCount, thirdCount;
-    int capacity;
-    InterpTabEntry* gatheredFirst;
+    InterpTabValue** first;  // first table: records that land on their targets when a ramp ends
+    InterpTabValue** second; // second table
+    InterpTabPair** third;   // third table: records with a second value
+    int firstCount, secondCount, thirdCount; // records registered in each table
+    int capacity;                            // slots of each table and gathered array
+    InterpTabEntry* gatheredFirst;           // values of the first table gathered at the ramp's start
     InterpTabEntry* gatheredSecond;
     InterpTabEntry* gatheredThird;
     int gatheredFirstCount, gatheredSecondCount, gatheredThirdCount; // counts at the ramp's start

@@ -35,7 +35,8 @@ size_t Utf8CutLength(const char* text, size_t length, size_t limit)
 }
 
 // Copies a plug name into out (kPresetLineMax + 1 bytes) in the form an unquoted header value can carry:
-// commas and bytes below 0x20 become blanks, a leading double quote an apostrophe, and the text is cut
+// commas and bytes below 0x20 become blanks, double quotes apostrophes (the reader takes a value that starts
+// with a quote, after white space, as a quoted one), and the text is cut
 // so that the header line with an empty name fits in a piece.
 void SanitizePlug(const char* plug, int version, int numparam, char* out)
 {
@@ -47,7 +48,7 @@ void SanitizePlug(const char* plug, int version, int numparam, char* out)
     for (size_t i = 0; i < length; ++i)
     {
         const unsigned char c = static_cast<unsigned char>(plug[i]);
-        out[i] = c < 0x20 || c == ',' ? ' ' : (i == 0 && c == '"') ? '\'' : plug[i];
+        out[i] = c < 0x20 || c == ',' ? ' ' : c == '"' ? '\'' : plug[i];
     }
     out[length] = '\0';
 }

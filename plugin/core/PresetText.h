@@ -38,7 +38,7 @@ void PresetRecordSanitizeName(PresetRecord* record);
 // Writes one record to an open text stream: the header line, then the values, six to a line. A non-finite
 // value is written as defaults[k] when defaults is given and that is finite, else as 0, since the reader
 // cannot read "nan" or "inf". The name is sanitised on the way out, a plug name loses commas, control bytes
-// and a leading quote, and a count above kPresetMaxParams is cut to it, so the file always reads back.
+// and double quotes, and a count above kPresetMaxParams is cut to it, so the file always reads back.
 // Returns false on a write error or a null stream or record.
 bool PresetTextWrite(FILE* stream, const PresetRecord* record, const float* defaults = nullptr);
 

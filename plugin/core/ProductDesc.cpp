@@ -30,17 +30,22 @@ const PresetConverter kConverters[] = {
     {"Velmora 6 Gate", convertSuitePreset},
 };
 
-// A new record of this product with the source's name and all values 0.
-PresetRecord* CreateProductRecord(const PresetRecord* source)
+// A new record of this product with the source's name, its values set from the source's first values
+// (at most count of them, none when the source has no value array) starting at index firstTarget, the
+// others 0. Null for a null source or a failed allocation.
+PresetRecord* ConvertValues(const PresetRecord* source, int firstTarget, int count)
 {
-    return PresetRecordCreate(source->name, kProductDesc.name, kProductDesc.productInfo[0].version,
-                              kProductDesc.numParams);
-}
-
-// The number of source values that can be read: none when the record has no value array.
-int SourceCount(const PresetRecord* source)
-{
-    return source->values != nullptr && source->numparam > 0 ? source->numparam : 0;
+    if (source == nullptr)
+        return nullptr;
+    PresetRecord* record = PresetRecordCreate(source->name, kProductDesc.name,
+                                              kProductDesc.productInfo[0].version, kProductDesc.numParams);
+    if (record == nullptr)
+        return nullptr;
+    const int available = source->values != nullptr && source->numparam > 0 ? source->numparam : 0;
+    const int n = available < count ? available : count;
+    for (int k = 0; k < n; ++k)
+        record->values[firstTarget + k] = source->values[k];
+    return record;
 }
 
 } // namespace
@@ -59,28 +64,14 @@ const ProductDesc kProductDesc = {
 
 PresetRecord* convertPrevVersionPreset(const PresetRecord* source)
 {
-    if (source == nullptr)
-        return nullptr;
-    PresetRecord* record = CreateProductRecord(source);
-    if (record == nullptr)
-        return nullptr;
-    const int n = SourceCount(source) < kNumParams ? SourceCount(source) : kNumParams;
-    for (int k = 0; k < n; ++k)
-        record->values[k] = source->values[k];
-    return record;
+    return ConvertValues(source, 0, kNumParams);
 }
 
 PresetRecord* convertSuitePreset(const PresetRecord* source)
 {
-    if (source == nullptr)
-        return nullptr;
-    PresetRecord* record = CreateProductRecord(source);
-    if (record == nullptr)
-        return nullptr;
-    const int n = SourceCount(source) < kSuiteGateParams ? SourceCount(source) : kSuiteGateParams;
-    for (int k = 0; k < n; ++k)
-        record->values[k + 1] = source->values[k];
-    record->values[0] = 1.0f; // the suite's gate has no enable switch: a converted preset is switched on
+    PresetRecord* record = ConvertValues(source, 1, kSuiteGateParams);
+    if (record != nullptr)
+        record->values[0] = 1.0f; // the suite's gate has no enable switch: a converted preset is switched on
     return record;
 }
 

@@ -16,6 +16,7 @@ public:
     explicit RecordingFx(float sampleRate = 48000.0f, int numInputs = 2, int numOutputs = 2,
                          const char* name = "RecordingFx");
 
+    // Each hook records its name (and piece length); Reset and ClearState then do the base's work.
     void Reset() override;
     void PostProcess(const float* const* in, float* const* out, size_t n) override;
     void BlockStart() override;

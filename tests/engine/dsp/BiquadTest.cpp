@@ -1,6 +1,7 @@
 #include "engine/dsp/Biquad.h"
 #include "engine/dsp/SafeMath.h"
-#include "tests/engine/dsp/FilterResponse.h"
+#include "tests/engine/dsp/BiquadTestUtil.h"
+#include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -9,36 +10,6 @@
 
 namespace
 {
-
-void ExpectCoefsEq(const BiquadCoefs& a, const BiquadCoefs& b)
-{
-    EXPECT_EQ(a.b0, b.b0);
-    EXPECT_EQ(a.b1, b.b1);
-    EXPECT_EQ(a.b2, b.b2);
-    EXPECT_EQ(a.a1, b.a1);
-    EXPECT_EQ(a.a2, b.a2);
-}
-
-void ExpectCoefsNear(const BiquadCoefs& a, const BiquadCoefs& b, double tol)
-{
-    EXPECT_NEAR(a.b0, b.b0, tol);
-    EXPECT_NEAR(a.b1, b.b1, tol);
-    EXPECT_NEAR(a.b2, b.b2, tol);
-    EXPECT_NEAR(a.a1, b.a1, tol);
-    EXPECT_NEAR(a.a2, b.a2, tol);
-}
-
-std::vector<float> Noise(int n, unsigned seed)
-{
-    std::vector<float> v(n);
-    unsigned s = seed;
-    for (float& x : v)
-    {
-        s = s * 1664525u + 1013904223u;
-        x = static_cast<float>(static_cast<int>(s >> 8) - (1 << 23)) / static_cast<float>(1 << 23);
-    }
-    return v;
-}
 
 } // namespace
 
@@ -256,7 +227,7 @@ TEST(BiquadLoops, DirectFormTwoMatchesTheDifferenceEquation)
 {
     // y[n] = 0.5 x[n] + 0.25 x[n-1] - 0.1 x[n-2] + 0.3 y[n-1] - 0.2 y[n-2]
     const BiquadCoefs c = {0.5, 0.25, -0.1, -0.3, 0.2};
-    const std::vector<float> x = Noise(64, 7);
+    const std::vector<float> x = testsig::Noise(64, 1.0f, 7);
     std::vector<float> y(64);
     BiquadState s = {0, 0};
     BiquadProcess(x.data(), y.data(), 64, &c, &s);
@@ -281,7 +252,7 @@ template <typename Run> void ExpectSplitAndInPlaceInvariant(Run run)
 {
     const int n = 1000;
     const int pieces[] = {333, 333, 334};
-    const std::vector<float> src[2] = {Noise(n, 1), Noise(n, 2)};
+    const std::vector<float> src[2] = {testsig::Noise(n, 1.0f, 1), testsig::Noise(n, 1.0f, 2)};
 
     std::vector<float> whole[2] = {std::vector<float>(n), std::vector<float>(n)};
     {
@@ -388,7 +359,7 @@ TEST(BiquadLoops, CrossfadeIsIndependentOfPiecesAndMixesByPosition)
 
 TEST(BiquadLoops, SharedPointerArrayAdvancesOnce)
 {
-    std::vector<float> buf = Noise(100, 3);
+    std::vector<float> buf = testsig::Noise(100, 1.0f, 3);
     float* p[1] = {buf.data()};
     BiquadState s = {0, 0};
     BiquadProcessMulti(1, const_cast<const float**>(p), p, 40, &BiquadPassThrough, &s);
@@ -398,7 +369,7 @@ TEST(BiquadLoops, SharedPointerArrayAdvancesOnce)
 TEST(BiquadLoops, FirstOrderIsIndependentOfPieces)
 {
     const FirstOrderCoefs c = FirstOrderDesignHighpass(48000, 100, 1.0f);
-    const std::vector<float> x = Noise(1000, 9);
+    const std::vector<float> x = testsig::Noise(1000, 1.0f, 9);
     std::vector<float> whole(1000), split(1000);
     double s = 0;
     FirstOrderProcess(x.data(), whole.data(), 1000, &c, &s);
@@ -406,4 +377,27 @@ TEST(BiquadLoops, FirstOrderIsIndependentOfPieces)
     FirstOrderProcess(x.data(), split.data(), 333, &c, &s);
     FirstOrderProcess(x.data() + 333, split.data() + 333, 667, &c, &s);
     EXPECT_EQ(whole, split);
+}
+
+TEST(BiquadLoops, MultiMatchesSingleChannelRunsOnEveryChannel)
+{
+    // Three channels: one pair run side by side and a single tail channel.
+    const BiquadCoefs c = BiquadDesignLowShelf(44100, 300, 9.0f, 0.8f);
+    std::vector<float> src[3] = {testsig::Noise(500, 1.0f, 21), testsig::Noise(500, 1.0f, 22),
+                                 testsig::Noise(500, 1.0f, 23)};
+    std::vector<float> multi[3] = {src[0], src[1], src[2]};
+    float* buf[3] = {multi[0].data(), multi[1].data(), multi[2].data()};
+    const float* in[3] = {buf[0], buf[1], buf[2]};
+    BiquadState states[3] = {{0.1, -0.2}, {0, 0}, {0.3, 0.3}};
+    const BiquadState start[3] = {states[0], states[1], states[2]};
+    BiquadProcessMulti(3, in, buf, 500, &c, states);
+    for (int ch = 0; ch < 3; ++ch)
+    {
+        std::vector<float> single(500);
+        BiquadState s = start[ch];
+        BiquadProcess(src[ch].data(), single.data(), 500, &c, &s);
+        EXPECT_EQ(multi[ch], single) << ch;
+        EXPECT_EQ(states[ch].w1, s.w1);
+        EXPECT_EQ(states[ch].w2, s.w2);
+    }
 }

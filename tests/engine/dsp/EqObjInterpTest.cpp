@@ -1,6 +1,8 @@
 #include "engine/dsp/EqObjInterp.h"
+#include "tests/engine/dsp/BiquadTestUtil.h"
 #include "tests/support/AllocCounter.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -33,32 +35,11 @@ EqPtr Running(int type, const EqParams& params, int channels = 1)
     return eq;
 }
 
-std::vector<float> Noise(int n, unsigned seed)
-{
-    std::vector<float> v(n);
-    unsigned s = seed;
-    for (float& x : v)
-    {
-        s = s * 1664525u + 1013904223u;
-        x = static_cast<float>(static_cast<int>(s >> 8) - (1 << 23)) / static_cast<float>(1 << 23);
-    }
-    return v;
-}
-
 bool Process(EqObjInterp* eq, const float* in, float* out, int n)
 {
     const float* i[1] = {in};
     float* o[1] = {out};
     return EqObjInterpProcess(eq, i, o, n);
-}
-
-void ExpectCoefsEq(const BiquadCoefs& a, const BiquadCoefs& b)
-{
-    EXPECT_EQ(a.b0, b.b0);
-    EXPECT_EQ(a.b1, b.b1);
-    EXPECT_EQ(a.b2, b.b2);
-    EXPECT_EQ(a.a1, b.a1);
-    EXPECT_EQ(a.a2, b.a2);
 }
 
 } // namespace
@@ -112,7 +93,7 @@ TEST(EqObjInterp, InterpolationLandsExactlyOnTheTargetDesign)
 {
     EqPtr eq = Running(EqTypePeak, Params(100));
     EqObjInterpSetParams(eq.get(), Params(150), true);
-    std::vector<float> x = Noise(100, 4), y(100);
+    std::vector<float> x = testsig::Noise(100, 1.0f, 4), y(100);
     EXPECT_TRUE(Process(eq.get(), x.data(), y.data(), 40)); // ends mid-ramp
     EXPECT_FALSE(EqObjInterpIsIdle(eq.get()));
     EXPECT_FALSE(Process(eq.get(), x.data() + 40, y.data() + 40, 40)); // the ramp ends in this block
@@ -125,7 +106,7 @@ TEST(EqObjInterp, CrossfadeMixesOldAndNewFilters)
 {
     const EqParams p = Params(1000);
     EqPtr eq = Running(EqTypePeak, p);
-    const std::vector<float> x = Noise(200, 5);
+    const std::vector<float> x = testsig::Noise(200, 1.0f, 5);
     std::vector<float> y(200);
     Process(eq.get(), x.data(), y.data(), 100);
     BiquadState oldState = eq->states[0];
@@ -162,7 +143,7 @@ TEST(EqObjInterp, ResultDoesNotDependOnBlockCutsOrInPlace)
         {"crossfade", Params(900), EqTypeBandpass},
     };
     const int n = 1000;
-    const std::vector<float> src[2] = {Noise(n, 11), Noise(n, 12)};
+    const std::vector<float> src[2] = {testsig::Noise(n, 1.0f, 11), testsig::Noise(n, 1.0f, 12)};
     for (const Change& c : changes)
     {
         SCOPED_TRACE(c.what);
@@ -196,7 +177,7 @@ TEST(EqObjInterp, BypassOffDuringCrossfadeWaitsThenInterpolatesBack)
 {
     EqPtr eq = Running(EqTypePeak, Params(1000));
     const BiquadCoefs designed = eq->curCoefs;
-    std::vector<float> x = Noise(400, 6), y(400);
+    std::vector<float> x = testsig::Noise(400, 1.0f, 6), y(400);
 
     EqObjInterpSetBypass(eq.get(), true, true);
     EXPECT_NE(eq->flags & kEqRampIsCrossfade, 0); // bypass always cross-fades
@@ -218,7 +199,7 @@ TEST(EqObjInterp, BypassOffDuringCrossfadeWaitsThenInterpolatesBack)
 TEST(EqObjInterp, ChangesHeldMidRampKeepTheLatestOfEachKind)
 {
     EqPtr eq = Running(EqTypePeak, Params(100));
-    std::vector<float> x = Noise(400, 7), y(400);
+    std::vector<float> x = testsig::Noise(400, 1.0f, 7), y(400);
     EqObjInterpSetParams(eq.get(), Params(120), true);
     Process(eq.get(), x.data(), y.data(), 10);
     EqObjInterpSetParams(eq.get(), Params(130), true);
@@ -236,7 +217,7 @@ TEST(EqObjInterp, ChangesHeldMidRampKeepTheLatestOfEachKind)
 TEST(EqObjInterp, NewChangeSupersedesOneStillHeldAfterTheRamp)
 {
     EqPtr eq = Running(EqTypePeak, Params(100));
-    std::vector<float> x = Noise(400, 8), y(400);
+    std::vector<float> x = testsig::Noise(400, 1.0f, 8), y(400);
     EqObjInterpSetParams(eq.get(), Params(120), true);
     Process(eq.get(), x.data(), y.data(), 10);
     EqObjInterpSetParams(eq.get(), Params(130), true);           // held
@@ -262,7 +243,7 @@ TEST(EqObjInterp, ImmediateChangeMidRampEndsTheRampFirst)
     {
         SCOPED_TRACE(c.what);
         EqPtr eq = Running(EqTypePeak, Params(100));
-        std::vector<float> x = Noise(200, 9), y(200);
+        std::vector<float> x = testsig::Noise(200, 1.0f, 9), y(200);
         EqObjInterpSetFilter(eq.get(), c.ramp, c.rampType, true);
         Process(eq.get(), x.data(), y.data(), 20);
         EqObjInterpSetParams(eq.get(), Params(170), false);
@@ -277,7 +258,7 @@ TEST(EqObjInterp, ImmediateChangeMidRampEndsTheRampFirst)
 TEST(EqObjInterp, FinishAndResetApplyEverythingAtOnce)
 {
     EqPtr eq = Running(EqTypePeak, Params(100));
-    std::vector<float> x = Noise(100, 10), y(100);
+    std::vector<float> x = testsig::Noise(100, 1.0f, 10), y(100);
     EqObjInterpSetParams(eq.get(), Params(1000), true); // a cross-fade (ratio 10)
     Process(eq.get(), x.data(), y.data(), 5);
     EqObjInterpSetType(eq.get(), EqTypeLoShelf, true);
@@ -296,7 +277,7 @@ TEST(EqObjInterp, FinishAndResetApplyEverythingAtOnce)
 TEST(EqObjInterp, ProcessingAllocatesNothing)
 {
     EqPtr eq = Running(EqTypePeak, Params(100), 2);
-    std::vector<float> a = Noise(256, 1), b = Noise(256, 2);
+    std::vector<float> a = testsig::Noise(256, 1.0f, 1), b = testsig::Noise(256, 1.0f, 2);
     float* ch[2] = {a.data(), b.data()};
     AllocCounter counter;
     EqObjInterpSetParams(eq.get(), Params(300), true);

@@ -153,6 +153,15 @@ TEST(FadeDelay, JumpsWithoutFadeAndClearsEqualRequests)
     EXPECT_FALSE(line.p->pending);
     EXPECT_EQ(line.p->fadeLeft, 0u);
 
+    // A jump back from delay 0 starts from silence, not from what the ring held before.
+    FadeDelaySetFadeLength(line.p, 0);
+    FadeDelaySetDelay(line.p, 0);
+    RunPieces(line.p, std::vector<float>(50, 9.0f), {50});
+    FadeDelaySetDelay(line.p, 5);
+    out = RunPieces(line.p, in, {20});
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(out[i], i < 5 ? 0.0f : in[i - 5]) << i;
+
     // Requests above the maximum are limited to it.
     FadeDelaySetDelay(line.p, 5000);
     EXPECT_EQ(line.p->requestedDelay, 1000u);

@@ -120,12 +120,13 @@ TEST(DynCore, ReleaseApproachesTheTargetGeometrically)
 
 TEST(DynCore, GainRampsLinearlyAcrossThePeriodAfterEachUpdate)
 {
-    // DC of 1 through the core shows the applied gain: each period ramps from the previous
-    // gain to the new one, starting with the audio of the period that was measured.
+    // DC of 1 through the core shows the applied gain: the update at the end of each period
+    // ramps the gain linearly across the next period, so the gain at a sample depends only
+    // on the samples before it.
     CorePtr core = MakeGateCore(-30.0f, 2.5f, 2.0f, 5.0f);
     const std::vector<float> quiet = testsig::Constant(kPeriod * 20, 0.003f); // -50 dB
     std::vector<float> probe(kPeriod);
-    float previous = 1.0f; // the ramp's gain after creation
+    std::vector<float> gains; // the gain computed at the end of each period
     for (int k = 0; k < 20; ++k)
     {
         const float* in[1] = {quiet.data() + k * kPeriod};
@@ -133,12 +134,16 @@ TEST(DynCore, GainRampsLinearlyAcrossThePeriodAfterEachUpdate)
         std::fill(probe.begin(), probe.end(), 1.0f);
         float* out[1] = {probe.data()};
         DynCoreApply(core.get(), out, kPeriod);
-        const float now = core->currentGain;
-        for (int i = 0; i < kPeriod; i += 7)
-            ASSERT_NEAR(probe[static_cast<size_t>(i)], previous + (now - previous) * i / kPeriod, 1e-5f)
-                << "period " << k << " sample " << i;
-        previous = now;
+        if (k >= 2)
+        {
+            const float from = gains[static_cast<size_t>(k - 2)], to = gains[static_cast<size_t>(k - 1)];
+            for (int i = 0; i < kPeriod; i += 7)
+                ASSERT_NEAR(probe[static_cast<size_t>(i)], from + (to - from) * i / kPeriod, 1e-5f)
+                    << "period " << k << " sample " << i;
+        }
+        gains.push_back(core->currentGain);
     }
+    EXPECT_LT(gains.back(), 0.1f); // the gate closed: -50 dB in, 1.5 x -20 dB = -30 dB
 }
 
 TEST(DynCore, FirstPeriodAfterResetUpdatesTwice)

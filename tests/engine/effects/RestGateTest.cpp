@@ -147,3 +147,328 @@ TEST(DynCoreApplyGate, FullQueueDropsEventsWhileTheClockRunsOn)
 }
 
 } // namespace
+
+// ---- The gate as the chain drives it ----
+
+#include "engine/effects/RestGate.h"
+#include "tests/support/AllocCounter.h"
+#include "tests/support/OfflineRender.h"
+
+#include <random>
+
+namespace
+{
+
+// Gated audio in channels 0..c-1 (processed in place, as the chain does), residual in c..2c-1.
+AudioChannels GateAudio(const AudioChannels& input)
+{
+    AudioChannels audio = input;
+    for (const auto& channel : input)
+        audio.push_back(std::vector<float>(channel.size(), 0.0f));
+    return audio;
+}
+
+AudioChannels StereoSpeech(size_t frames, uint32_t seed = 3)
+{
+    testsig::SpeechLikeSettings s;
+    s.seed = seed;
+    const std::vector<float> left = testsig::SpeechLike(static_cast<int>(frames), s);
+    s.seed = seed + 1;
+    s.pitchHz = 190.0;
+    const std::vector<float> right = testsig::SpeechLike(static_cast<int>(frames), s);
+    return {left, right};
+}
+
+// Sets a gate parameter the way the chain hands values over, to be taken at the next call.
+void Hand(RestGate& gate, int index, float value)
+{
+    gate.GetParam(index)->SetPending(value);
+}
+
+// Processes audio (2c channels) in place in calls whose sizes come from sizes(), cycling.
+void RenderInCalls(RestGate& gate, AudioChannels& audio, const std::vector<size_t>& sizes, size_t from = 0,
+                   size_t to = static_cast<size_t>(-1))
+{
+    std::vector<float*> pointers(audio.size());
+    const size_t frames = std::min(audio[0].size(), to);
+    size_t k = 0;
+    for (size_t pos = from; pos < frames; ++k)
+    {
+        const size_t n = std::min(sizes[k % sizes.size()], frames - pos);
+        for (size_t c = 0; c < audio.size(); ++c)
+            pointers[c] = audio[c].data() + pos;
+        gate.Process(pointers.data(), pointers.data(), n);
+        pos += n;
+    }
+}
+
+TEST(RestGate, StartsOffPassingInputThroughWithSilenceEvents)
+{
+    RestGate gate(48000.0f, 2);
+    ASSERT_TRUE(gate.IsValid());
+    EXPECT_EQ(gate.GetNumOutputs(), 4);
+    EXPECT_FALSE(gate.IsOn());
+    FifoPtr fifo(EventFifoCreate(48000.0f, 1, 5333));
+    gate.SetEventFifo(fifo.get());
+    const AudioChannels input = StereoSpeech(1000);
+    AudioChannels audio = GateAudio(input);
+    for (auto& sample : audio[2])
+        sample = 7.0f; // marks the residual as unwritten
+    RenderInCalls(gate, audio, {256});
+    EXPECT_EQ(audio[0], input[0]);
+    EXPECT_EQ(audio[1], input[1]);
+    EXPECT_EQ(audio[2][999], 7.0f);
+    // One pair per steady call, stamped before the clock advances by the call.
+    std::vector<FxEvent> events(16);
+    int count = 16;
+    EventFifoPop(fifo.get(), 0, events.data(), &count);
+    ASSERT_EQ(count, 8); // calls of 256, 256, 256 and 232
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(events[static_cast<size_t>(2 * k)].type, FxEventLevel);
+        EXPECT_EQ(events[static_cast<size_t>(2 * k)].value, -160.0f);
+        EXPECT_EQ(events[static_cast<size_t>(2 * k + 1)].type, FxEventGateGain);
+        EXPECT_EQ(events[static_cast<size_t>(2 * k + 1)].value, 0.0f);
+        EXPECT_EQ(events[static_cast<size_t>(2 * k)].time, static_cast<float>(256.0 * k / 48000.0));
+    }
+    EXPECT_EQ(fifo->sampleClock, 1000u);
+}
+
+TEST(RestGate, GatedPlusResidualIsTheInputDelayedByTheLookahead)
+{
+    struct Case
+    {
+        float rate, lookaheadMs;
+        size_t delay;
+    };
+    // (int)(rate x ms / 1000): 96 and 240 at 48 kHz, 220 at 44.1 kHz, none for "Off".
+    const Case cases[] = {
+        {48000.0f, 2.0f, 96}, {48000.0f, 5.0f, 240}, {44100.0f, 5.0f, 220}, {48000.0f, 0.0f, 0}};
+    for (const Case& c : cases)
+    {
+        RestGate gate(c.rate, 2);
+        Hand(gate, DynCFx::ParamOn, 1.0f);
+        Hand(gate, DynCFx::ParamLookahead, c.lookaheadMs);
+        const AudioChannels input = StereoSpeech(static_cast<size_t>(c.rate));
+        AudioChannels audio = GateAudio(input);
+        // The on switch is taken at the first call and fades in; the lookahead waits until
+        // the gate is idle again, then jumps (faded) to its delay. Start checking well after.
+        RenderInCalls(gate, audio, {256});
+        const size_t settle = 4096;
+        float worst = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = settle; i < input[0].size(); ++i)
+                worst = std::max(worst, std::fabs(audio[static_cast<size_t>(ch)][i] +
+                                                  audio[static_cast<size_t>(ch) + 2][i] -
+                                                  input[static_cast<size_t>(ch)][i - c.delay]));
+        EXPECT_LT(worst, 2e-6f) << c.rate << " Hz, " << c.lookaheadMs << " ms";
+        EXPECT_EQ(DynCFxLookaheadSamples(c.rate, c.lookaheadMs), static_cast<int>(c.delay));
+    }
+}
+
+TEST(RestGate, SettledQuietSineComesOutAtTheCurvesGain)
+{
+    // Peak 0.01 (-40 dB) with threshold -30, ratio 2.5, knee Hard: -15 dB of gain, so the
+    // output peak is 0.01 x 10^(-15/20) = 0.0017783.
+    RestGate gate(48000.0f, 1);
+    Hand(gate, DynCFx::ParamOn, 1.0f);
+    const AudioChannels input = {testsig::Sine(48000, 1000.0, 48000.0, 0.01f)};
+    AudioChannels audio = GateAudio(input);
+    RenderInCalls(gate, audio, {256});
+    EXPECT_NEAR(testsig::PeakAbs(audio[0], 24000), 0.0017783f, 0.002f * 0.0017783f);
+}
+
+TEST(RestGate, AnySplitIntoCallsGivesTheSameOutput)
+{
+    const AudioChannels input = StereoSpeech(48000, 11);
+    auto render = [&](const std::vector<size_t>& sizes)
+    {
+        RestGate gate(48000.0f, 2);
+        Hand(gate, DynCFx::ParamOn, 1.0f);
+        Hand(gate, DynCFx::ParamLookahead, 2.0f);
+        Hand(gate, DynCFx::ParamRelease, 30.0f);
+        AudioChannels audio = GateAudio(input);
+        // A first call of at least one control period, then the given sizes.
+        RenderInCalls(gate, audio, {100}, 0, 100);
+        RenderInCalls(gate, audio, sizes, 100);
+        return audio;
+    };
+    const AudioChannels reference = render({256});
+    std::mt19937 rng(5);
+    std::vector<size_t> ragged;
+    for (int i = 0; i < 500; ++i)
+        ragged.push_back(1 + rng() % 700);
+    const std::vector<std::vector<size_t>> splits = {{1}, {71, 73}, {2000}, {1024, 1, 999}, ragged};
+    for (const auto& sizes : splits)
+        EXPECT_EQ(render(sizes), reference) << "first size " << sizes[0];
+}
+
+TEST(RestGate, PostsOneEventPairPerFourControlPeriodsWhileOn)
+{
+    RestGate gate(48000.0f, 2);
+    FifoPtr fifo(EventFifoCreate(48000.0f, 1, 5333));
+    gate.SetEventFifo(fifo.get());
+    gate.onParam.Set(1.0f); // before the first call: on at once, no cross-fade
+    ASSERT_TRUE(gate.IsOn());
+    AudioChannels audio = GateAudio(StereoSpeech(288 * 100));
+    RenderInCalls(gate, audio, {256});
+    std::vector<FxEvent> events(400);
+    int count = 400;
+    EventFifoPop(fifo.get(), 0, events.data(), &count);
+    // 400 periods plus the update at once after the reset: 100 pairs, 0.006 s apart.
+    ASSERT_EQ(count, 200);
+    for (int k = 0; k < 100; ++k)
+    {
+        ASSERT_EQ(events[static_cast<size_t>(2 * k)].type, FxEventLevel);
+        ASSERT_EQ(events[static_cast<size_t>(2 * k + 1)].type, FxEventGateGain);
+        ASSERT_EQ(events[static_cast<size_t>(2 * k)].time, static_cast<float>(k * 288 / 48000.0)) << k;
+    }
+}
+
+TEST(RestGate, SwitchingOffFadesOverFourMillisecondsThenPassesInputExactly)
+{
+    RestGate gate(48000.0f, 2);
+    gate.onParam.Set(1.0f);
+    Hand(gate, DynCFx::ParamThreshold, -10.0f); // the speech is mostly gated: the fade is audible
+    const AudioChannels input = StereoSpeech(12000);
+    AudioChannels audio = GateAudio(input);
+    RenderInCalls(gate, audio, {256}, 0, 4096);
+    Hand(gate, DynCFx::ParamOn, 0.0f);
+    RenderInCalls(gate, audio, {256}, 4096);
+    EXPECT_FALSE(gate.IsOn());
+    // 192 samples of cross-fade (4 ms at 48 kHz) from 4096 on, then the input bit for bit.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto& in = input[static_cast<size_t>(ch)];
+        const auto& out = audio[static_cast<size_t>(ch)];
+        EXPECT_NE(std::vector<float>(out.begin() + 4096, out.begin() + 4096 + 192),
+                  std::vector<float>(in.begin() + 4096, in.begin() + 4096 + 192));
+        EXPECT_EQ(std::vector<float>(out.begin() + 4096 + 192, out.end()),
+                  std::vector<float>(in.begin() + 4096 + 192, in.end()));
+    }
+}
+
+TEST(RestGate, SwitchingOnAfterUnrelatedAudioReplaysNothingStale)
+{
+    // Loud audio with 5 ms of lookahead, switched off, then silence: when the gate comes back
+    // on, neither the lookahead lines nor the detectors may bring back the loud audio.
+    RestGate gate(48000.0f, 2);
+    gate.onParam.Set(1.0f);
+    gate.lookaheadParam.Set(5.0f);
+    const size_t frames = 48000;
+    AudioChannels input = {testsig::Sine(static_cast<int>(frames), 440.0, 48000.0, 0.8f),
+                           testsig::Sine(static_cast<int>(frames), 660.0, 48000.0, 0.8f)};
+    for (auto& channel : input)
+        std::fill(channel.begin() + 12000, channel.end(), 0.0f);
+    AudioChannels audio = GateAudio(input);
+    RenderInCalls(gate, audio, {256}, 0, 11776);
+    Hand(gate, DynCFx::ParamOn, 0.0f);
+    RenderInCalls(gate, audio, {256}, 11776, 24064);
+    ASSERT_FALSE(gate.IsOn());
+    Hand(gate, DynCFx::ParamOn, 1.0f);
+    RenderInCalls(gate, audio, {256}, 24064);
+    ASSERT_TRUE(gate.IsOn());
+    for (size_t ch = 0; ch < 4; ++ch)
+        EXPECT_EQ(testsig::PeakAbs(audio[ch], 24064), 0.0f) << "channel " << ch;
+    // The gain carried on from before: the detectors start from silence, not from the sine.
+    float level = 0.0f, high = 0.0f;
+    ASSERT_TRUE(gate.ReadLevelMeter(&level, &high));
+    EXPECT_EQ(high, -144.0f);
+}
+
+TEST(RestGate, DigitalSilenceSettlesOnTheGainFloor)
+{
+    RestGate gate(48000.0f, 2);
+    gate.onParam.Set(1.0f);
+    AudioChannels audio = GateAudio({std::vector<float>(96000, 0.0f), std::vector<float>(96000, 0.0f)});
+    RenderInCalls(gate, audio, {256});
+    // -144 dB of change: 10^(-7.2).
+    EXPECT_NEAR(gate.core->currentGain, 6.3096e-8f, 1e-11f);
+    EXPECT_GT(gate.core->currentGain, 0.0f);
+}
+
+TEST(RestGate, RampLengthHookLeavesTheCoreRampsOnePeriodLong)
+{
+    RestGate gate(48000.0f, 2);
+    EXPECT_EQ(gate.GetRampLength(), 192u); // 4 ms at 48 kHz
+    gate.SetRampLength(500);
+    EXPECT_EQ(gate.wetOutRamp->rampLength, 500u);
+    EXPECT_EQ(gate.core->gainRamp->rampLength, 72u);
+    EXPECT_EQ(gate.core->residualRamp->rampLength, 72u);
+}
+
+TEST(RestGate, MeterReadsReportOnlyWhenSomethingArrived)
+{
+    RestGate gate(48000.0f, 1);
+    gate.onParam.Set(1.0f);
+    float low = 123.0f, high = 456.0f;
+    EXPECT_FALSE(gate.ReadGainMeter(&low, &high));
+    EXPECT_FALSE(gate.ReadLevelMeter(&low, &high));
+    EXPECT_EQ(low, 123.0f); // untouched
+    AudioChannels audio = GateAudio({testsig::Sine(9600, 1000.0, 48000.0, 0.01f)});
+    RenderInCalls(gate, audio, {256});
+    ASSERT_TRUE(gate.ReadLevelMeter(&low, &high));
+    EXPECT_NEAR(high, -40.0f, 0.01f); // 20 log10(0.01)
+    ASSERT_TRUE(gate.ReadGainMeter(&low, &high));
+    EXPECT_NEAR(low, -15.0f, 0.01f);
+    EXPECT_FALSE(gate.ReadGainMeter(&low, &high));
+}
+
+TEST(RestGate, ProcessingAllocatesNothing)
+{
+    RestGate gate(48000.0f, 2);
+    FifoPtr fifo(EventFifoCreate(48000.0f, 1, 5333));
+    gate.SetEventFifo(fifo.get());
+    AudioChannels audio = GateAudio(StereoSpeech(48000));
+    float* pointers[4] = {};
+    HeapAllocCounter heap;
+    for (size_t pos = 0; pos + 256 <= audio[0].size(); pos += 256)
+    {
+        // Switch on, change lookahead and knee while running, switch off again.
+        if (pos == 0)
+            Hand(gate, DynCFx::ParamOn, 1.0f);
+        if (pos == 12032)
+        {
+            Hand(gate, DynCFx::ParamLookahead, 5.0f);
+            Hand(gate, DynCFx::ParamKnee, 12.0f);
+        }
+        if (pos == 36096)
+            Hand(gate, DynCFx::ParamOn, 0.0f);
+        for (size_t c = 0; c < 4; ++c)
+            pointers[c] = audio[c].data() + pos;
+        gate.Process(pointers, pointers, 256);
+    }
+    EXPECT_EQ(heap.count(), 0);
+    EXPECT_FALSE(gate.IsOn());
+}
+
+TEST(RestGate, ShortMemoryGivesAGateThatPassesAudioThrough)
+{
+    // Fail each allocation of the construction in turn: the gate must report itself invalid,
+    // stay off and pass the input through.
+    AllocCounter counter;
+    for (int allowed = 0; allowed < 64; ++allowed)
+    {
+        counter.failAfter(allowed);
+        auto* gate = new RestGate(48000.0f, 2);
+        counter.failAfter(-1);
+        if (gate == nullptr)
+            continue;
+        const bool valid = gate->IsValid();
+        const AudioChannels input = StereoSpeech(600);
+        AudioChannels audio = GateAudio(input);
+        Hand(*gate, DynCFx::ParamOn, 1.0f);
+        RenderInCalls(*gate, audio, {256});
+        if (!valid)
+        {
+            EXPECT_FALSE(gate->IsOn());
+            EXPECT_EQ(audio[0], input[0]);
+        }
+        delete gate;
+        if (valid)
+            return;
+    }
+    ADD_FAILURE() << "the gate never built";
+}
+
+} // namespace

@@ -255,3 +255,20 @@ TEST(InterpFx, BlockModeAndRampsCutTogether)
     EXPECT_EQ(fx.take(), (Events{"BlockStart", "Command A", "RampStarting", "Ramping 256", "BlockStart",
                                  "Ramping 44", "RampEnded", "Steady 212", "BlockStart", "Steady 88"}));
 }
+
+TEST(InterpFx, ProcessingAllocatesNothing)
+{
+    PreparedFx fx(100);
+    fx.blockMode = true;
+    fx.SetBlockSize(64);
+    AllocCounter counter;
+    for (int call = 0; call < 8; ++call)
+    {
+        // Hand-offs, queued commands (within the queue's room) and ramps across block pieces.
+        fx.paramA.SetPending(static_cast<float>(call % 3));
+        fx.QueueCommand(&RecordingFx::CommandC);
+        run(fx, 200);
+    }
+    EXPECT_EQ(counter.allocations(), 0);
+    EXPECT_EQ(counter.frees(), 0);
+}

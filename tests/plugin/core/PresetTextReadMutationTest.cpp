@@ -29,28 +29,9 @@ const char* const kSeeds[] = {
 };
 
 // Pieces of the format that make mutations reach deeper into the reader.
-const char* const kTokens[] = {"preset",
-                               " name = ",
-                               " plug = ",
-                               " version = ",
-                               " numparam = ",
-                               "\"",
-                               "=",
-                               ",",
-                               "\n",
-                               "\r",
-                               "\t",
-                               ";",
-                               "-",
-                               "+",
-                               ".",
-                               "e",
-                               "99999999999",
-                               "-7",
-                               "4096",
-                               "4097",
-                               "\xEF\xBB\xBF",
-                               "\xC3\xA9",
+const char* const kTokens[] = {"preset", " name = ", " plug = ", " version = ", " numparam = ", "\"", "=",
+                               ",", "\n", "\r", "\t", ";", "-", "+", ".", "e", "99999999999", "-7", "4096",
+                               "4097", "\xEF\xBB\xBF", "\xC3\xA9", "\x1c",
                                // longer than a 127-character piece
                                ("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
                                 "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx")};

@@ -278,6 +278,12 @@ TEST(PresetText, PlugNamesTheFormatCannotCarryAreMappedOnWrite)
     ReadResult read(WrittenText(record.get()));
     ASSERT_EQ(read.result, 1) << read.message;
     EXPECT_STREQ(read.list.head->plug, "'Odd  plug name");
+
+    // A quote after a control byte would start a quoted value once the byte is a blank.
+    RecordPtr hidden = MakeRecord("n", "\x10\"x", 1, {1});
+    ReadResult again(WrittenText(hidden.get()));
+    ASSERT_EQ(again.result, 1) << again.message;
+    EXPECT_STREQ(again.list.head->plug, "'x");
 }
 
 TEST(PresetText, RecordNameIsSanitisedInPlaceForItsHeader)

@@ -1,5 +1,7 @@
 #include "plugin/core/ProductDesc.h"
 
+#include "tests/support/AllocCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -97,6 +99,18 @@ TEST(ProductDesc, OnlyExactPlugNamesAreConverted)
         EXPECT_EQ(ProductDescFindConverter(&kProductDesc, plug), nullptr) << "'" << plug << "'";
     EXPECT_EQ(ProductDescFindConverter(&kProductDesc, nullptr), nullptr);
     EXPECT_EQ(convertSuitePreset(nullptr), nullptr);
+}
+
+TEST(ProductDesc, ConvertersReturnNullWhenMemoryRunsOut)
+{
+    PresetRecord* source = SourceRecord("Tarvex", 600, {1, 2});
+    {
+        AllocCounter counter;
+        counter.setFailing(true);
+        EXPECT_EQ(convertPrevVersionPreset(source), nullptr);
+        EXPECT_EQ(convertSuitePreset(source), nullptr);
+    }
+    PresetRecordFree(source);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #pragma once
 
-// Frequency response of designed sections, evaluated on the unit circle.
+// Test helpers for filter sections: frequency responses evaluated on the unit
+// circle, and exact or near comparisons of coefficient sets.
 
 #include "engine/dsp/Biquad.h"
 
 #include <cmath>
 #include <complex>
+
+#include <gtest/gtest.h>
 
 inline std::complex<double> BiquadResponse(const BiquadCoefs& c, double fs, double f)
 {
@@ -24,4 +27,22 @@ inline double FirstOrderGain(const FirstOrderCoefs& c, double fs, double f)
 {
     const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * f / fs);
     return std::abs((c.b0 + c.b1 * z1) / (1.0 + c.a1 * z1));
+}
+
+inline void ExpectCoefsEq(const BiquadCoefs& a, const BiquadCoefs& b)
+{
+    EXPECT_EQ(a.b0, b.b0);
+    EXPECT_EQ(a.b1, b.b1);
+    EXPECT_EQ(a.b2, b.b2);
+    EXPECT_EQ(a.a1, b.a1);
+    EXPECT_EQ(a.a2, b.a2);
+}
+
+inline void ExpectCoefsNear(const BiquadCoefs& a, const BiquadCoefs& b, double tol)
+{
+    EXPECT_NEAR(a.b0, b.b0, tol);
+    EXPECT_NEAR(a.b1, b.b1, tol);
+    EXPECT_NEAR(a.b2, b.b2, tol);
+    EXPECT_NEAR(a.a1, b.a1, tol);
+    EXPECT_NEAR(a.a2, b.a2, tol);
 }
