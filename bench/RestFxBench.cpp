@@ -3,9 +3,10 @@
 // a plain copy of the same buffers in the same run.
 //
 //   RestFxBench                       Google Benchmark run: ns per stereo frame and real-time factor
-//   RestFxBench --render <seconds>    renders that many seconds once and exits (for instruction
-//                                     counts: run under callgrind for 60 s and for 0.01 s, subtract,
-//                                     divide by the frames)
+//   RestFxBench --render <seconds> [call]
+//                                     renders that many seconds once in calls of call samples (512
+//                                     by default) and exits; for instruction counts run it under
+//                                     callgrind for 60 s and for 0.01 s, subtract, divide by the frames
 #include "engine/effects/RestFx.h"
 #include "engine/effects/RestGate.h"
 #include "plugin/core/ProductDesc.h"
@@ -141,8 +142,9 @@ BENCHMARK(BM_RestFxFastGate)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Arg(1024)->
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--render") == 0)
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--render") == 0)
     {
+        const size_t call = argc == 4 ? (size_t)std::atoi(argv[3]) : kCall;
         // One second of source, generated once and fed again for every further second, so the count
         // holds the chain and the input copy, not the signal generator.
         const size_t frames = (size_t)(std::atof(argv[2]) * kRate);
@@ -153,7 +155,7 @@ int main(int argc, char** argv)
         double energy = 0;
         for (size_t done = 0; done < frames; done += source.left.size())
         {
-            Render(fx, source, left, right, kCall);
+            Render(fx, source, left, right, call);
             for (float x : left)
                 energy += (double)x * x;
         }

@@ -158,7 +158,8 @@ RestFx::RestFx(float sampleRate, int channels)
 
     // A chain short of memory keeps its parameter ranges (the context's rows copy them) but registers
     // nothing and passes audio through; the creator learns of it from IsValid.
-    valid = gate != nullptr && chainEvents != nullptr && gateEvents != nullptr && outputMeter != nullptr &&
+    valid = params.items != nullptr && commands.buffer != nullptr && gate != nullptr &&
+            chainEvents != nullptr && gateEvents != nullptr && outputMeter != nullptr &&
             clickLevelMeter != nullptr && bypassDelay != nullptr;
     for (GainRamp* RestFx::*r : kGainRamps)
         valid = valid && this->*r != nullptr;
@@ -199,6 +200,8 @@ RestFx::RestFx(float sampleRate, int channels)
     }
     FxParam::Init(&bypassDelayParam, this, "Bypass delay", 0.0f, (float)maxLatency, 0.0f, SetBypassDelay,
                   true);
+    // The list grows while the entries register; an entry it could not take would never be applied.
+    valid = FxParamList::Count(&params) == kRestFxNumParams + 1;
 
     InterpFx::Reset();
     SetRampLength(ChainRampLength(sampleRate));
@@ -346,6 +349,11 @@ void RestFx::ProcessSteady(const float* const* in, float* const* out, size_t n)
 void RestFx::ProcessRamping(const float* const* in, float* const* out, size_t n)
 {
     const int count = (int)n;
+    if (!valid)
+    {
+        MultiVecCopy(out, in, numChannels, count);
+        return;
+    }
     bypassDelayParam.ApplyPending();
 
     MultiVecCopy(work, in, numChannels, count);

@@ -163,7 +163,7 @@ private:
     void RunGate(const float* const* input, float* const* output, size_t n);
     // Whether the gate's residual belongs in the monitor mix of the block just processed.
     bool GateResidualAudible() const;
-    // Adds the gate residual, weighted by its fade and gateMonGain, to mix. Audio thread.
+    // Adds the gate residual (already carrying its fade), weighted by gateMonGain, to mix. Audio thread.
     void AddGateResidual(float* const* mix, size_t n);
 
     int maxLatency = 0;

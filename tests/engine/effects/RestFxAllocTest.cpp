@@ -3,6 +3,7 @@
 #include "engine/effects/RestFx.h"
 #include "engine/effects/RestGate.h"
 #include "tests/support/AllocCounter.h"
+#include "tests/support/OfflineRender.h"
 
 #include <gtest/gtest.h>
 
@@ -95,4 +96,36 @@ TEST(RestFx, BlockRoutinesAllocateNothingWhileParametersChange)
         fx.Process(channels, channels, call % 3 == 0 ? frames : frames - 61 * (call % 5));
     }
     EXPECT_EQ(counter.count(), 0);
+}
+
+TEST(RestFx, ShortMemoryGivesAChainThatPassesAudioThrough)
+{
+    // Fail each allocation of the construction in turn, up to the first complete build: every
+    // shorter build reports itself invalid, passes the input through untouched and frees what it got
+    // (the sanitizer build checks the freeing).
+    AudioChannels input =
+        MakeAudio(2, 1500, [](int c, size_t i) { return 0.25f * (float)((i * 7 + c) % 11) - 1.2f; });
+    AllocCounter counter;
+    for (int allowed = 0; allowed < 1000; ++allowed)
+    {
+        counter.failAfter(allowed);
+        RestFx fx(48000.0f, 2);
+        counter.failAfter(-1);
+        if (fx.IsValid())
+        {
+            EXPECT_GT(allowed, 10); // the chain takes dozens of allocations
+            return;
+        }
+        fx.GetParam(kRestFxGain)->SetPending(6.0f);
+        fx.GetParam(kRestFxEnable)->SetPending(0.0f);
+        AudioChannels output = OfflineRender(fx, input, 512);
+        ASSERT_EQ(output, input) << allowed;
+        float a, b;
+        EXPECT_FALSE(fx.ReadOutputMeter(&a, &b));
+        FxEvent events[4];
+        int count = 4;
+        fx.PopGateEvents(events, &count, 0);
+        EXPECT_EQ(count, 0);
+    }
+    ADD_FAILURE() << "the chain never built";
 }
