@@ -27,6 +27,8 @@ bool NodeListReplace(NodeList* list, NodeListNode* oldNode, NodeListNode* newNod
     {
         if (node != oldNode)
             continue;
+        if (newNode == oldNode)
+            return true; // in its own place already: clearing its link would cut the list
         newNode->next = oldNode->next;
         if (previous != nullptr)
             previous->next = newNode;

@@ -2,8 +2,13 @@
 
 #include "engine/dsp/AllocHooks.h"
 
+#include <array>
 #include <cmath>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -11,6 +16,90 @@ namespace
 constexpr float kGainMeterMinReset = 1.0f;
 constexpr float kGainMeterMaxReset = 1e-10f;
 constexpr int32_t kEventInterval = 4;
+
+// The gain ramps run as gain generators over a block of ones, a chunk at a time; the gains
+// are then applied to every channel in one pass.
+constexpr int kGainChunk = 256;
+constexpr std::array<float, kGainChunk> kOnes = []
+{
+    std::array<float, kGainChunk> ones{};
+    for (float& x : ones)
+        x = 1.0f;
+    return ones;
+}();
+
+// Per-sample gains of the ramp's next n samples (n <= kGainChunk), advancing the ramp.
+void RenderGains(GainRamp* ramp, float* gains, int n)
+{
+    const float* in[1] = {kOnes.data()};
+    float* out[1] = {gains};
+    GainRampProcess(ramp, in, out, n);
+}
+
+// out[i] := x[i] * g (in place allowed).
+void ScaleInto(const float* x, float* out, float g, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 vg = _mm_set1_ps(g);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(out + i, _mm_mul_ps(vg, _mm_loadu_ps(x + i)));
+#endif
+    for (; i < n; ++i)
+        out[i] = g * x[i];
+}
+
+// outA[i] := x[i] * a and outB[i] := x[i] * b.
+void ScalePairInto(const float* x, float* outA, float* outB, float a, float b, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 va = _mm_set1_ps(a);
+    const __m128 vb = _mm_set1_ps(b);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 v = _mm_loadu_ps(x + i);
+        _mm_storeu_ps(outA + i, _mm_mul_ps(va, v));
+        _mm_storeu_ps(outB + i, _mm_mul_ps(vb, v));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        outA[i] = a * x[i];
+        outB[i] = b * x[i];
+    }
+}
+
+// out[i] := x[i] * gains[i] (in place allowed).
+void MulInto(const float* x, const float* gains, float* out, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_loadu_ps(gains + i), _mm_loadu_ps(x + i)));
+#endif
+    for (; i < n; ++i)
+        out[i] = gains[i] * x[i];
+}
+
+// outA[i] := x[i] * a[i] and outB[i] := x[i] * b[i].
+void MulPairInto(const float* x, const float* a, const float* b, float* outA, float* outB, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 v = _mm_loadu_ps(x + i);
+        _mm_storeu_ps(outA + i, _mm_mul_ps(_mm_loadu_ps(a + i), v));
+        _mm_storeu_ps(outB + i, _mm_mul_ps(_mm_loadu_ps(b + i), v));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        outA[i] = a[i] * x[i];
+        outB[i] = b[i] * x[i];
+    }
+}
 
 } // namespace
 
@@ -43,8 +132,9 @@ bool DynCoreInit(DynCore* core, float sampleRate, int numChannels, int controlPe
     core->ratio = 1.0f;
     core->makeup = 1.0f;
     core->knee = 0.0f;
-    core->gainRamp = GainRampCreate(channels);
-    core->residualRamp = GainRampCreate(channels);
+    // One gain for all channels: the ramps generate it, DynCoreGainStage applies it.
+    core->gainRamp = GainRampCreate(1);
+    core->residualRamp = GainRampCreate(1);
     if (sharedBank != nullptr)
     {
         core->bank = sharedBank;
@@ -222,6 +312,47 @@ void DynCoreControlUpdate(DynCore* core)
     DynCoreComputeGain(core, core->lastLevel);
 }
 
+void DynCoreGainStage(DynCore* core, const float* const* in, float* const* gated, float* const* residual,
+                      uint64_t n)
+{
+    const int numChannels = core->numChannels;
+    GainRamp* gain = core->gainRamp;
+    GainRamp* rest = core->residualRamp;
+    for (uint64_t done = 0; done < n;)
+    {
+        const int count = static_cast<int>(n - done < kGainChunk ? n - done : kGainChunk);
+        const bool steady = gain->rampLeft == 0 && (residual == nullptr || rest->rampLeft == 0);
+        if (steady)
+        {
+            for (int c = 0; c < numChannels; ++c)
+            {
+                if (residual != nullptr)
+                    ScalePairInto(in[c] + done, gated[c] + done, residual[c] + done, gain->gain, rest->gain,
+                                  count);
+                else
+                    ScaleInto(in[c] + done, gated[c] + done, gain->gain, count);
+            }
+        }
+        else
+        {
+            alignas(16) float gains[kGainChunk];
+            alignas(16) float rests[kGainChunk];
+            RenderGains(gain, gains, count);
+            if (residual != nullptr)
+                RenderGains(rest, rests, count);
+            for (int c = 0; c < numChannels; ++c)
+            {
+                if (residual != nullptr)
+                    MulPairInto(in[c] + done, gains, rests, gated[c] + done, residual[c] + done, count);
+                else
+                    MulInto(in[c] + done, gains, gated[c] + done, count);
+            }
+        }
+        done += static_cast<uint64_t>(count);
+    }
+    core->processedCount.fetch_add(n, std::memory_order_relaxed);
+}
+
 void DynCoreApply(DynCore* core, float* const* channels, uint64_t n)
 {
     float* ptrs[kLevelDetectorMaxChannels];
@@ -235,8 +366,7 @@ void DynCoreApply(DynCore* core, float* const* channels, uint64_t n)
     while (left > 0)
     {
         const uint64_t len = left < core->samplesToUpdate ? left : core->samplesToUpdate;
-        GainRampProcess(core->gainRamp, ptrs, ptrs, static_cast<int>(len));
-        core->processedCount.fetch_add(len, std::memory_order_relaxed);
+        DynCoreGainStage(core, ptrs, ptrs, nullptr, len);
         for (int c = 0; c < numChannels; ++c)
             ptrs[c] += len;
         left -= len;

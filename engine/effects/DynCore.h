@@ -101,6 +101,11 @@ void DynCoreControlUpdate(DynCore* core);
 // an update at once after a reset, then one at the end of every control period. Output does not
 // depend on how the stream is cut into calls (audio thread).
 void DynCoreApply(DynCore* core, float* const* channels, uint64_t n);
+// Applies the gain ramp (and, when residual is not null, the residual ramp) over n samples of
+// every channel: gated := in x gain, residual := in x (1 - gain) as ramped. gated may be in
+// (in place). Audio thread.
+void DynCoreGainStage(DynCore* core, const float* const* in, float* const* gated, float* const* residual,
+                      uint64_t n);
 // Ramp length in samples of the gain and residual ramps.
 void DynCoreSetRampLength(DynCore* core, uint64_t n);
 // Puts the bank into mean-square mode.

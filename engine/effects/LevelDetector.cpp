@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -36,6 +40,50 @@ inline uint64_t RunRoom(const LevelDetector* d, int32_t length)
 inline uint64_t Min(uint64_t a, uint64_t b)
 {
     return a < b ? a : b;
+}
+
+// Length of the run of samples x[0..limit) that are >= 0 (positive) or <= 0, stopping at the
+// first that is not (NaN never continues a run); folds them into *run as the largest sample
+// (positive) or into *low as the smallest (negative), exactly as one sample at a time would.
+template <bool positive> inline uint64_t ScanRun(const float* x, uint64_t limit, float* extreme)
+{
+    uint64_t k = 0;
+    float e = *extreme;
+#if defined(__SSE2__)
+    // Four samples at a time while all four continue the run; the scalar loop finds the end.
+    if (limit >= 8)
+    {
+        const __m128 zero = _mm_setzero_ps();
+        __m128 acc = _mm_set1_ps(e);
+        for (; k + 4 <= limit; k += 4)
+        {
+            const __m128 v = _mm_loadu_ps(x + k);
+            const __m128 keep = positive ? _mm_cmpge_ps(v, zero) : _mm_cmple_ps(v, zero);
+            if (_mm_movemask_ps(keep) != 0xF)
+                break;
+            // Operand order as in "v > e ? v : e", so a NaN already held stays.
+            acc = positive ? _mm_max_ps(v, acc) : _mm_min_ps(v, acc);
+        }
+        if (k > 0)
+        {
+            // Fold the four lanes; every lane started from e, so the order does not matter.
+            const __m128 half = _mm_movehl_ps(acc, acc);
+            acc = positive ? _mm_max_ps(half, acc) : _mm_min_ps(half, acc);
+            const __m128 last = _mm_shuffle_ps(acc, acc, _MM_SHUFFLE(1, 1, 1, 1));
+            acc = positive ? _mm_max_ss(last, acc) : _mm_min_ss(last, acc);
+            e = _mm_cvtss_f32(acc);
+        }
+    }
+#endif
+    for (; k < limit; ++k)
+    {
+        const float v = x[k];
+        if (positive ? !(v >= 0.0f) : !(v <= 0.0f))
+            break;
+        e = positive ? (v > e ? v : e) : (v < e ? v : e);
+    }
+    *extreme = e;
+    return k;
 }
 
 } // namespace
@@ -100,25 +148,13 @@ void LevelDetectorPeak(LevelDetector* detector, const float* x, uint64_t n)
         uint64_t k = 0;
         if (positive)
         {
-            for (; k < limit; ++k)
-            {
-                const float v = x[i + k];
-                if (!(v >= 0.0f))
-                    break;
-                run = v > run ? v : run;
-            }
+            k = ScanRun<true>(x + i, limit, &run);
         }
         else
         {
             // A negative half-wave's peak is the negated minimum of its samples.
             float low = -run;
-            for (; k < limit; ++k)
-            {
-                const float v = x[i + k];
-                if (!(v <= 0.0f))
-                    break;
-                low = v < low ? v : low;
-            }
+            k = ScanRun<false>(x + i, limit, &low);
             run = -low;
         }
         length += static_cast<int32_t>(k);

@@ -56,9 +56,7 @@ void DynCoreApplyGate(DynCore* core, const float* const* delayed, float* const* 
     while (left > 0)
     {
         const uint64_t len = left < core->samplesToUpdate ? left : core->samplesToUpdate;
-        GainRampProcess(core->gainRamp, in, gated, static_cast<int>(len));
-        GainRampProcess(core->residualRamp, in, residual, static_cast<int>(len));
-        core->processedCount.fetch_add(len, std::memory_order_relaxed);
+        DynCoreGainStage(core, in, gated, residual, len);
         for (int c = 0; c < numChannels; ++c)
         {
             in[c] += len;

@@ -21,7 +21,7 @@ public:
     void Reset() override;
     // Runs ramps, queued commands and steady processing over n samples. Audio thread.
     void ProcessBlock(const float* const* in, float* const* out, size_t n) override;
-    // False while prepared and a ramp runs or a command waits.
+    // False while prepared and a ramp runs or a command waits. Audio thread.
     bool IsIdle() override;
 
     // Called by SetRampLength with the new length in samples.
@@ -36,9 +36,11 @@ public:
     virtual void RampStarting();
 
     // Queues c when interpolation is active; otherwise, or when the queue cannot grow, runs c at once.
+    // Audio thread, or before the effect runs.
     void QueueCommand(FxCommand c);
     // Starts a ramp of the ramp length when interpolation is active (otherwise nothing); with ramp
     // length 0 the change completes at once (RampStarting, then RampEnded). Call after setting targets.
+    // Audio thread, or before the effect runs.
     void StartRamp();
     // Sets the ramp length in samples, then calls RampLengthChanged.
     void SetRampLength(size_t n);

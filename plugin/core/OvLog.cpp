@@ -253,7 +253,9 @@ void OvLogUseFileSink()
 
 void OvLogSetSink(OvLogSinkFn sink, void* sinkArg)
 {
-    // Remove the old sink first so no writer pairs it with the new argument.
+    // Remove the old sink first, so a writer that sees the new sink also sees its argument. A writer
+    // that loaded the old sink just before may still read the new argument: switch sinks only while
+    // no other thread writes.
     logSink.store(nullptr, std::memory_order_release);
     logSinkArg.store(sinkArg, std::memory_order_relaxed);
     logSink.store(sink, std::memory_order_release);

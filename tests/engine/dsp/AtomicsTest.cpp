@@ -18,3 +18,14 @@ TEST(Atomics, CompareExchangeSwapsOnlyFromTheExpectedValue)
     EXPECT_TRUE(AtomicCompareExchange(&value, 1, 9));
     EXPECT_EQ(value.load(), 9);
 }
+
+TEST(Atomics, IncrementAndDecrementWrapAtTheIntLimits)
+{
+    // The stored value wraps like any atomic add; the returned new value must wrap with it
+    // instead of overflowing a signed int.
+    std::atomic<int32_t> value{INT32_MAX};
+    EXPECT_EQ(AtomicIncrement(&value), INT32_MIN);
+    EXPECT_EQ(value.load(), INT32_MIN);
+    EXPECT_EQ(AtomicDecrement(&value), INT32_MAX);
+    EXPECT_EQ(value.load(), INT32_MAX);
+}

@@ -42,6 +42,18 @@ TEST(NodeList, ReplaceKeepsOrderAndFixesHeadAndTail)
     }
 }
 
+TEST(NodeList, ReplacingANodeByItselfKeepsTheList)
+{
+    NodeListNode nodes[3];
+    NodeList list;
+    NodeListInit(&list);
+    for (NodeListNode& n : nodes)
+        NodeListAppend(&list, &n);
+    EXPECT_TRUE(NodeListReplace(&list, &nodes[1], &nodes[1]));
+    EXPECT_EQ(walk(list), (std::vector<NodeListNode*>{&nodes[0], &nodes[1], &nodes[2]}));
+    EXPECT_EQ(list.tail, &nodes[2]);
+}
+
 TEST(NodeList, AppendToEmptyListSetsHeadAndTail)
 {
     NodeList list;

@@ -1,9 +1,13 @@
 // The chain allocates nothing on the audio thread. The allocation counter is checked first, so a
 // zero count below means "no allocation", not "no hook".
+#include "engine/effects/RestFx.h"
+#include "engine/effects/RestGate.h"
 #include "tests/support/AllocCounter.h"
+#include "tests/support/OfflineRender.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -30,4 +34,98 @@ TEST(HeapAllocCounter, CountsNewMallocAndVectorGrowthOnItsThreadOnly)
     auto unseen = std::make_unique<double>(1.0);
     gSink = unseen.get();
     EXPECT_EQ(counter.count(), seen);
+}
+
+TEST(RestFx, BlockRoutinesAllocateNothingWhileParametersChange)
+{
+    RestFx fx(48000.0f, 2);
+    const size_t frames = 512;
+    std::vector<float> left(frames), right(frames);
+    float* channels[2] = {left.data(), right.data()};
+    uint32_t state = 1;
+    auto refill = [&](float amplitude)
+    {
+        for (size_t i = 0; i < frames; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            left[i] = right[i] = amplitude * ((float)(state >> 8) / 8388608.0f - 1.0f);
+        }
+    };
+    // One call before counting: the first call prepares the chain.
+    refill(0.5f);
+    fx.Process(channels, channels, frames);
+
+    HeapAllocCounter counter;
+    for (int call = 0; call < 4000; ++call)
+    {
+        refill(call % 40 < 20 ? 0.5f : 0.002f);
+        // Every switch and setting the product drives, toggled while audio runs, so every command,
+        // cross-fade and hand-off runs many times over.
+        switch (call % 50)
+        {
+        case 1:
+            fx.GetGate()->onParam.SetPending((call / 50) % 2 == 0 ? 1.0f : 0.0f);
+            break;
+        case 7:
+            fx.GetParam(kRestFxGateMon)->SetPending((call / 100) % 2 == 0 ? 1.0f : 0.0f);
+            break;
+        case 13:
+            fx.GetParam(kRestFxGain)->SetPending((float)(call % 24) - 12.0f);
+            break;
+        case 19:
+            fx.GetParam(kRestFxGateLook)->SetPending((float)(call % 4));
+            break;
+        case 23:
+            fx.GetParam(kRestFxGateKnee)->SetPending((float)(call % 3));
+            break;
+        case 29:
+            fx.GetParam(kRestFxGateMonGain)->SetPending((float)(call % 12));
+            break;
+        case 31:
+            fx.GetParam(kRestFxEnable)->SetPending((call / 150) % 2 == 0 ? 0.0f : 1.0f);
+            break;
+        case 37:
+            fx.GetBypassDelayParam()->SetPending((float)(call % 240));
+            break;
+        case 41:
+            fx.GetParam(kRestFxMonGain)->SetPending((float)(call % 7));
+            break;
+        default:
+            break;
+        }
+        fx.Process(channels, channels, call % 3 == 0 ? frames : frames - 61 * (call % 5));
+    }
+    EXPECT_EQ(counter.count(), 0);
+}
+
+TEST(RestFx, ShortMemoryGivesAChainThatPassesAudioThrough)
+{
+    // Fail each allocation of the construction in turn, up to the first complete build: every
+    // shorter build reports itself invalid, passes the input through untouched and frees what it got
+    // (the sanitizer build checks the freeing).
+    AudioChannels input =
+        MakeAudio(2, 1500, [](int c, size_t i) { return 0.25f * (float)((i * 7 + c) % 11) - 1.2f; });
+    AllocCounter counter;
+    for (int allowed = 0; allowed < 1000; ++allowed)
+    {
+        counter.failAfter(allowed);
+        RestFx fx(48000.0f, 2);
+        counter.failAfter(-1);
+        if (fx.IsValid())
+        {
+            EXPECT_GT(allowed, 10); // the chain takes dozens of allocations
+            return;
+        }
+        fx.GetParam(kRestFxGain)->SetPending(6.0f);
+        fx.GetParam(kRestFxEnable)->SetPending(0.0f);
+        AudioChannels output = OfflineRender(fx, input, 512);
+        ASSERT_EQ(output, input) << allowed;
+        float a, b;
+        EXPECT_FALSE(fx.ReadOutputMeter(&a, &b));
+        FxEvent events[4];
+        int count = 4;
+        fx.PopGateEvents(events, &count, 0);
+        EXPECT_EQ(count, 0);
+    }
+    ADD_FAILURE() << "the chain never built";
 }

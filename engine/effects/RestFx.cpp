@@ -1,0 +1,685 @@
+#include "engine/effects/RestFx.h"
+
+#include "engine/dsp/AllocHooks.h"
+#include "engine/dsp/VecMath.h"
+#include "engine/effects/RestGate.h"
+#include "plugin/core/OvLog.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+// Events the frame posts (the gate posts its own level and gain events).
+constexpr int kEventLevel = 1;
+constexpr int kEventGateGain = 5;
+constexpr int kEventClear = 6;
+constexpr float kSilenceDb = -160.0f;
+
+constexpr int kChainEventRecords = 1600;
+constexpr int kGateEventRecords = 5333;
+
+RestFx* Chain(void* owner)
+{
+    return static_cast<RestFx*>(static_cast<Fx*>(owner));
+}
+
+RestFx* Chain(InterpFx* fx)
+{
+    return static_cast<RestFx*>(fx);
+}
+
+// 10^(dB/20), computed in double precision.
+float DbToGain(float db)
+{
+    return (float)std::pow(10.0, (double)db / 20.0);
+}
+
+// A peak as dB (double precision), -144 for a peak that is not above 0.
+float PeakToDb(float peak)
+{
+    return peak > 0.0f ? (float)(20.0 * std::log10((double)peak)) : -144.0f;
+}
+
+// Sets a ramp to from at once, then towards to (ramped when the chain runs).
+void FadeRamp(GainRamp* ramp, float from, float to, bool ramped)
+{
+    GainRampSetGainNow(ramp, from);
+    GainRampSetGain(ramp, to, ramped);
+}
+
+// A ramp that would leave its signal untouched (unity gain, no ramp running) can be skipped.
+bool IsUnity(const GainRamp* ramp)
+{
+    return ramp->rampLeft == 0 && ramp->gain == 1.0f;
+}
+
+// Block size: half the smallest power of two at or above the samples of 10 ms, at least 1.
+size_t ChainBlockSize(float sampleRate)
+{
+    const int tenMs = (int)((double)sampleRate * 10.0 / 1000.0);
+    int p = 1;
+    while (p < tenMs)
+        p *= 2;
+    return p / 2 < 1 ? 1 : (size_t)(p / 2);
+}
+
+// The chain's ramp length: the samples of 10 ms.
+uint64_t ChainRampLength(float sampleRate)
+{
+    return (uint64_t)((double)sampleRate * 10.0 / 1000.0);
+}
+
+bool AnyMonitorSwitchOn(const RestFx* fx)
+{
+    return RestFxSwitchOn(fx->paramTable[kRestFxHumMon].value) ||
+           RestFxSwitchOn(fx->paramTable[kRestFxClickSectionMon].value) ||
+           RestFxSwitchOn(fx->paramTable[kRestFxNoiseSectionMon].value) ||
+           RestFxSwitchOn(fx->paramTable[kRestFxGateMon].value);
+}
+
+float SwitchGain(const FxParam& p)
+{
+    return RestFxSwitchOn(p.value) ? 1.0f : 0.0f;
+}
+
+// The gain ramps in creation order: the seven gains first, then the cross-fade ramps and the fades
+// (the fade that follows the gate's own switch last: its length is the gate's, not the chain's).
+GainRamp* RestFx::*const kGainRamps[] = {
+    &RestFx::clickSectionGain, &RestFx::clickMonGain, &RestFx::noiseSectionGain, &RestFx::noiseMonGain,
+    &RestFx::gateMonGain,      &RestFx::outputGain,   &RestFx::monitorGain};
+GainRamp* RestFx::*const kFadeRamps[] = {&RestFx::chainDry,
+                                         &RestFx::chainWet,
+                                         &RestFx::humDry,
+                                         &RestFx::humWet,
+                                         &RestFx::clickSectionDry,
+                                         &RestFx::clickSectionWet,
+                                         &RestFx::clickDry,
+                                         &RestFx::clickWet,
+                                         &RestFx::crackDry,
+                                         &RestFx::crackWet,
+                                         &RestFx::noiseWet,
+                                         &RestFx::noiseDry,
+                                         &RestFx::clickResidualSwitch,
+                                         &RestFx::crackResidualSwitch,
+                                         &RestFx::noiseResidualSwitch,
+                                         &RestFx::monitorFade,
+                                         &RestFx::outputFade,
+                                         &RestFx::gateResidualFade};
+
+// The per-channel buffers of workLength samples.
+float* (RestFx::*const kBuffers[])[2] = {
+    &RestFx::humResidual,   &RestFx::clickResidual, &RestFx::crackResidual,
+    &RestFx::noiseResidual, &RestFx::gateResidual,  &RestFx::work,
+    &RestFx::dry,           &RestFx::sum,           &RestFx::clickSectionCopy};
+} // namespace
+
+// ---- construction ----
+
+RestFx::RestFx(float sampleRate, int channels)
+    : InterpFx(sampleRate, channels < 2 ? 1 : 2, channels < 2 ? 1 : 2, "RestFx"),
+      numChannels(channels < 2 ? 1 : 2)
+{
+    SetBlockSize(ChainBlockSize(sampleRate));
+    blockMode = true;
+
+    // The hum, click and noise modules join here once they exist; until then their sections stay off.
+    gate = new RestGate(sampleRate, numChannels);
+    tapOn = false;
+    tapBeforeHum = true;
+    if (gate != nullptr && !gate->IsValid())
+    {
+        delete gate;
+        gate = nullptr;
+    }
+
+    for (GainRamp* RestFx::*r : kGainRamps)
+        this->*r = GainRampCreate(numChannels);
+
+    chainEvents = EventFifoCreate(sampleRate, numChannels, kChainEventRecords);
+    gateEvents = EventFifoCreate(sampleRate, 1, kGateEventRecords);
+    if (gate != nullptr)
+        gate->SetEventFifo(gateEvents);
+
+    outputMeter = PeakMeterCreate(numChannels);
+    clickLevelMeter = PeakMeterCreate(numChannels);
+
+    // The largest latency the chain can report: every section's latency (0 while its module is
+    // absent) and the gate's longest lookahead.
+    maxLatency = DynCFxLookaheadSamples(sampleRate, kGateLookMsList[kGateLookListSize - 1]);
+    bypassDelay = MultiFadeDelayCreate(numChannels, maxLatency);
+
+    for (GainRamp* RestFx::*r : kFadeRamps)
+        this->*r = GainRampCreate(numChannels);
+    workLength = (int)blockSize;
+    for (float*(RestFx::*b)[2] : kBuffers)
+        for (int c = 0; c < numChannels; ++c)
+            (this->*b)[c] = (float*)MemAllocZeroed(sizeof(float) * (size_t)workLength);
+
+    // A chain short of memory keeps its parameter ranges (the context's rows copy them) but registers
+    // nothing and passes audio through; the creator learns of it from IsValid.
+    valid = params.items != nullptr && commands.buffer != nullptr && gate != nullptr &&
+            chainEvents != nullptr && gateEvents != nullptr && outputMeter != nullptr &&
+            clickLevelMeter != nullptr && bypassDelay != nullptr;
+    for (GainRamp* RestFx::*r : kGainRamps)
+        valid = valid && this->*r != nullptr;
+    for (GainRamp* RestFx::*r : kFadeRamps)
+        valid = valid && this->*r != nullptr;
+    for (float*(RestFx::*b)[2] : kBuffers)
+        for (int c = 0; c < numChannels; ++c)
+            valid = valid && (this->*b)[c] != nullptr;
+    if (!valid)
+    {
+        for (int i = 0; i < kRestFxNumParams; ++i)
+        {
+            const RestFxParamSpec& spec = RestFxParamSpecAt(i);
+            FxParam::Init(&paramTable[i], nullptr, "", spec.min, spec.max, spec.defaultValue, nullptr, false);
+        }
+        FxParam::Init(&bypassDelayParam, nullptr, "Bypass delay", 0.0f, (float)maxLatency, 0.0f, nullptr,
+                      false);
+        return;
+    }
+
+    // Outside monitor mode the monitor mix is faded out: a cross-fade of any other switch must not
+    // let the residuals through.
+    GainRampSetGainNow(monitorFade, 0.0f);
+    GainRampSetGainNow(gateResidualFade, 0.0f);
+    GainRampSetLength(gateResidualFade, gate->GetRampLength());
+
+    chainOn = humOn = clickSectionOn = clickOn = crackOn = noiseOn = monitorMode = tapOn = false;
+    chainWetAtInput = humWetAtInput = clickSectionWetAtInput = clickWetAtInput = crackWetAtInput =
+        noiseWetAtInput = false;
+
+    // Every entry starts zeroed (FxParam's own initialisers), so a callback that reads another
+    // entry during this loop sees 0 rather than garbage until that entry is registered.
+    for (int k = 0; k < kRestFxNumParams; ++k)
+    {
+        const int i = RestFxRegistrationIndex(k);
+        const RestFxParamSpec& spec = RestFxParamSpecAt(i);
+        FxParam::Init(&paramTable[i], this, "", spec.min, spec.max, spec.defaultValue, spec.callback, true);
+    }
+    FxParam::Init(&bypassDelayParam, this, "Bypass delay", 0.0f, (float)maxLatency, 0.0f, SetBypassDelay,
+                  true);
+    // The list grows while the entries register; an entry it could not take would never be applied.
+    valid = FxParamList::Count(&params) == kRestFxNumParams + 1;
+
+    InterpFx::Reset();
+    SetRampLength(ChainRampLength(sampleRate));
+}
+
+RestFx::~RestFx()
+{
+    delete gate;
+    EventFifoDestroy(chainEvents);
+    EventFifoDestroy(gateEvents);
+    PeakMeterDestroy(outputMeter);
+    PeakMeterDestroy(clickLevelMeter);
+    MultiFadeDelayDestroy(bypassDelay);
+    for (GainRamp* RestFx::*r : kGainRamps)
+        GainRampDestroy(this->*r);
+    for (GainRamp* RestFx::*r : kFadeRamps)
+        GainRampDestroy(this->*r);
+    for (float*(RestFx::*b)[2] : kBuffers)
+        for (int c = 0; c < numChannels; ++c)
+            MemFree((this->*b)[c]);
+}
+
+FxParam* RestFx::GetParam(int index)
+{
+    return index >= 0 && index < kRestFxNumParams ? &paramTable[index] : nullptr;
+}
+
+// ---- block routines ----
+
+void RestFx::RunGate(const float* const* input, float* const* output, size_t n)
+{
+    float* gateOut[4];
+    for (int c = 0; c < numChannels; ++c)
+    {
+        gateOut[c] = output[c];
+        gateOut[numChannels + c] = gateResidual[c];
+    }
+
+    const bool wasPrepared = gate->IsPrepared();
+    const bool onBefore = gate->IsOn();
+    const bool idleBefore = gate->IsIdle();
+    gate->Process(input, gateOut, n);
+    const bool onAfter = gate->IsOn();
+    const bool idleAfter = gate->IsIdle();
+
+    // The gate cross-fades its own on/off switch, starting at the first sample of a call. Its
+    // residual follows the gated output: on switching on it grows with the gate's input fade; on
+    // switching off it must fade with the output, which the gate's residual does not do itself.
+    if (!wasPrepared)
+        GainRampSetGainNow(gateResidualFade, onAfter ? 1.0f : 0.0f); // the gate switched at once
+    else if (onBefore && idleBefore && !(onAfter && idleAfter))
+        FadeRamp(gateResidualFade, 1.0f, 0.0f, true);
+    else if (!onBefore && idleBefore && (onAfter || !idleAfter))
+        GainRampSetGainNow(gateResidualFade, 1.0f);
+
+    // The residual buffers hold nothing valid where the gate did not run its core (off, or the rest of
+    // a call after its switch-off); the fade is 0 there.
+    gateResidualLive = onBefore || onAfter || !idleBefore || !idleAfter;
+    if (gateResidualFade->rampLeft > 0)
+        GainRampProcess(gateResidualFade, gateResidual, gateResidual, (int)n);
+    else if (gateResidualFade->gain == 0.0f)
+        gateResidualLive = false;
+}
+
+bool RestFx::GateResidualAudible() const
+{
+    return gateResidualLive;
+}
+
+void RestFx::AddGateResidual(float* const* mix, size_t n)
+{
+    GainRampProcess(gateMonGain, gateResidual, gateResidual, (int)n);
+    MultiVecAdd(mix, gateResidual, numChannels, (int)n);
+}
+
+void RestFx::ProcessSteady(const float* const* in, float* const* out, size_t n)
+{
+    const int count = (int)n;
+    if (!valid)
+    {
+        MultiVecCopy(out, in, numChannels, count);
+        return;
+    }
+    bypassDelayParam.ApplyPending();
+
+    if (!chainOn)
+    {
+        // Bypass path: the input delayed by the chain latency, with the displays told of silence.
+        MultiFadeDelayProcess(bypassDelay, in, out, count);
+        for (int c = 0; c < numChannels; ++c)
+            EventFifoPush(chainEvents, c, kEventLevel, kSilenceDb);
+        EventFifoAdvance(chainEvents, n);
+        EventFifoPush(gateEvents, 0, kEventLevel, kSilenceDb);
+        EventFifoPush(gateEvents, 0, kEventGateGain, 0.0f);
+        EventFifoAdvance(gateEvents, n);
+        return;
+    }
+
+    // With every section off the gate reads the input directly; the sections work on a copy.
+    const float* const* gateInput = in;
+    if (humOn || clickSectionOn || noiseOn)
+    {
+        MultiVecCopy(work, in, numChannels, count);
+        gateInput = work;
+    }
+    // The hum, click and noise sections run here, in that order, once their modules exist.
+    if (!clickSectionOn)
+        for (int c = 0; c < numChannels; ++c)
+            EventFifoPush(chainEvents, c, kEventLevel, kSilenceDb);
+    EventFifoAdvance(chainEvents, n);
+
+    RunGate(gateInput, out, n);
+    if (!IsUnity(outputGain))
+        GainRampProcess(outputGain, out, out, count);
+
+    if (monitorMode)
+    {
+        // The output becomes what the modules remove; the output gain does not reach it.
+        if (humOn && RestFxSwitchOn(paramTable[kRestFxHumMon].value))
+            MultiVecCopy(out, humResidual, numChannels, count);
+        else
+            MultiVecClear(out, numChannels, count);
+        const bool clickMon = clickSectionOn && RestFxSwitchOn(paramTable[kRestFxClickSectionMon].value);
+        if (clickMon && (clickOn || crackOn))
+        {
+            MultiVecClear(sum, numChannels, count);
+            if (clickOn)
+                MultiVecAdd(sum, clickResidual, numChannels, count);
+            if (crackOn)
+                MultiVecAdd(sum, crackResidual, numChannels, count);
+            GainRampProcess(clickMonGain, sum, sum, count);
+            MultiVecAdd(out, sum, numChannels, count);
+        }
+        if (noiseOn && RestFxSwitchOn(paramTable[kRestFxNoiseSectionMon].value))
+            MultiVecAdd(out, noiseResidual, numChannels, count);
+        if (RestFxSwitchOn(paramTable[kRestFxGateMon].value) && GateResidualAudible())
+            AddGateResidual(out, n);
+        if (!IsUnity(monitorGain))
+            GainRampProcess(monitorGain, out, out, count);
+    }
+
+    PeakMeterProcess(outputMeter, out, count);
+}
+
+void RestFx::ProcessRamping(const float* const* in, float* const* out, size_t n)
+{
+    const int count = (int)n;
+    if (!valid)
+    {
+        MultiVecCopy(out, in, numChannels, count);
+        return;
+    }
+    bypassDelayParam.ApplyPending();
+
+    MultiVecCopy(work, in, numChannels, count);
+
+    // Dry path: the input through the bypass delay, faded by chainDry (before the delay while the
+    // chain switches on, so the delay's contents fade out; after it while the chain switches off).
+    if (chainWetAtInput)
+    {
+        MultiFadeDelayProcess(bypassDelay, work, dry, count);
+        GainRampProcess(chainDry, dry, dry, count);
+        GainRampProcess(chainWet, work, work, count);
+    }
+    else
+    {
+        GainRampProcess(chainDry, work, dry, count);
+        MultiFadeDelayProcess(bypassDelay, dry, dry, count);
+    }
+
+    // The hum, click and noise sections run here with their cross-fades once their modules exist.
+    EventFifoAdvance(chainEvents, n);
+
+    RunGate(work, work, n);
+    GainRampProcess(gateMonGain, gateResidual, gateResidual, count);
+    GainRampProcess(outputGain, work, work, count);
+    GainRampProcess(outputFade, work, work, count);
+
+    // Monitor mix: every running stage's residual with its weights; monitorFade (0 outside monitor
+    // mode) fades the whole mix in or out.
+    MultiVecClear(sum, numChannels, count);
+    if (clickSectionOn && clickOn)
+        MultiVecAdd(sum, clickResidual, numChannels, count);
+    if (clickSectionOn && crackOn)
+        MultiVecAdd(sum, crackResidual, numChannels, count);
+    GainRampProcess(clickMonGain, sum, sum, count);
+    if (humOn)
+        MultiVecAdd(sum, humResidual, numChannels, count);
+    if (noiseOn)
+        MultiVecAdd(sum, noiseResidual, numChannels, count);
+    if (GateResidualAudible())
+        MultiVecAdd(sum, gateResidual, numChannels, count);
+    GainRampProcess(monitorGain, sum, sum, count);
+    GainRampProcess(monitorFade, sum, sum, count);
+    MultiVecAdd(work, sum, numChannels, count);
+
+    if (!chainWetAtInput)
+        GainRampProcess(chainWet, work, work, count);
+    MultiVecAdd(work, dry, numChannels, count);
+    MultiVecCopy(out, work, numChannels, count);
+    PeakMeterProcess(outputMeter, out, count);
+}
+
+// ---- state, ramps, latency ----
+
+void RestFx::ClearState()
+{
+    if (!valid)
+        return;
+    // The hum, click, crackle, noise and analyser resets join here once those modules exist.
+    EventFifoResetClock(chainEvents);
+    EventFifoResetClock(gateEvents);
+    gate->Reset();
+    GainRampSetGainNow(gateResidualFade, gate->IsOn() ? 1.0f : 0.0f);
+    gateResidualLive = false;
+    PeakMeterReset(outputMeter);
+    PeakMeterReset(clickLevelMeter);
+    for (int c = 0; c < numChannels; ++c)
+        EventFifoPush(chainEvents, c, kEventClear, 0.0f);
+    EventFifoPush(gateEvents, 0, kEventClear, 0.0f);
+}
+
+void RestFx::RampLengthChanged(size_t n)
+{
+    if (!valid)
+        return;
+    for (GainRamp* RestFx::*r : kGainRamps)
+        GainRampSetLength(this->*r, n);
+    for (GainRamp* RestFx::*r : kFadeRamps)
+        if (r != &RestFx::gateResidualFade)
+            GainRampSetLength(this->*r, n);
+    MultiFadeDelaySetFadeLength(bypassDelay, n);
+}
+
+int RestFx::ChainLatency(bool clickStageOn, bool crackStageOn, bool noiseSectionOn, bool gateOn,
+                         int lookIndex) const
+{
+    // The click, crackle and noise latencies count once their modules exist; 0 until then.
+    (void)clickStageOn;
+    (void)crackStageOn;
+    (void)noiseSectionOn;
+    int latency = 0;
+    if (gateOn)
+    {
+        const int k =
+            lookIndex < 0 ? 0 : (lookIndex >= kGateLookListSize ? kGateLookListSize - 1 : lookIndex);
+        latency += DynCFxLookaheadSamples(GetSampleRate(), kGateLookMsList[k]);
+    }
+    return latency;
+}
+
+// ---- display reads ----
+
+bool RestFx::ReadOutputMeter(float* first, float* second)
+{
+    if (!valid)
+    {
+        *first = *second = -144.0f;
+        return false;
+    }
+    const bool fresh = PeakMeterTakeFresh(outputMeter);
+    float a, b;
+    if (numChannels == 1)
+        a = b = PeakMeterReadMax(outputMeter);
+    else
+    {
+        a = PeakMeterTake(outputMeter, 0);
+        b = PeakMeterTake(outputMeter, 1);
+    }
+    *first = PeakToDb(a);
+    *second = PeakToDb(b);
+    return fresh;
+}
+
+bool RestFx::ReadGateLevelMeter(float* minimum, float* maximum)
+{
+    return valid && gate->ReadLevelMeter(minimum, maximum);
+}
+
+bool RestFx::ReadGateGainMeter(float* minimum, float* maximum)
+{
+    return valid && gate->ReadGainMeter(minimum, maximum);
+}
+
+void RestFx::PopChainEvents(FxEvent* records, int* count, int channel)
+{
+    if (valid)
+        EventFifoPop(chainEvents, channel, records, count);
+    else
+        *count = 0;
+}
+
+void RestFx::PopGateEvents(FxEvent* records, int* count, int queue)
+{
+    if (valid)
+        EventFifoPop(gateEvents, queue, records, count);
+    else
+        *count = 0;
+}
+
+// ---- switch commands ----
+
+void RestFxStartEnableFade(InterpFx* fx)
+{
+    RestFx* chain = Chain(fx);
+    chain->StartRamp();
+    const bool ramped = chain->IsInterpActive();
+    if (RestFxSwitchOn(chain->paramTable[kRestFxEnable].value))
+    {
+        // Every module starts from silence and the displays receive a clear event.
+        chain->ClearState();
+        chain->chainWetAtInput = true;
+        FadeRamp(chain->chainWet, 0.0f, 1.0f, ramped);
+        FadeRamp(chain->chainDry, 1.0f, 0.0f, ramped);
+    }
+    else
+    {
+        // The dry path starts from silence, never from audio left over from an earlier bypass.
+        MultiFadeDelayClear(chain->bypassDelay);
+        chain->chainWetAtInput = false;
+        FadeRamp(chain->chainWet, 1.0f, 0.0f, ramped);
+        FadeRamp(chain->chainDry, 0.0f, 1.0f, ramped);
+    }
+}
+
+void RestFxFinishEnableFade(InterpFx* fx)
+{
+    RestFx* chain = Chain(fx);
+    chain->chainOn = RestFxSwitchOn(chain->paramTable[kRestFxEnable].value);
+    if (chain->chainOn)
+        MultiFadeDelayClear(chain->bypassDelay);
+}
+
+void RestFxStartMonitorFade(InterpFx* fx)
+{
+    RestFx* chain = Chain(fx);
+    chain->StartRamp();
+    const bool ramped = chain->IsInterpActive();
+    const bool anyOn = AnyMonitorSwitchOn(chain);
+    if (anyOn && !chain->monitorMode)
+    {
+        FadeRamp(chain->outputFade, 1.0f, 0.0f, ramped);
+        FadeRamp(chain->monitorFade, 0.0f, 1.0f, ramped);
+        chain->monitorMode = true;
+    }
+    else if (!anyOn && chain->monitorMode)
+    {
+        // monitorMode stays set until the Finish, so the steady mix runs until the fade is over.
+        FadeRamp(chain->outputFade, 0.0f, 1.0f, ramped);
+        FadeRamp(chain->monitorFade, 1.0f, 0.0f, ramped);
+    }
+    GainRampSetGain(chain->clickResidualSwitch, SwitchGain(chain->paramTable[kRestFxClickSectionMon]),
+                    ramped);
+    GainRampSetGain(chain->crackResidualSwitch, SwitchGain(chain->paramTable[kRestFxClickSectionMon]),
+                    ramped);
+    GainRampSetGain(chain->noiseResidualSwitch, SwitchGain(chain->paramTable[kRestFxNoiseSectionMon]),
+                    ramped);
+}
+
+void RestFxFinishMonitorFade(InterpFx* fx)
+{
+    RestFx* chain = Chain(fx);
+    chain->monitorMode = AnyMonitorSwitchOn(chain);
+}
+
+// ---- parameter callbacks of the frame ----
+
+void RestFxSetEnable(FxParam*, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    chain->QueueCommand(RestFxStartEnableFade);
+    chain->QueueCommand(RestFxFinishEnableFade);
+}
+
+void RestFxSetGain(FxParam* param, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    GainRampSetGain(chain->outputGain, DbToGain(param->value), chain->IsInterpActive());
+}
+
+void RestFxSetMonGain(FxParam* param, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    GainRampSetGain(chain->monitorGain, DbToGain(param->value), chain->IsInterpActive());
+}
+
+void RestFxSetGateMonGain(FxParam* param, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    GainRampSetGain(chain->gateMonGain, DbToGain(param->value), chain->IsInterpActive());
+}
+
+void RestFxSetMonitorSwitch(FxParam*, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    chain->QueueCommand(RestFxStartMonitorFade);
+    chain->QueueCommand(RestFxFinishMonitorFade);
+}
+
+void RestFxSetHumMon(FxParam* param, void* owner)
+{
+    // The hum module's own residual switch follows this value once the module exists.
+    RestFxSetMonitorSwitch(param, owner);
+}
+
+void RestFxSetGateKnee(FxParam* param, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    const int k = RestFxListIndex(param->value, kGateKneeListSize);
+    chain->gate->kneeParam.SetPending(kGateKneeList[k].value);
+}
+
+void RestFxSetGateLook(FxParam* param, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    const int k = RestFxListIndex(param->value, kGateLookListSize);
+    chain->gate->lookaheadParam.SetPending(kGateLookMsList[k]);
+}
+
+void SetBypassDelay(FxParam* param, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    if (OvLogGetLevel() > 2)
+        OvLogInfo("RestFx", "SetBypassDelay: delay %.0f interp %d", (double)param->value,
+                  chain->chainOn ? 0 : 1);
+    MultiFadeDelaySetDelay(chain->bypassDelay, (size_t)param->value, !chain->chainOn);
+}
+
+// ---- section callbacks ----
+// The sections' switches, gains and module settings. While a section's module is absent its switch
+// does nothing, so the section never runs; the gains are kept so they hold when the module arrives.
+
+void RestFxSetHumSectionEnable(FxParam*, void*) {}
+void RestFxSetClickSectionEnable(FxParam*, void*) {}
+void RestFxSetClickEnable(FxParam*, void*) {}
+void RestFxSetCrackEnable(FxParam*, void*) {}
+void RestFxSetNoiseSectionEnable(FxParam*, void*) {}
+
+void RestFxSetClickSectionGain(FxParam* param, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    GainRampSetGain(chain->clickSectionGain, DbToGain(param->value), chain->IsInterpActive());
+}
+
+void RestFxSetClickSectionMonGain(FxParam* param, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    GainRampSetGain(chain->clickMonGain, DbToGain(param->value), chain->IsInterpActive());
+}
+
+void RestFxSetNoiseSectionGain(FxParam* param, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    GainRampSetGain(chain->noiseSectionGain, DbToGain(param->value), chain->IsInterpActive());
+}
+
+void RestFxSetNoiseSectionMonGain(FxParam* param, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    GainRampSetGain(chain->noiseMonGain, DbToGain(param->value), chain->IsInterpActive());
+}
+
+void RestFxSetClickThresh(FxParam*, void*) {}
+void RestFxSetClickTime(FxParam*, void*) {}
+void RestFxSetCrackThresh(FxParam*, void*) {}
+void RestFxSetOnsetBypass(FxParam*, void*) {}
+void RestFxSetOnsetThresh(FxParam*, void*) {}
+void RestFxSetNoiseThresh(FxParam*, void*) {}
+void RestFxSetNoiseAmount(FxParam*, void*) {}
+void RestFxSetNoiseAttack(FxParam*, void*) {}
+void RestFxSetNoiseAutoAttack(FxParam*, void*) {}
+void RestFxSetNoiseRelease(FxParam*, void*) {}
+void RestFxSetNoiseKnee(FxParam*, void*) {}
+void RestFxSetNoiseLearn(FxParam*, void*) {}
+void RestFxSetNoiseLearnTime(FxParam*, void*) {}
+void RestFxSetFloorL(FxParam*, void*) {}
+void RestFxSetFloorR(FxParam*, void*) {}
+void RestFxSetAmtScale(FxParam*, void*) {}
+void RestFxSetThrScale(FxParam*, void*) {}
+void RestFxSetAttScale(FxParam*, void*) {}
+void RestFxSetRelScale(FxParam*, void*) {}

@@ -1,0 +1,518 @@
+// The restoration chain frame: block size and ramps, pass-through, gate, monitor mix, output gain,
+// chain enable with its bypass path, host-style bypass of the gate, meters and events.
+#include "engine/effects/RestFx.h"
+#include "engine/effects/RestGate.h"
+#include "plugin/core/OvLog.h"
+#include "plugin/core/ProductDesc.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/OfflineRender.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+// Deterministic noise in [-amplitude, amplitude].
+struct Noise
+{
+    uint32_t state = 12345;
+    float next(float amplitude)
+    {
+        state = state * 1664525u + 1013904223u;
+        return amplitude * ((float)(state >> 8) / 8388608.0f - 1.0f);
+    }
+};
+
+AudioChannels Sine(int channels, size_t frames, float amplitude, double hz, float rate)
+{
+    return MakeAudio(channels, frames,
+                     [&](int c, size_t i)
+                     { return amplitude * (float)std::sin(2.0 * kPi * hz * (double)i / rate + 0.5 * c); });
+}
+
+void SetValue(RestFx& fx, int index, float value)
+{
+    fx.GetParam(index)->SetPending(value);
+}
+
+// The gate's own parameters, which the context binds directly to its rows.
+FxParam* GateOn(RestFx& fx)
+{
+    return &fx.GetGate()->onParam;
+}
+
+// A factory preset through the rows the host drives (147..156): the gate's own parameters and the
+// chain's gate entries, as the effect context binds them.
+void ApplyPreset(RestFx& fx, int preset)
+{
+    const float* v = kProductDesc.factoryPresets[preset].values;
+    RestGate* gate = fx.GetGate();
+    gate->onParam.SetPending(v[0]);
+    SetValue(fx, kRestFxGateMon, v[1]);
+    gate->thresholdParam.SetPending(v[2]);
+    gate->ratioParam.SetPending(v[3]);
+    gate->attackParam.SetPending(v[4]);
+    gate->releaseParam.SetPending(v[5]);
+    SetValue(fx, kRestFxGateLook, v[6]);
+    SetValue(fx, kRestFxGateKnee, v[7]);
+    gate->gainParam.SetPending(v[8]);
+    SetValue(fx, kRestFxGateMonGain, v[9]);
+}
+
+// Factory preset 0, "Fast Gate": gate on, -40 dB, ratio 50, lookahead "2 ms" (96 samples at 48 kHz).
+void ApplyFastGate(RestFx& fx)
+{
+    ApplyPreset(fx, 0);
+}
+
+std::vector<FxEvent> PopAll(RestFx& fx, bool gateQueue, int queue)
+{
+    std::vector<FxEvent> all;
+    FxEvent records[256];
+    for (;;)
+    {
+        int count = 256;
+        if (gateQueue)
+            fx.PopGateEvents(records, &count, queue);
+        else
+            fx.PopChainEvents(records, &count, queue);
+        all.insert(all.end(), records, records + count);
+        if (count < 256)
+            return all;
+    }
+}
+
+// 20 log10(x) as the meters report it.
+float Db(float x)
+{
+    return (float)(20.0 * std::log10((double)x));
+}
+} // namespace
+
+TEST(RestFx, BlockSizeIsHalfThePowerOfTwoAtOrAboveTenMsAndRampsLastTenMs)
+{
+    struct Case
+    {
+        float rate;
+        size_t block;
+        size_t ramp;
+    };
+    // 10 ms = 441/480/882/960/1764/1920/80 samples; the next power of two halved gives the block.
+    const Case cases[] = {{44100, 256, 441},    {48000, 256, 480},    {88200, 512, 882}, {96000, 512, 960},
+                          {176400, 1024, 1764}, {192000, 1024, 1920}, {8000, 64, 80}};
+    for (const Case& c : cases)
+    {
+        RestFx fx(c.rate, 2);
+        EXPECT_EQ(fx.blockSize, c.block) << c.rate;
+        EXPECT_TRUE(fx.blockMode);
+        EXPECT_EQ(fx.GetRampLength(), c.ramp) << c.rate;
+        EXPECT_EQ(fx.outputGain->rampLength, c.ramp);
+        EXPECT_EQ((size_t)fx.workLength, c.block);
+    }
+}
+
+TEST(RestFx, FreshChainStartsEnabledWithGateAndMonitorOff)
+{
+    RestFx fx(48000.0f, 2);
+    EXPECT_TRUE(fx.chainOn);
+    EXPECT_FALSE(fx.monitorMode);
+    EXPECT_FALSE(fx.GetGate()->IsOn());
+    EXPECT_EQ(fx.chainWet->gain, 1.0f);
+    EXPECT_EQ(fx.chainDry->gain, 0.0f);
+    EXPECT_EQ(fx.monitorFade->gain, 0.0f); // the monitor mix is faded out outside monitor mode
+    EXPECT_EQ(fx.outputFade->gain, 1.0f);
+}
+
+TEST(RestFx, FreshChainPassesAudioBitExactlyAndReportsPeaks)
+{
+    for (int channels : {1, 2})
+    {
+        SCOPED_TRACE(channels);
+        RestFx fx(48000.0f, channels);
+        Noise noise;
+        AudioChannels input =
+            MakeAudio(channels, 4800,
+                      [&](int c, size_t i)
+                      {
+                          if (i % 97 == 0)
+                              return 3e-11f; // below the meter's floor: leaves the chain as an exact 0
+                          return noise.next(c == 0 ? 0.5f : 0.25f);
+                      });
+        input[0][1000] = -0.9f; // the loudest sample of channel 0
+        AudioChannels output = OfflineRender(fx, input, 512);
+        for (int c = 0; c < channels; ++c)
+            for (size_t i = 0; i < input[0].size(); ++i)
+            {
+                const float expected = std::fabs(input[c][i]) < 1e-10f ? 0.0f : input[c][i];
+                ASSERT_EQ(output[c][i], expected) << c << " " << i;
+            }
+
+        float first = 0, second = 0;
+        EXPECT_TRUE(fx.ReadOutputMeter(&first, &second));
+        EXPECT_NEAR(first, Db(0.9f), 1e-4);
+        if (channels == 2)
+            EXPECT_LT(second, Db(0.25f) + 1e-4f);
+        else
+            EXPECT_EQ(second, first); // mono: the louder channel in both results
+        EXPECT_FALSE(fx.ReadOutputMeter(&first, &second));
+        EXPECT_EQ(first, -144.0f); // zeroed by the read
+
+        // 4800 samples are 18.75 blocks of 256: a level event of silence per channel per block,
+        // after the clear events of construction.
+        for (int c = 0; c < channels; ++c)
+        {
+            std::vector<FxEvent> events = PopAll(fx, false, c);
+            size_t levels = 0;
+            for (const FxEvent& e : events)
+                if (e.type == 1)
+                {
+                    EXPECT_EQ(e.value, -160.0f);
+                    EXPECT_NEAR(e.time, levels * 256 / 48000.0, 1e-6);
+                    ++levels;
+                }
+            EXPECT_EQ(levels, 19u);
+        }
+    }
+}
+
+TEST(RestFx, FastGateDelaysLoudSignalsByTheLookahead)
+{
+    struct Case
+    {
+        float rate;
+        size_t delay; // the "2 ms" lookahead in whole samples
+    };
+    const Case cases[] = {{48000.0f, 96}, {44100.0f, 88}};
+    for (const Case& c : cases)
+    {
+        RestFx fx(c.rate, 2);
+        ApplyFastGate(fx);
+        AudioChannels input = Sine(2, 9600, 0.5f, 997.0, c.rate); // -6 dB, far above -40 dB
+        AudioChannels output = OfflineRender(fx, input, 512);
+        EXPECT_TRUE(fx.GetGate()->IsOn());
+        EXPECT_EQ(fx.ChainLatency(false, false, false, true, 2), (int)c.delay);
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 2 * c.delay; i < input[0].size(); ++i)
+                ASSERT_NEAR(output[ch][i], input[ch][i - c.delay], 1e-6) << c.rate << " " << i;
+    }
+}
+
+TEST(RestFx, NormalPlusMonitorOutputIsTheDelayedInput)
+{
+    // Speech-like: loud bursts and quiet noise, so the gate opens and closes.
+    Noise noise;
+    AudioChannels input = MakeAudio(2, 24000,
+                                    [&](int, size_t i)
+                                    {
+                                        const bool burst = (i / 4000) % 2 == 0;
+                                        return noise.next(burst ? 0.5f : 0.003f);
+                                    });
+    RestFx normal(48000.0f, 2), monitor(48000.0f, 2);
+    ApplyFastGate(normal);
+    ApplyFastGate(monitor);
+    SetValue(monitor, kRestFxGateMon, 1.0f);
+    AudioChannels a = OfflineRender(normal, input, 512);
+    AudioChannels b = OfflineRender(monitor, input, 512);
+    EXPECT_TRUE(monitor.monitorMode);
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t i = 96 * 2; i < input[0].size(); ++i)
+            ASSERT_NEAR(a[ch][i] + b[ch][i], input[ch][i - 96], 2e-6) << i;
+}
+
+TEST(RestFx, MonitorGainScalesTheResidual)
+{
+    Noise noise;
+    AudioChannels input = MakeAudio(2, 9600, [&](int, size_t) { return noise.next(0.005f); }); // gated away
+    RestFx plain(48000.0f, 2), louder(48000.0f, 2);
+    for (RestFx* fx : {&plain, &louder})
+    {
+        ApplyFastGate(*fx);
+        SetValue(*fx, kRestFxGateMon, 1.0f);
+    }
+    SetValue(louder, kRestFxGateMonGain, 6.0f);
+    AudioChannels a = OfflineRender(plain, input, 512);
+    AudioChannels b = OfflineRender(louder, input, 512);
+    for (size_t i = 0; i < input[0].size(); ++i)
+        ASSERT_NEAR(b[0][i], 1.99526231f * a[0][i], 1e-6) << i; // 10^(6/20)
+}
+
+TEST(RestFx, MonitorToggleAtABlockStartIsALinearCrossFade)
+{
+    Noise noise;
+    AudioChannels input =
+        MakeAudio(2, 9600, [&](int, size_t i) { return noise.next(i < 5000 ? 0.4f : 0.004f); });
+    const size_t toggle = 2560; // a block start (10 x 256)
+    RestFx off(48000.0f, 2), on(48000.0f, 2), toggled(48000.0f, 2);
+    for (RestFx* fx : {&off, &on, &toggled})
+        ApplyFastGate(*fx);
+    SetValue(on, kRestFxGateMon, 1.0f);
+    AudioChannels a = OfflineRender(off, input, 256);
+    AudioChannels b = OfflineRender(on, input, 256);
+    AudioChannels t = OfflineRender(toggled, input, 256,
+                                    [&](size_t start)
+                                    {
+                                        if (start == toggle)
+                                            SetValue(toggled, kRestFxGateMon, 1.0f);
+                                    });
+    for (size_t i = 0; i < input[0].size(); ++i)
+    {
+        double w = i < toggle ? 0.0 : (i - toggle >= 480 ? 1.0 : (double)(i - toggle) / 480.0);
+        const double expected = (1.0 - w) * a[0][i] + w * b[0][i];
+        ASSERT_NEAR(t[0][i], expected, 1e-5) << i;
+    }
+    EXPECT_TRUE(toggled.monitorMode);
+}
+
+TEST(RestFx, MonitorModeWithTheGateOffIsSilent)
+{
+    RestFx fx(48000.0f, 2);
+    SetValue(fx, kRestFxGateMon, 1.0f);
+    AudioChannels output = OfflineRender(fx, Sine(2, 4800, 0.5f, 440.0, 48000.0f), 256);
+    for (float x : output[1])
+        ASSERT_EQ(x, 0.0f);
+}
+
+TEST(RestFx, HostBypassOfTheGatePassesTheInputUndelayedAfterItsFade)
+{
+    Noise noise;
+    AudioChannels input =
+        MakeAudio(2, 14400, [&](int, size_t i) { return noise.next(i % 6000 < 3000 ? 0.5f : 0.01f); });
+    const size_t toggle = 4800;
+    RestFx fx(48000.0f, 2);
+    ApplyFastGate(fx);
+    AudioChannels output = OfflineRender(fx, input, 480,
+                                         [&](size_t start)
+                                         {
+                                             if (start == toggle)
+                                                 GateOn(fx)->SetPending(0.0f);
+                                         });
+    EXPECT_FALSE(fx.GetGate()->IsOn());
+    EXPECT_EQ(fx.ChainLatency(false, false, false, fx.GetGate()->IsOn(), 2), 0);
+    // The gate cross-fades over 4 ms (192 samples); from then on the output is the input itself.
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t i = toggle + 192; i < input[0].size(); ++i)
+            ASSERT_EQ(output[ch][i], input[ch][i]) << i;
+}
+
+TEST(RestFx, HostBypassInMonitorModeCrossFadesTheResidual)
+{
+    // Quiet noise (-50 dB) far below the -40 dB threshold: the gate removes nearly all of it, so the
+    // monitor output is nearly the delayed input.
+    Noise noise;
+    AudioChannels input = MakeAudio(2, 14400, [&](int, size_t) { return noise.next(0.003f); });
+    const size_t off = 4800, on = 9600;
+    RestFx reference(48000.0f, 2), toggled(48000.0f, 2);
+    for (RestFx* fx : {&reference, &toggled})
+    {
+        ApplyFastGate(*fx);
+        SetValue(*fx, kRestFxGateMon, 1.0f);
+    }
+    AudioChannels r = OfflineRender(reference, input, 480);
+    AudioChannels t = OfflineRender(toggled, input, 480,
+                                    [&](size_t start)
+                                    {
+                                        if (start == off)
+                                            GateOn(toggled)->SetPending(0.0f);
+                                        if (start == on)
+                                            GateOn(toggled)->SetPending(1.0f);
+                                    });
+    // Switching off: the residual fades out with the gate's output fade (1 - i/192), then silence.
+    for (size_t i = off; i < on; ++i)
+    {
+        const double w = i - off >= 192 ? 0.0 : 1.0 - (double)(i - off) / 192.0;
+        ASSERT_NEAR(t[0][i], w * r[0][i], 1e-6) << i;
+    }
+    // Switching on: the residual grows from silence, never faster than the input itself moves.
+    float largestInputStep = 0.0f;
+    for (size_t i = 1; i < input[0].size(); ++i)
+        largestInputStep = std::fmax(largestInputStep, std::fabs(input[0][i] - input[0][i - 1]));
+    for (size_t i = on; i < on + 960; ++i)
+        ASSERT_LE(std::fabs(t[0][i] - t[0][i - 1]), largestInputStep * 1.01f) << i;
+    EXPECT_EQ(t[0][on], 0.0f); // the lookahead starts empty: nothing stale comes back
+}
+
+TEST(RestFx, GainLandsAtOnceBeforeTheFirstBlockAndRampsAfterwards)
+{
+    RestFx fx(48000.0f, 1);
+    AudioChannels input = MakeAudio(1, 2048, [](int, size_t) { return 0.25f; });
+    SetValue(fx, kRestFxGain, 6.0f);
+    const size_t change = 512;
+    AudioChannels output = OfflineRender(fx, input, 256,
+                                         [&](size_t start)
+                                         {
+                                             if (start == change)
+                                                 SetValue(fx, kRestFxGain, -6.0f);
+                                         });
+    const double up = std::pow(10.0, 6.0 / 20.0), down = std::pow(10.0, -6.0 / 20.0);
+    for (size_t i = 0; i < change; ++i)
+        ASSERT_NEAR(output[0][i], 0.25 * up, 1e-6) << i;
+    for (size_t i = change; i < change + 480; ++i) // linear over the 480-sample ramp
+        ASSERT_NEAR(output[0][i], 0.25 * (up + (down - up) * (double)(i - change) / 480.0), 1e-5) << i;
+    for (size_t i = change + 480; i < input[0].size(); ++i)
+        ASSERT_NEAR(output[0][i], 0.25 * down, 1e-6) << i;
+}
+
+TEST(RestFx, DisabledChainDelaysTheDryInputAndPostsSilenceEvents)
+{
+    RestFx fx(48000.0f, 2);
+    ApplyFastGate(fx); // latency 96 samples, handed to the bypass path as "Bypass delay"
+    fx.GetBypassDelayParam()->SetPending(96.0f);
+    Noise noise;
+    AudioChannels input = MakeAudio(2, 10240, [&](int, size_t) { return noise.next(0.5f); }); // 40 blocks
+    const size_t off = 2560;
+    AudioChannels output = OfflineRender(fx, input, 256,
+                                         [&](size_t start)
+                                         {
+                                             if (start == off)
+                                                 SetValue(fx, kRestFxEnable, 0.0f);
+                                         });
+    EXPECT_FALSE(fx.chainOn);
+    // Once the cross-fade (480 samples) and the faded samples inside the delay (96) are through, the
+    // output is the input 96 samples late.
+    for (size_t i = off + 480 + 96; i < input[0].size(); ++i)
+        ASSERT_EQ(output[1][i], input[1][i - 96]) << i;
+    // The dry path started from silence: its first 96 samples carry no old audio, so the output
+    // there is the fading chain alone (the gated input, also 96 samples late).
+    for (size_t i = off; i < off + 96; ++i)
+        ASSERT_NEAR(output[0][i], input[0][i - 96] * (1.0 - (double)(i - off) / 480.0), 1e-5) << i;
+
+    float a, b;
+    fx.ReadOutputMeter(&a, &b);
+    PopAll(fx, true, 0);
+    AudioChannels more = OfflineRender(fx, input, 512);
+    EXPECT_FALSE(fx.ReadOutputMeter(&a, &b)); // the bypass path does not feed the meter
+    std::vector<FxEvent> gateEvents = PopAll(fx, true, 0);
+    ASSERT_EQ(gateEvents.size(), 2u * 40); // a level and a gain event per 256-sample block
+    for (size_t k = 0; k < gateEvents.size(); k += 2)
+    {
+        EXPECT_EQ(gateEvents[k].type, 1);
+        EXPECT_EQ(gateEvents[k].value, -160.0f);
+        EXPECT_EQ(gateEvents[k + 1].type, 5);
+        EXPECT_EQ(gateEvents[k + 1].value, 0.0f);
+    }
+}
+
+TEST(RestFx, SwitchingTheChainOffOutsideMonitorModeCrossFadesOnlyOutputAndDryPath)
+{
+    // Quiet noise the gate removes: its residual is nearly the whole signal, so a residual leaking
+    // into the cross-fade would be plain to see.
+    Noise noise;
+    AudioChannels input = MakeAudio(2, 5120, [&](int, size_t) { return noise.next(0.003f); });
+    const size_t off = 2560;
+    RestFx reference(48000.0f, 2), toggled(48000.0f, 2);
+    ApplyFastGate(reference);
+    ApplyFastGate(toggled);
+    AudioChannels r = OfflineRender(reference, input, 256);
+    AudioChannels t = OfflineRender(toggled, input, 256,
+                                    [&](size_t start)
+                                    {
+                                        if (start == off)
+                                            SetValue(toggled, kRestFxEnable, 0.0f);
+                                    });
+    // "Bypass delay" is 0 here: the dry path is the input itself.
+    for (size_t i = off; i < off + 480; ++i)
+    {
+        const double w = (double)(i - off) / 480.0;
+        ASSERT_NEAR(t[0][i], (1.0 - w) * r[0][i] + w * input[0][i], 1e-6) << i;
+    }
+    for (size_t i = off + 480; i < input[0].size(); ++i)
+        ASSERT_EQ(t[0][i], input[0][i]) << i;
+}
+
+TEST(RestFx, SwitchesToggledDuringACrossFadeEndAtTheirLastValue)
+{
+    // Each change waits for the running cross-fade; the last one wins.
+    RestFx fx(48000.0f, 2);
+    Noise noise;
+    AudioChannels input = MakeAudio(2, 9600, [&](int, size_t) { return noise.next(0.5f); });
+    AudioChannels output = OfflineRender(fx, input, 128,
+                                         [&](size_t start)
+                                         {
+                                             if (start == 1024)
+                                                 SetValue(fx, kRestFxEnable, 0.0f);
+                                             if (start == 1152) // during the switch-off fade
+                                                 SetValue(fx, kRestFxEnable, 1.0f);
+                                             if (start == 1280)
+                                                 SetValue(fx, kRestFxGateMon, 1.0f);
+                                             if (start == 1408) // still waiting behind the enable fades
+                                                 SetValue(fx, kRestFxGateMon, 0.0f);
+                                         });
+    EXPECT_TRUE(fx.chainOn);
+    EXPECT_FALSE(fx.monitorMode);
+    EXPECT_TRUE(fx.IsIdle());
+    // Four 480-sample fades from 1024 are over by 2944; then the fresh chain passes the input.
+    for (size_t i = 2944; i < input[0].size(); ++i)
+        ASSERT_EQ(output[0][i], input[0][i]) << i;
+}
+
+TEST(RestFx, EnablingTheChainClearsTheDisplaysFirst)
+{
+    RestFx fx(48000.0f, 2);
+    AudioChannels input = Sine(2, 4800, 0.5f, 440.0, 48000.0f);
+    SetValue(fx, kRestFxEnable, 0.0f);
+    OfflineRender(fx, input, 256);
+    for (int q = 0; q < 2; ++q)
+        PopAll(fx, false, q);
+    PopAll(fx, true, 0);
+    SetValue(fx, kRestFxEnable, 1.0f);
+    OfflineRender(fx, input, 256);
+    EXPECT_TRUE(fx.chainOn);
+    for (int q = 0; q < 3; ++q)
+    {
+        std::vector<FxEvent> events = q < 2 ? PopAll(fx, false, q) : PopAll(fx, true, 0);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events[0].type, 6) << q;
+        EXPECT_EQ(events[0].time, 0.0f);
+    }
+}
+
+TEST(RestFx, BypassDelayLogsOnlyAtInfoLevel)
+{
+    for (int level : {2, 3})
+    {
+        LogCapture capture(level);
+        RestFx fx(48000.0f, 2);
+        capture.clear();
+        AudioChannels input = Sine(2, 1024, 0.5f, 440.0, 48000.0f);
+        fx.GetBypassDelayParam()->SetPending(48.0f);
+        OfflineRender(fx, input, 256);
+        EXPECT_EQ(capture.contains("SetBypassDelay: delay 48 interp 0"), level == 3);
+        if (level == 3)
+        {
+            SetValue(fx, kRestFxEnable, 0.0f);
+            OfflineRender(fx, input, 256);
+            fx.GetBypassDelayParam()->SetPending(96.0f);
+            OfflineRender(fx, input, 256);
+            EXPECT_TRUE(capture.contains("SetBypassDelay: delay 96 interp 1")); // off: cross-faded
+        }
+    }
+}
+
+TEST(RestFx, GateKneeAndLookaheadReachTheGateAsListValues)
+{
+    struct Case
+    {
+        int entry;
+        float value;
+        float expected;
+    };
+    const Case cases[] = {
+        {kRestFxGateKnee, 0.0f, 12.0f}, {kRestFxGateKnee, 1.0f, 6.0f}, {kRestFxGateKnee, 2.7f, 0.0f},
+        {kRestFxGateLook, 3.0f, 5.0f},  {kRestFxGateLook, 1.0f, 1.0f}, {kRestFxGateLook, 2.0f, 2.0f},
+    };
+    RestFx fx(48000.0f, 2);
+    AudioChannels input = Sine(2, 512, 0.1f, 440.0, 48000.0f);
+    for (const Case& c : cases)
+    {
+        SetValue(fx, c.entry, c.value);
+        OfflineRender(fx, input, 256); // the chain hands it over, the gate takes it at its next call
+        FxParam* target =
+            c.entry == kRestFxGateKnee ? &fx.GetGate()->kneeParam : &fx.GetGate()->lookaheadParam;
+        EXPECT_EQ(target->value, c.expected) << c.entry << " " << c.value;
+    }
+}
