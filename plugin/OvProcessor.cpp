@@ -26,7 +26,15 @@ OvProcessor::OvProcessor(const BusesProperties& buses, OvProcessorConfig* config
 
 OvProcessor::~OvProcessor()
 {
-    m_latencyWatch.stopTimer();
+    {
+        // A host may destroy the instance on a thread of its own (LV2 does): hold the message
+        // thread so that no latency watch callback is running while the watch stops.
+        const bool haveMessageManager = juce::MessageManager::getInstanceWithoutCreating() != nullptr;
+        std::unique_ptr<juce::MessageManagerLock> hold;
+        if (haveMessageManager && !juce::MessageManager::existsAndIsCurrentThread())
+            hold = std::make_unique<juce::MessageManagerLock>();
+        m_latencyWatch.stopTimer();
+    }
     if (OvLogGetLevel() >= OvLogLevelInfo)
         OvLogInfo(kTag, "~OvProcessor");
     if (m_effectContext != nullptr)
