@@ -1,35 +1,43 @@
+// Tarvex 6's processor: its buses, its ten host parameters over rows 147 to 156, its
+// product identity in the context, its state format and its editor.
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "plugin/OvProcessor.h"
 
-// Tarvex 6's processor. Until the restoration chain is wired in it passes audio
-// through unchanged, with the product's buses and layouts.
-class TrvProcessor : public juce::AudioProcessor
+class TrvProcessor : public OvProcessor
 {
 public:
+    // The processor with Tarvex 6's buses and configuration; call initialise() next.
     TrvProcessor();
-    ~TrvProcessor() override;
+    TrvProcessor(const BusesProperties& buses, OvProcessorConfig* config);
 
     // One stereo input bus "Input" and one stereo output bus "Output", enabled.
     static BusesProperties makeBusesProperties();
+    // The fixed host identifiers of the ten parameters, in parameter order (never change them:
+    // hosts key saved automation and sessions on them).
+    static const char* const kParameterIds[];
 
-    const juce::String getName() const override;
     juce::StringArray getAlternateDisplayNames() const override;
-    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override;
-    // Audio thread: processes the block in place.
-    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    bool isBusesLayoutSupported(const BusesLayout& layout) const override;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return "Default"; }
-    void changeProgramName(int, const juce::String&) override {}
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    // Ten little-endian floats: each host parameter's normalised value in parameter order.
     void getStateInformation(juce::MemoryBlock& block) override;
+    // Restores the ten values. A block shorter than 40 bytes changes nothing; bytes beyond 40 are
+    // ignored; a value that is not finite keeps that parameter as it is. Nobody is notified.
     void setStateInformation(const void* data, int size) override;
+    // Mono to mono and stereo to stereo.
+    bool isBusesLayoutSupported(const BusesLayout& layout) const override;
+
+    // Ten OvParameters on rows 147 to 156.
+    void createParameters() override;
+    // Sets the product identity (58) of a restoration context.
+    void prepareContext(OvfxContext* ctx) override;
+    // Context row 147 + i; null outside the rows.
+    FxUIParam* getParamRow(int i) const override;
+
+    // The gate display's axis choices (ints, default 0, stored unchanged).
+    int getPrefGateHorizAxis() const;
+    int getPrefGateVertAxis() const;
+    void setPrefGateHorizAxis(int value);
+    void setPrefGateVertAxis(int value);
 };

@@ -5,8 +5,83 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace
 {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+constexpr int kLookahead = 96; // "Fast Gate" looks 2 ms ahead: 96 samples at 48 kHz
+
+// A 1 kHz sine of the given peak on every channel, run through the plug-in in host blocks;
+// returns channel 0 of input and output.
+struct SineRun
+{
+    std::vector<float> in, out;
+};
+
+SineRun runSine(HostedPlugin& plugin, float peak, int numSamples)
+{
+    auto& instance = plugin.instance();
+    const int channels = std::max(instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    SineRun run;
+    juce::AudioBuffer<float> buffer(channels, kBlock);
+    for (int done = 0; done < numSamples; done += kBlock)
+    {
+        for (int i = 0; i < kBlock; ++i)
+        {
+            const float x =
+                peak * (float)std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * (done + i) / kRate);
+            for (int ch = 0; ch < channels; ++ch)
+                buffer.setSample(ch, i, x);
+            run.in.push_back(x);
+        }
+        plugin.process(buffer);
+        for (int i = 0; i < kBlock; ++i)
+            run.out.push_back(buffer.getSample(0, i));
+    }
+    return run;
+}
+
+// Largest |out[i] - in[i - delay]| from sample begin on.
+float maxDelayedError(const SineRun& run, int delay, int begin)
+{
+    float worst = 0.0f;
+    for (size_t i = (size_t)begin; i < run.out.size(); ++i)
+        worst = std::max(worst, std::abs(run.out[i] - run.in[i - (size_t)delay]));
+    return worst;
+}
+
+// Largest |out[i]| from sample begin on.
+float peakFrom(const std::vector<float>& x, int begin)
+{
+    float peak = 0.0f;
+    for (size_t i = (size_t)begin; i < x.size(); ++i)
+        peak = std::max(peak, std::abs(x[i]));
+    return peak;
+}
+
+// Sets a host-side parameter as host automation does.
+void automate(HostedPlugin& plugin, const char* name, float normalised)
+{
+    auto* param = plugin.findParameter(name);
+    ASSERT_NE(param, nullptr) << name;
+    param->setValueNotifyingHost(normalised);
+}
+
+// Lets the plug-in's and the host's message threads deliver what is pending, with a block between.
+void settle(HostedPlugin& plugin)
+{
+    juce::AudioBuffer<float> silence(plugin.instance().getTotalNumOutputChannels(), kBlock);
+    for (int i = 0; i < 3; ++i)
+    {
+        silence.clear();
+        plugin.process(silence);
+        HostedPlugin::pumpMessages(100);
+    }
+}
 
 class HostedFormat : public ::testing::TestWithParam<HostFormat>
 {
@@ -61,7 +136,137 @@ TEST_P(HostedFormat, OffersMonoAndStereoButNeverMonoToStereo)
         EXPECT_TRUE(plugin.relayout(monoToMono));
         EXPECT_EQ(instance.getMainBusNumInputChannels(), 1);
         EXPECT_EQ(instance.getMainBusNumOutputChannels(), 1);
+        const SineRun run = runSine(plugin, 0.1f, 24000);
+        EXPECT_LT(maxDelayedError(run, kLookahead, 9600), 1e-4f); // the mono chain gates the same way
     }
+}
+
+TEST_P(HostedFormat, SeesTenNamedParametersAndTheBypass)
+{
+    HostedPlugin plugin(GetParam());
+    ASSERT_TRUE(plugin.load(kRate, kBlock)) << plugin.error();
+    const char* names[] = {"Tarvex enable", "Tarvex mon", "Gate thresh", "Gate ratio",  "Gate att",
+                           "Gate rel",      "Gate look",  "Gate knee",   "Tarvex gain", "Tarvex mon gain"};
+    // Normalised "Fast Gate", the start-up state and the defaults.
+    const float defaults[] = {1, 0, 0.444444f, 1, 0, 0.447473f, 0.666667f, 0, 0.5f, 0.5f};
+    const auto params = plugin.instance().getParameters();
+    EXPECT_EQ(params.size(), 11); // the ten and the bypass
+    for (int i = 0; i < 10; ++i)
+    {
+        // A VST3 host keeps the plug-in's order; an LV2 host orders the parameters itself.
+        auto* param = GetParam() == HostFormat::vst3 ? params[i] : plugin.findParameter(names[i]);
+        ASSERT_NE(param, nullptr) << names[i];
+        EXPECT_EQ(param->getName(128), names[i]);
+        EXPECT_NEAR(param->getDefaultValue(), defaults[i], 1e-5f) << names[i];
+        EXPECT_NEAR(param->getValue(), defaults[i], 1e-5f) << names[i];
+    }
+    ASSERT_NE(plugin.instance().getBypassParameter(), nullptr);
+    EXPECT_EQ(plugin.instance().getBypassParameter()->getValue(), 0.0f);
+    if (GetParam() == HostFormat::vst3) // an LV2 host formats texts itself
+    {
+        EXPECT_EQ(params[2]->getText(params[2]->getValue(), 64), "-40.0");
+        EXPECT_EQ(params[6]->getText(params[6]->getValue(), 64), "2 ms");
+        EXPECT_EQ(plugin.instance().getBypassParameter()->getName(64), "Bypass");
+    }
+}
+
+TEST_P(HostedFormat, ReportsTheLookaheadLatencyAfterPrepare)
+{
+    HostedPlugin plugin(GetParam());
+    ASSERT_TRUE(plugin.load(kRate, kBlock)) << plugin.error();
+    settle(plugin);
+    EXPECT_EQ(plugin.instance().getLatencySamples(), kLookahead);
+}
+
+TEST_P(HostedFormat, LoudSineComesOutUnchangedLateByTheLatency)
+{
+    HostedPlugin plugin(GetParam());
+    ASSERT_TRUE(plugin.load(kRate, kBlock)) << plugin.error();
+    const SineRun run = runSine(plugin, 0.1f, 48000);         // -20 dBFS, far above the -40 dB threshold
+    EXPECT_LT(maxDelayedError(run, kLookahead, 9600), 1e-4f); // after 0.2 s: unity gain
+}
+
+TEST_P(HostedFormat, QuietSineIsGatedAtLeast40dBDown)
+{
+    HostedPlugin plugin(GetParam());
+    ASSERT_TRUE(plugin.load(kRate, kBlock)) << plugin.error();
+    const SineRun run = runSine(plugin, 0.001f, 48000);  // -60 dBFS, 20 dB under the threshold
+    EXPECT_LT(peakFrom(run.out, 24000), 0.001f * 0.01f); // once the gate has closed
+}
+
+TEST_P(HostedFormat, MonitorPlaysWhatTheGateRemoves)
+{
+    HostedPlugin plugin(GetParam());
+    ASSERT_TRUE(plugin.load(kRate, kBlock)) << plugin.error();
+    automate(plugin, "Tarvex mon", 1.0f);
+    const SineRun loud = runSine(plugin, 0.1f, 48000);
+    EXPECT_LT(peakFrom(loud.out, 24000), 0.1f * 0.01f); // the gate removes nothing of it
+    const SineRun quiet = runSine(plugin, 0.001f, 48000);
+    EXPECT_NEAR(peakFrom(quiet.out, 24000), 0.001f, 0.001f * 0.12f); // all of it, within 1 dB
+}
+
+TEST_P(HostedFormat, BypassGivesTheInputBackUnchangedAndUndelayed)
+{
+    HostedPlugin plugin(GetParam());
+    ASSERT_TRUE(plugin.load(kRate, kBlock)) << plugin.error();
+    auto* bypass = plugin.instance().getBypassParameter();
+    ASSERT_NE(bypass, nullptr);
+    bypass->setValueNotifyingHost(1.0f);
+    const SineRun run = runSine(plugin, 0.001f, 48000);
+    EXPECT_LT(maxDelayedError(run, 0, 24000), 1e-7f);
+    settle(plugin);
+    EXPECT_EQ(plugin.instance().getLatencySamples(), 0);
+}
+
+TEST_P(HostedFormat, AutomatedLookaheadReachesTheHostsLatency)
+{
+    HostedPlugin plugin(GetParam());
+    ASSERT_TRUE(plugin.load(kRate, kBlock)) << plugin.error();
+    automate(plugin, "Gate look", 1.0f); // "5 ms"
+    settle(plugin);
+    EXPECT_EQ(plugin.instance().getLatencySamples(), 240); // 5 ms at 48 kHz
+    const SineRun run = runSine(plugin, 0.1f, 48000);
+    EXPECT_LT(maxDelayedError(run, 240, 9600), 1e-4f);
+}
+
+TEST_P(HostedFormat, StateIsSavedAndRestoredIntoANewInstance)
+{
+    juce::MemoryBlock state;
+    {
+        HostedPlugin plugin(GetParam());
+        ASSERT_TRUE(plugin.load(kRate, kBlock)) << plugin.error();
+        automate(plugin, "Gate thresh", 0.25f);
+        automate(plugin, "Gate knee", 1.0f);
+        automate(plugin, "Tarvex mon gain", 0.75f);
+        settle(plugin);
+        plugin.instance().getStateInformation(state);
+    }
+    HostedPlugin restored(GetParam());
+    ASSERT_TRUE(restored.load(kRate, kBlock)) << restored.error();
+    juce::MemoryBlock fresh;
+    restored.instance().getStateInformation(fresh);
+    EXPECT_NE(fresh, state);
+    restored.instance().setStateInformation(state.getData(), (int)state.getSize());
+    settle(restored);
+    juce::MemoryBlock again;
+    restored.instance().getStateInformation(again);
+    EXPECT_EQ(again, state);
+    if (GetParam() == HostFormat::vst3) // a VST3 host reads the restored values back
+    {
+        EXPECT_NEAR(restored.findParameter("Gate thresh")->getValue(), 0.25f, 1e-5f);
+        EXPECT_NEAR(restored.findParameter("Gate knee")->getValue(), 1.0f, 1e-5f);
+    }
+}
+
+TEST(HostedLv2, EnableOfZeroStaysZeroWhileTheEnabledPortStaysOn)
+{
+    HostedPlugin plugin(HostFormat::lv2);
+    ASSERT_TRUE(plugin.load(kRate, kBlock)) << plugin.error();
+    automate(plugin, "Tarvex enable", 0.0f);
+    // 100 blocks with the host's "enabled" port on: the gate stays off, so a quiet sine passes
+    // ungated and undelayed.
+    const SineRun run = runSine(plugin, 0.001f, 100 * kBlock);
+    EXPECT_LT(maxDelayedError(run, 0, 90 * kBlock), 1e-7f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostedFormat, ::testing::Values(HostFormat::vst3, HostFormat::lv2),

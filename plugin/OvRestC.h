@@ -1,0 +1,79 @@
+// The restoration context: builds the restoration chain, binds the suite's 157 parameter
+// rows to the chain's parameters, keeps the chain's latency and answers the editor's
+// display queries through a dispatcher of numbered operations.
+#pragma once
+
+#include "plugin/OvfxC.h"
+
+#include <atomic>
+
+class RestFx;
+
+// Row numbers the shell names.
+enum OvRestRow
+{
+    kRowEnable = 0,
+    kRowFennetEnable = 18,
+    kRowClickEnable = 20,
+    kRowCrackEnable = 23,
+    kRowGrisolEnable = 29,
+    kRowFirstHost = 147, // host parameter k drives row 147 + k
+    kRowTarvexEnable = 147,
+    kRowTarvexMon = 148,
+    kRowGateThresh = 149,
+    kRowGateRatio = 150,
+    kRowGateAtt = 151,
+    kRowGateRel = 152,
+    kRowGateLook = 153,
+    kRowGateKnee = 154,
+    kRowTarvexGain = 155,
+    kRowTarvexMonGain = 156,
+};
+
+// Product identities the context knows.
+constexpr int kProductIdTarvex = 58;
+constexpr int kProductIdFennet = 57;
+
+class OvRestC : public OvfxC
+{
+public:
+    // No effect yet, latency 0.
+    OvRestC();
+    ~OvRestC() override;
+
+    // A new OvRestContext with the defaults and product 0; the caller owns it.
+    OvfxContext* NewContext() override;
+    // Builds a RestFx for ctx's rate and input count, fills the rows from it and resets it; false,
+    // with nothing changed, when ctx is not supported. Message thread, or under the processor's lock.
+    bool CreateEffect(OvfxContext* ctx) override;
+    // 0; completes the interface.
+    int QueryValue() override;
+    // The display queries 121 to 125 (see DispatcherOpcode); without an effect, or with a null data
+    // or count pointer where one is needed, nothing is touched and 0 returned. Message thread.
+    int Dispatcher(int opcode, int index, int value, void* data, int* count) override;
+    // The chain's latency in samples as last computed. Any thread.
+    int GetLatency() const override;
+    // False; completes the interface.
+    bool QueryFlag() override;
+
+    // Recomputes the latency from the rows (enables, lookahead, product) and hands it to the chain's
+    // bypass delay; without an effect the last latency stays.
+    void UpdateLatency();
+    // Row callback of the latency rows: UpdateLatency on the context, the value ignored.
+    static void latencyParamCallback(FxUIParam* row, void* context, float value);
+    // The chain (null without an effect).
+    RestFx* getRestFx() const;
+
+    // Name, format and flags of row r as the context fills it (family names are printf formats taking
+    // the band counted from 1); null name outside 0..156.
+    struct RowSpec
+    {
+        const char* name;
+        const ParamFormat* format;
+        int flags;
+    };
+    static RowSpec rowSpec(int r);
+
+private:
+    std::atomic<int> m_latency{0};
+};

@@ -1,0 +1,164 @@
+#include "plugin/OvfxC.h"
+
+#include "engine/dsp/OvHighResTimer.h"
+#include "engine/fx/DenormalGuard.h"
+#include "engine/fx/Fx.h"
+#include "plugin/core/OvLog.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr const char* kTag = "OvfxC";
+constexpr float kMaxSampleRate = 192000.0f;
+} // namespace
+
+bool OvfxContext::Equals(const OvfxContext& other) const
+{
+    return sampleRate == other.sampleRate && numIn == other.numIn && numSc == other.numSc &&
+           numOut == other.numOut;
+}
+
+OvfxC::OvfxC()
+{
+    RunningStatsClear(&m_timeStats);
+    RunningStatsClear(&m_sizeStats);
+    if (OvLogGetLevel() >= OvLogLevelInfo)
+        OvLogInfo(kTag, "OvfxC constructor");
+    m_rows = std::make_unique<FxUIParam[]>(kNumRows);
+}
+
+OvfxC::~OvfxC()
+{
+    if (OvLogGetLevel() >= OvLogLevelInfo)
+    {
+        OvLogInfo(kTag, "~OvfxC()");
+        const int sizes = RunningStatsCount(&m_sizeStats);
+        OvLogInfo(kTag, "buffer lengths: count %d min %g max %g avg %g", sizes, RunningStatsMin(&m_sizeStats),
+                  RunningStatsMax(&m_sizeStats), sizes < 1 ? 0.0 : RunningStatsMean(&m_sizeStats));
+        OvLogInfo(kTag, "buffer times: count %d min %g max %g avg %g ms numOver %d",
+                  RunningStatsCount(&m_timeStats), RunningStatsMin(&m_timeStats) * 1000.0,
+                  RunningStatsMax(&m_timeStats) * 1000.0, RunningStatsMean(&m_timeStats) * 1000.0,
+                  getNumOverruns());
+    }
+    if (getEffect() != nullptr)
+        DeleteEffect();
+    m_rows.reset();
+    m_context.reset();
+}
+
+OvfxContext* OvfxC::NewContext()
+{
+    return new OvfxContext();
+}
+
+bool OvfxC::ContextChanged(const OvfxContext* ctx) const
+{
+    if (m_context == nullptr || ctx == nullptr)
+        return true;
+    return !ctx->Equals(*m_context);
+}
+
+bool OvfxC::IsContextSupported(const OvfxContext* ctx) const
+{
+    return ctx != nullptr && ctx->numIn <= 2 && ctx->numOut <= 2 && ctx->sampleRate > 0.0f &&
+           ctx->sampleRate <= kMaxSampleRate;
+}
+
+void OvfxC::DeleteEffect()
+{
+    if (OvLogGetLevel() >= OvLogLevelInfo)
+        OvLogInfo(kTag, "DeleteEffect()");
+    m_effectChannels.store(0, std::memory_order_release);
+    if (Fx* fx = m_fx.exchange(nullptr, std::memory_order_acq_rel))
+        delete fx;
+    for (int i = 0; i < m_numRows; ++i)
+    {
+        m_rows[i].FreeName();
+        // The rows keep their values, ranges and texts, but no row may reach the freed parameters.
+        m_rows[i].param = nullptr;
+    }
+    m_context.reset();
+}
+
+void OvfxC::installEffect(Fx* fx, OvfxContext* ctx)
+{
+    m_context.reset(ctx);
+    m_sampleRate.store(ctx->sampleRate, std::memory_order_relaxed);
+    m_fx.store(fx, std::memory_order_release);
+    m_effectChannels.store(std::max(ctx->numIn, ctx->numOut), std::memory_order_release);
+}
+
+void OvfxC::Process(const float* const* in, float* const* out, size_t numSamples)
+{
+    DenormalGuard denormalsOff;
+    const int64_t t0 = OvHighResTimerTicks();
+    Fx* const fx = m_fx.load(std::memory_order_acquire);
+    if (fx == nullptr)
+        return;
+    if (numSamples == 0)
+    {
+        fx->Process(in, out, 0);
+        return;
+    }
+    fx->Process(in, out, numSamples);
+
+    const double elapsed = OvHighResTimerToSeconds(OvHighResTimerTicks() - t0);
+    RunningStatsAdd(&m_timeStats, elapsed);
+    const float rate = m_sampleRate.load(std::memory_order_relaxed);
+    const float budget = (float)numSamples / rate;
+    if (elapsed > (double)budget)
+    {
+        if (OvLogGetLevel() >= OvLogLevelDetailed)
+            OvLogDetailed(kTag, "overrun detected: %d samps took %g ms, expected < %g ms", (int)numSamples,
+                          elapsed * 1000.0, (double)((float)numSamples * 1000.0f / rate));
+        m_numOverruns.fetch_add(1, std::memory_order_relaxed);
+    }
+    RunningStatsAdd(&m_sizeStats, (double)numSamples);
+}
+
+void OvfxC::Reset()
+{
+    if (OvLogGetLevel() >= OvLogLevelInfo)
+        OvLogInfo(kTag, "Reset()");
+    if (Fx* fx = getEffect())
+        fx->Reset();
+}
+
+int OvfxC::GetNumParams() const
+{
+    return m_numRows;
+}
+
+int OvfxC::QueryValue()
+{
+    return -1;
+}
+
+int OvfxC::Dispatcher(int, int, int, void*, int*)
+{
+    return 0;
+}
+
+int OvfxC::GetLatency() const
+{
+    return 0;
+}
+
+bool OvfxC::QueryFlag()
+{
+    return true;
+}
+
+void OvfxC::SetNumSidechain(int n)
+{
+    if (m_context != nullptr)
+        m_context->numSc = n;
+    if (Fx* fx = getEffect())
+        fx->SetNumSidechain(n); // calls the effect's IoChanged hook
+}
+
+FxUIParam* OvfxC::getRow(int i) const
+{
+    return i >= 0 && i < m_numRows ? &m_rows[i] : nullptr;
+}

@@ -1,0 +1,129 @@
+// The effect context: the seam between the JUCE processor and the procedural engine.
+// It owns the engine effect, the processing context the effect was built for, and the
+// parameter rows through which the plug-in side reads and sets every parameter of the
+// effect. It runs each audio block through the effect under flush-to-zero and times it
+// against the block's real-time duration. The rows are allocated once and never move:
+// host parameters and controls keep pointers into them while effects come and go.
+#pragma once
+
+#include "engine/dsp/RunningStats.h"
+#include "engine/fx/FxUIParam.h"
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+
+class Fx;
+
+// What an effect is built for.
+struct OvfxContext
+{
+    virtual ~OvfxContext() = default;
+    // Whether other describes the same rate and channel counts (product identities are not compared).
+    virtual bool Equals(const OvfxContext& other) const;
+
+    float sampleRate = 48000.0f; // Hz
+    int numIn = 2;               // input channels
+    int numSc = 0;               // sidechain channels
+    int numOut = 2;              // output channels
+};
+
+// The restoration context adds the product's numeric identity (58 for this product; 57, the
+// suite's click-removal product, changes which switches count towards the latency).
+struct OvRestContext : OvfxContext
+{
+    int productId = 0;
+};
+
+// What the meter operations of the dispatcher fill.
+struct MeterReading
+{
+    float first = 0.0f;  // dB
+    float second = 0.0f; // dB
+    int isNew = 0;       // 1 when the values are new since the last read
+};
+
+// The display queries of OvRestC::Dispatcher.
+enum DispatcherOpcode
+{
+    OpReadLevels = 121,      // output peaks (MeterReading)
+    OpReadGateLevel = 122,   // the gate detector's lowest and highest level (MeterReading)
+    OpReadGateGain = 123,    // the gate's lowest and highest gain in dB (MeterReading)
+    OpReadClickEvents = 124, // events of one chain queue (FxEvent records)
+    OpReadGateEvents = 125,  // events of the gate queue (FxEvent records)
+};
+
+class OvfxC
+{
+public:
+    // The suite's number of parameter rows.
+    static constexpr int kNumRows = 157;
+
+    // No context and no effect; allocates the rows. Message thread.
+    OvfxC();
+    // Logs the block statistics, deletes the effect, the rows and a remaining context.
+    virtual ~OvfxC();
+    OvfxC(const OvfxC&) = delete;
+    OvfxC& operator=(const OvfxC&) = delete;
+
+    // A new context with the defaults; the caller owns it.
+    virtual OvfxContext* NewContext();
+    // Whether ctx differs from the current effect's context (true without one).
+    virtual bool ContextChanged(const OvfxContext* ctx) const;
+    // At most 2 inputs and 2 outputs at no more than 192000 Hz (and a positive rate); false for null.
+    virtual bool IsContextSupported(const OvfxContext* ctx) const;
+    // Builds the effect for ctx and takes ctx over; false, with nothing changed and ctx still the
+    // caller's, when ctx is not supported. Does not delete an existing effect.
+    virtual bool CreateEffect(OvfxContext* ctx) = 0;
+    // Deletes the effect and its context, frees the rows' owned names and unbinds every row from the
+    // deleted effect's parameters (so no later set can write through them).
+    virtual void DeleteEffect();
+    // Runs one host block in place through the effect under flush-to-zero, timed against its
+    // real-time duration; without an effect the audio passes unchanged. A zero-length block is passed
+    // on untimed. Audio thread: no allocation, no lock.
+    virtual void Process(const float* const* in, float* const* out, size_t numSamples);
+    // Logs "Reset()" and resets the effect (if any).
+    virtual void Reset();
+    // The number of rows (157).
+    virtual int GetNumParams() const;
+    // -1 here; completes the interface.
+    virtual int QueryValue();
+    // Display queries; 0 and nothing done here.
+    virtual int Dispatcher(int opcode, int index, int value, void* data, int* count);
+    // The effect's latency in samples; 0 here. Any thread.
+    virtual int GetLatency() const;
+    // True here; completes the interface.
+    virtual bool QueryFlag();
+    // Sets the sidechain count of the context and the effect (when they exist).
+    virtual void SetNumSidechain(int n);
+
+    // The current effect's context (null without an effect).
+    OvfxContext* getContext() const { return m_context.get(); }
+    // The current effect (null without one). Any thread.
+    Fx* getEffect() const { return m_fx.load(std::memory_order_acquire); }
+    // Row i, or null outside 0..156.
+    FxUIParam* getRow(int i) const;
+    // Channels the current effect reads and writes (the larger of its input and output counts);
+    // 0 without an effect. Any thread.
+    int getEffectChannels() const { return m_effectChannels.load(std::memory_order_acquire); }
+    // Blocks that took longer than their real-time duration.
+    int getNumOverruns() const { return m_numOverruns.load(std::memory_order_relaxed); }
+    // Processing time of each timed block, in seconds (audio thread writes; read it when idle).
+    const RunningStats& getTimeStats() const { return m_timeStats; }
+    // Samples of each timed block (audio thread writes; read it when idle).
+    const RunningStats& getSizeStats() const { return m_sizeStats; }
+
+protected:
+    // Makes fx (built for ctx) the current effect and ctx its context; both become owned.
+    void installEffect(Fx* fx, OvfxContext* ctx);
+
+    std::unique_ptr<OvfxContext> m_context;
+    std::atomic<Fx*> m_fx{nullptr}; // owned
+    int m_numRows = kNumRows;
+    std::unique_ptr<FxUIParam[]> m_rows;
+    RunningStats m_timeStats;
+    RunningStats m_sizeStats;
+    std::atomic<int> m_numOverruns{0};
+    std::atomic<float> m_sampleRate{48000.0f}; // of the current effect, for the block budget
+    std::atomic<int> m_effectChannels{0};
+};

@@ -1,0 +1,292 @@
+#include "plugin/OvRestC.h"
+
+#include "engine/effects/RestFx.h"
+#include "engine/effects/RestFxParams.h"
+#include "engine/fx/Fx.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// A context for Tarvex 6 at rate with the given channel counts; the caller owns it.
+OvfxContext* makeContext(OvRestC& context, float rate, int numIn = 2, int numOut = 2)
+{
+    auto* ctx = static_cast<OvRestContext*>(context.NewContext());
+    ctx->sampleRate = rate;
+    ctx->numIn = numIn;
+    ctx->numOut = numOut;
+    ctx->productId = kProductIdTarvex;
+    return ctx;
+}
+
+std::string rowName(const OvRestC& context, int r)
+{
+    char name[kParamTextSize];
+    context.getRow(r)->GetName(name);
+    return name;
+}
+
+std::string rowText(const OvRestC& context, int r, float value)
+{
+    char text[kParamTextSize];
+    context.getRow(r)->ValueToText(value, text);
+    return text;
+}
+
+// A context with an effect built at rate.
+struct BuiltContext
+{
+    explicit BuiltContext(float rate = 48000.0f, int channels = 2)
+    {
+        EXPECT_TRUE(context.CreateEffect(makeContext(context, rate, channels, channels)));
+    }
+    OvRestC context;
+};
+
+TEST(OvRestC, SupportsUpToTwoChannelsAndUpTo192kHz)
+{
+    const struct
+    {
+        float rate;
+        int numIn;
+        int numOut;
+        bool supported;
+    } cases[] = {
+        {192000.0f, 2, 2, true}, {192001.0f, 2, 2, false}, {384000.0f, 2, 2, false},
+        {48000.0f, 3, 2, false}, {48000.0f, 2, 3, false},  {44100.0f, 1, 1, true},
+    };
+    for (const auto& c : cases)
+    {
+        OvRestC context;
+        std::unique_ptr<OvfxContext> ctx(makeContext(context, c.rate, c.numIn, c.numOut));
+        EXPECT_EQ(context.IsContextSupported(ctx.get()), c.supported)
+            << c.rate << " Hz " << c.numIn << "/" << c.numOut;
+        if (!c.supported)
+        {
+            EXPECT_FALSE(context.CreateEffect(ctx.get()));
+            EXPECT_EQ(context.getEffect(), nullptr);
+            EXPECT_EQ(context.getContext(), nullptr);
+        }
+    }
+}
+
+TEST(OvRestC, UnsupportedContextKeepsTheCurrentEffect)
+{
+    BuiltContext built;
+    Fx* effect = built.context.getEffect();
+    std::unique_ptr<OvfxContext> tooFast(makeContext(built.context, 384000.0f));
+    EXPECT_FALSE(built.context.CreateEffect(tooFast.get()));
+    EXPECT_EQ(built.context.getEffect(), effect);
+    EXPECT_EQ(built.context.getContext()->sampleRate, 48000.0f);
+}
+
+TEST(OvRestC, ContextsDifferingOnlyInProductAreEqual)
+{
+    BuiltContext built;
+    std::unique_ptr<OvfxContext> other(makeContext(built.context, 48000.0f));
+    static_cast<OvRestContext*>(other.get())->productId = kProductIdFennet;
+    EXPECT_FALSE(built.context.ContextChanged(other.get()));
+    other->sampleRate = 44100.0f;
+    EXPECT_TRUE(built.context.ContextChanged(other.get()));
+}
+
+TEST(OvRestC, HostRowsHaveTheirNamesFlagsAndRanges)
+{
+    BuiltContext built;
+    const struct
+    {
+        int row;
+        const char* name;
+        int flags;
+        float min;
+        float max;
+    } cases[] = {
+        {147, "Tarvex enable", 0x14, 0, 1},  {148, "Tarvex mon", 0x04, 0, 1},
+        {149, "Gate thresh", 0, -72, 0},     {150, "Gate ratio", 0x01, 1, 50},
+        {151, "Gate att", 0x01, 0.1f, 1000}, {152, "Gate rel", 0x01, 1, 2000},
+        {153, "Gate look", 0x14, 0, 3},      {154, "Gate knee", 0x04, 0, 2},
+        {155, "Tarvex gain", 0, -12, 12},    {156, "Tarvex mon gain", 0, -12, 12},
+    };
+    for (const auto& c : cases)
+    {
+        const FxUIParam* row = built.context.getRow(c.row);
+        EXPECT_EQ(rowName(built.context, c.row), c.name);
+        EXPECT_EQ(row->GetFlags(), c.flags) << c.name;
+        EXPECT_FLOAT_EQ(row->GetMin(), c.min) << c.name;
+        EXPECT_FLOAT_EQ(row->GetMax(), c.max) << c.name;
+        EXPECT_NE(row->param, nullptr) << c.name;
+    }
+    // The gate starts off and the row mirrors it; the row's default is the on state.
+    EXPECT_EQ(built.context.getRow(147)->GetValue(), 0.0f);
+    EXPECT_EQ(built.context.getRow(147)->GetDefault(), 1.0f);
+}
+
+TEST(OvRestC, EveryChainParameterDrivesTheRowOfItsName)
+{
+    BuiltContext built;
+    auto* chain = built.context.getRestFx();
+    for (int index = 0; index < kRestFxNumParams; ++index)
+    {
+        const RestFxParamSpec& spec = RestFxParamSpecAt(index);
+        const FxUIParam* row = built.context.getRow(spec.row);
+        ASSERT_NE(row, nullptr) << index;
+        EXPECT_EQ(row->param, chain->GetParam(index)) << "entry " << index << " row " << spec.row;
+        if (!(row->GetFlags() & FxUIParamOwnedName))
+        {
+            EXPECT_EQ(rowName(built.context, spec.row), spec.rowName) << "row " << spec.row;
+        }
+    }
+    // Rows 5..17 belong to the hum module, absent in this chain.
+    for (int r = 5; r <= 17; ++r)
+        EXPECT_EQ(built.context.getRow(r)->param, nullptr) << "row " << r;
+}
+
+TEST(OvRestC, RowsStayInPlaceAndLoseFreedParametersWhenTheEffectGoes)
+{
+    BuiltContext built;
+    const FxUIParam* first = built.context.getRow(0);
+    EXPECT_EQ(rowName(built.context, 41), "Floor L 1");
+    EXPECT_EQ(rowName(built.context, 71), "Floor L 31");
+    EXPECT_EQ(rowName(built.context, 103), "ThrScale 1");
+    EXPECT_EQ(rowName(built.context, 146), "RelScale 11");
+
+    built.context.DeleteEffect();
+    EXPECT_EQ(built.context.getRow(0), first);
+    EXPECT_EQ(built.context.getEffect(), nullptr);
+    EXPECT_EQ(rowName(built.context, 41), "");
+    EXPECT_EQ(built.context.getRow(41)->GetFlags() & FxUIParamOwnedName, 0);
+    for (int r = 0; r < OvfxC::kNumRows; ++r)
+        ASSERT_EQ(built.context.getRow(r)->param, nullptr) << "row " << r;
+    built.context.getRow(153)->SetValue(3.0f); // nothing left to write through
+
+    ASSERT_TRUE(built.context.CreateEffect(makeContext(built.context, 44100.0f)));
+    EXPECT_EQ(built.context.getRow(0), first);
+    EXPECT_EQ(rowName(built.context, 72), "Floor R 1");
+    EXPECT_EQ(rowName(built.context, 114), "AmtScale 1");
+}
+
+TEST(OvRestC, LatencyFollowsLookaheadAndEnable)
+{
+    const struct
+    {
+        float rate;
+        float look;
+        float enable;
+        int latency;
+    } cases[] = {
+        {48000.0f, 2, 1, 96},  // 2 ms at 48 kHz
+        {44100.0f, 2, 1, 88},  // 2 ms at 44.1 kHz, 88.2 truncated
+        {48000.0f, 3, 1, 240}, // 5 ms at 48 kHz
+        {48000.0f, 3, 0, 0},   // the gate off counts nothing
+        {48000.0f, 0, 1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        BuiltContext built(c.rate);
+        built.context.getRow(kRowTarvexEnable)->SetValue(c.enable);
+        built.context.getRow(kRowGateLook)->SetValue(c.look);
+        built.context.UpdateLatency();
+        EXPECT_EQ(built.context.GetLatency(), c.latency)
+            << c.rate << " Hz look " << c.look << " enable " << c.enable;
+        EXPECT_EQ(built.context.getRestFx()->GetBypassDelayParam()->pendingValue.load(), (float)c.latency);
+    }
+}
+
+TEST(OvRestC, FormatTextsOfTheChoiceRows)
+{
+    BuiltContext built;
+    const struct
+    {
+        int row;
+        float value;
+        const char* text;
+    } cases[] = {
+        {153, 0, "Off"},   {153, 1, "1 ms"},   {153, 2, "2 ms"}, {153, 3, "5 ms"}, {153, 4, "Off"},
+        {154, -1, "Soft"}, {154, 1, "Medium"}, {154, 5, "Hard"}, {35, -1, "Hard"}, {35, 0, "Soft"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rowText(built.context, c.row, c.value), c.text) << "row " << c.row << " value " << c.value;
+}
+
+TEST(OvRestC, DispatcherWithoutEffectTouchesNothing)
+{
+    OvRestC context;
+    LogCapture log(3);
+    for (int opcode = 121; opcode <= 126; ++opcode)
+    {
+        MeterReading reading{7.0f, 8.0f, 9};
+        int count = 5;
+        EXPECT_EQ(context.Dispatcher(opcode, 0, 0, &reading, &count), 0);
+        EXPECT_EQ(reading.first, 7.0f);
+        EXPECT_EQ(reading.isNew, 9);
+        EXPECT_EQ(count, 5);
+    }
+    EXPECT_TRUE(log.contains("Dispatcher: m_fx is NULL"));
+}
+
+TEST(OvRestC, DispatcherReadsOutputPeaksAndGateEvents)
+{
+    BuiltContext built;
+    built.context.getRow(kRowTarvexEnable)->SetValue(1.0f);
+    const int n = 4800; // 100 ms of a 1 kHz tone
+    std::vector<float> left = testsig::Sine(n, 1000.0, 48000.0, 0.5f);
+    std::vector<float> right = testsig::Sine(n, 1000.0, 48000.0, 0.25f);
+    float* channels[2] = {left.data(), right.data()};
+    for (int done = 0; done < n; done += 480)
+    {
+        float* block[2] = {channels[0] + done, channels[1] + done};
+        built.context.Process(block, block, 480);
+    }
+
+    MeterReading levels;
+    built.context.Dispatcher(OpReadLevels, 0, 0, &levels, nullptr);
+    EXPECT_EQ(levels.isNew, 1);
+    EXPECT_NEAR(levels.first, -6.02f, 0.05f);   // 20 log10(0.5)
+    EXPECT_NEAR(levels.second, -12.04f, 0.05f); // 20 log10(0.25)
+    built.context.Dispatcher(OpReadLevels, 0, 0, &levels, nullptr);
+    EXPECT_EQ(levels.isNew, 0);
+    EXPECT_EQ(levels.first, -144.0f);
+
+    MeterReading gain;
+    built.context.Dispatcher(OpReadGateGain, 0, 0, &gain, nullptr);
+    EXPECT_EQ(gain.isNew, 1);
+
+    FxEvent events[200];
+    int count = 200;
+    EXPECT_EQ(built.context.Dispatcher(OpReadGateEvents, 0, 0, events, &count), 0);
+    EXPECT_GT(count, 0); // a level and a gain event every 288 samples
+    EXPECT_EQ(built.context.Dispatcher(OpReadGateEvents, 0, 0, events, nullptr), 0); // no count: nothing
+}
+
+TEST(OvRestC, ZeroLengthBlockIsPassedOnUntimed)
+{
+    BuiltContext built;
+    float sample[2] = {0.1f, 0.1f};
+    float* channels[2] = {&sample[0], &sample[1]};
+    built.context.Process(channels, channels, 0);
+    EXPECT_EQ(RunningStatsCount(&built.context.getSizeStats()), 0);
+    EXPECT_EQ(RunningStatsCount(&built.context.getTimeStats()), 0);
+    EXPECT_EQ(built.context.getNumOverruns(), 0);
+    built.context.Process(channels, channels, 1);
+    EXPECT_EQ(RunningStatsCount(&built.context.getSizeStats()), 1);
+}
+
+TEST(OvRestC, WithoutEffectAudioPassesUnchanged)
+{
+    OvRestC context;
+    std::vector<float> audio = testsig::Sine(256, 440.0, 48000.0, 0.3f);
+    const std::vector<float> original = audio;
+    float* channels[1] = {audio.data()};
+    context.Process(channels, channels, audio.size());
+    EXPECT_EQ(audio, original);
+}
+
+} // namespace

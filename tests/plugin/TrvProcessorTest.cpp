@@ -1,0 +1,293 @@
+#include "plugin/TrvProcessor.h"
+
+#include "plugin/OvParameter.h"
+#include "plugin/OvRestC.h"
+#include "plugin/TrvProcessorConfig.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+// A processor built as the format wrappers build it, for the wrapper type given.
+std::unique_ptr<TrvProcessor>
+makeProcessor(juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_VST3)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(type);
+    auto processor = std::make_unique<TrvProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    processor->initialise();
+    return processor;
+}
+
+std::vector<float> stateOf(TrvProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    std::vector<float> values(block.getSize() / sizeof(float));
+    std::memcpy(values.data(), block.getData(), values.size() * sizeof(float));
+    return values;
+}
+
+// Records what a parameter's listeners are sent.
+struct ValueRecorder : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged(int, float value) override { values.push_back(value); }
+    void parameterGestureChanged(int, bool) override {}
+    std::vector<float> values;
+};
+
+TEST(TrvProcessor, PresentsTenParametersAndTheBypass)
+{
+    auto processor = makeProcessor();
+    const char* names[] = {"Tarvex enable", "Tarvex mon", "Gate thresh", "Gate ratio",  "Gate att",
+                           "Gate rel",      "Gate look",  "Gate knee",   "Tarvex gain", "Tarvex mon gain"};
+    const int steps[] = {2, 2, -1, -1, -1, -1, 4, 3, -1, -1}; // -1: continuous, JUCE's default count
+    const auto& params = processor->getParameters();
+    ASSERT_EQ(params.size(), 10);
+    for (int i = 0; i < 10; ++i)
+    {
+        auto* p = processor->getOvParameter(i);
+        EXPECT_EQ(p->getName(128), names[i]);
+        EXPECT_EQ(p->paramID, TrvProcessor::kParameterIds[i]);
+        EXPECT_EQ(p->getNumSteps(),
+                  steps[i] > 0 ? steps[i] : juce::AudioProcessor::getDefaultNumParameterSteps())
+            << names[i];
+        EXPECT_EQ(p->isDiscrete(), steps[i] > 0) << names[i];
+        EXPECT_EQ(p->isAutomatable(), i != 0) << names[i];
+    }
+    auto* bypass = processor->getBypassParameter();
+    ASSERT_NE(bypass, nullptr);
+    EXPECT_EQ(bypass->getName(3), "Bypass");
+    EXPECT_TRUE(bypass->isAutomatable());
+    EXPECT_EQ(bypass->getDefaultValue(), 0.0f);
+    EXPECT_EQ(processor->getOvParameter(2)->getName(4), "Gate");
+}
+
+TEST(TrvProcessor, FreshStateIsFactoryPresetZero)
+{
+    auto processor = makeProcessor();
+    // Normalised "Fast Gate": thresh -40 on -72..0, ratio 50 (log 1..50), att 0.1 (log), rel 30 ms
+    // (log 1..2000: ln 30 / ln 2000), look 2 of 0..3, knee 0, gains 0 on -12..12.
+    const float expected[] = {1, 0, 0.444444f, 1, 0, 0.447473f, 0.666667f, 0, 0.5f, 0.5f};
+    const auto state = stateOf(*processor);
+    ASSERT_EQ(state.size(), 10u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NEAR(state[i], expected[i], 1e-5f) << "parameter " << i;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NEAR(processor->getOvParameter(i)->getDefaultValue(), expected[i], 1e-5f) << "default " << i;
+}
+
+TEST(TrvProcessor, StateRestoreIgnoresShortBlocksExtraBytesAndNonFiniteValues)
+{
+    auto processor = makeProcessor();
+    const auto fresh = stateOf(*processor);
+    std::vector<float> wanted = {1, 1, 0.25f, 0.5f, 0.5f, 0.5f, 1, 0.5f, 0.25f, 0.75f, 0.9f};
+
+    processor->setStateInformation(wanted.data(), 39); // one byte short of ten floats
+    EXPECT_EQ(stateOf(*processor), fresh);
+
+    processor->setStateInformation(wanted.data(), 44); // ten floats and four more bytes
+    auto restored = stateOf(*processor);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NEAR(restored[i], wanted[i], 1e-6f) << i;
+
+    std::vector<float> bad = restored;
+    bad[2] = std::numeric_limits<float>::quiet_NaN();
+    bad[3] = std::numeric_limits<float>::infinity();
+    bad[4] = 0.0f;
+    processor->setStateInformation(bad.data(), 40);
+    restored = stateOf(*processor);
+    EXPECT_NEAR(restored[2], wanted[2], 1e-6f);
+    EXPECT_NEAR(restored[3], wanted[3], 1e-6f);
+    EXPECT_EQ(restored[4], 0.0f);
+}
+
+TEST(TrvProcessor, TextsComeFromTheRowFormats)
+{
+    auto processor = makeProcessor();
+    auto* thresh = processor->getOvParameter(2);
+    // -40 dB on -72..0 is (72 - 40) / 72.
+    EXPECT_EQ(thresh->getText(0.444444f, 0), "-40.0");
+    EXPECT_EQ(thresh->getLabel(), "dB");
+    EXPECT_EQ(thresh->getTextWithUnit(0.444444f), "-40.0 dB");
+    EXPECT_EQ(thresh->getText(0.444444f, 3), "-40");
+    // (-12 + 72) / 72; a positive number typed is that much cut; no number reads as 0 dB.
+    EXPECT_NEAR(thresh->getValueForText("-12"), 0.833333f, 1e-5f);
+    EXPECT_NEAR(thresh->getValueForText("12"), 0.833333f, 1e-5f);
+    EXPECT_NEAR(thresh->getValueForText("loud"), 1.0f, 1e-6f);
+    EXPECT_EQ(processor->getOvParameter(6)->getText(1.0f, 0), "5 ms");
+}
+
+TEST(TrvProcessor, BypassMirrorsTheEnableSwitch)
+{
+    auto processor = makeProcessor();
+    auto* bypass = processor->getBypassParameter();
+    auto* enable = processor->getOvParameter(0);
+    EXPECT_EQ(bypass->getValue(), 0.0f);
+    EXPECT_EQ(bypass->getText(bypass->getValue(), 0), "Off");
+    bypass->setValue(1.0f);
+    EXPECT_EQ(enable->getPlainValue(), 0.0f);
+    EXPECT_EQ(bypass->getValue(), 1.0f);
+    EXPECT_EQ(bypass->getText(bypass->getValue(), 0), "On");
+    bypass->setValue(0.0f);
+    EXPECT_EQ(enable->getPlainValue(), 1.0f);
+}
+
+TEST(TrvProcessor, EditorEnableSwitchMovesTheHostsBypassControl)
+{
+    auto processor = makeProcessor();
+    ValueRecorder recorder;
+    processor->getBypassParameter()->addListener(&recorder);
+    processor->setParamNormalised(0, 0.0f);
+    processor->setParamNormalised(0, 1.0f);
+    processor->getBypassParameter()->removeListener(&recorder);
+    EXPECT_EQ(recorder.values, (std::vector<float>{1.0f, 0.0f}));
+}
+
+TEST(TrvProcessor, Lv2EnabledPortIsAppliedOnlyWhenItChanges)
+{
+    auto processor = makeProcessor(juce::AudioProcessor::wrapperType_LV2);
+    auto* bypass = processor->getBypassParameter();
+    auto* enable = processor->getOvParameter(0);
+    enable->setValue(0.0f); // a restored state or the editor switches the product off
+    for (int block = 0; block < 100; ++block)
+        bypass->setValueNotifyingHost(0.0f); // the host's "enabled" port stays at 1
+    EXPECT_EQ(enable->getPlainValue(), 0.0f);
+    bypass->setValueNotifyingHost(1.0f); // the host disables the plug-in
+    bypass->setValueNotifyingHost(0.0f); // and enables it again
+    EXPECT_EQ(enable->getPlainValue(), 1.0f);
+
+    auto vst3 = makeProcessor(juce::AudioProcessor::wrapperType_VST3);
+    vst3->getOvParameter(0)->setValue(0.0f);
+    vst3->getBypassParameter()->setValue(0.0f); // other formats apply every call
+    EXPECT_EQ(vst3->getOvParameter(0)->getPlainValue(), 1.0f);
+}
+
+TEST(TrvProcessor, FirstPrepareAt48kReportsTheLookaheadLatency)
+{
+    auto processor = makeProcessor();
+    Fx* effect = processor->getEffectContext()->getEffect();
+    processor->prepareToPlay(48000.0, 512);
+    EXPECT_EQ(processor->getEffectContext()->getEffect(), effect); // same context: not rebuilt
+    EXPECT_EQ(processor->getLatencySamples(), 96);                 // "Fast Gate": 2 ms at 48 kHz
+}
+
+TEST(TrvProcessor, PrepareAt441kRebuildsTheEffectAndKeepsHostValues)
+{
+    auto processor = makeProcessor();
+    processor->setParamValue(2, -20.0f);
+    processor->setParamValue(7, 2.0f);
+    processor->getEffectContext()->getRow(1)->SetValue(-3.0f); // a row the host cannot see
+    const auto before = stateOf(*processor);
+    LogCapture log(3);
+    processor->prepareToPlay(44100.0, 512);
+    EXPECT_TRUE(log.contains("re-creating effect: numIn 2 numSc 0 numOut 2, sampRate 44100"));
+    EXPECT_EQ(processor->getEffectContext()->getContext()->sampleRate, 44100.0f);
+    EXPECT_EQ(stateOf(*processor), before);
+    EXPECT_EQ(processor->getEffectContext()->getRow(1)->GetValue(),
+              processor->getEffectContext()->getRow(1)->GetDefault());
+    EXPECT_EQ(processor->getLatencySamples(), 88); // 2 ms at 44.1 kHz
+    EXPECT_NE(processor->getEffectContext()->getRow(149)->param, nullptr);
+}
+
+TEST(TrvProcessor, BadOrUnsupportedPrepareKeepsTheEffect)
+{
+    auto processor = makeProcessor();
+    processor->prepareToPlay(48000.0, 512);
+    Fx* effect = processor->getEffectContext()->getEffect();
+    LogCapture log(3);
+    processor->prepareToPlay(0.0, 512);
+    processor->prepareToPlay(48000.0, 0);
+    processor->prepareToPlay(384000.0, 512);
+    EXPECT_TRUE(log.contains("bad play parameters"));
+    EXPECT_TRUE(log.contains("context not supported after InitContext!"));
+    EXPECT_EQ(processor->getEffectContext()->getEffect(), effect);
+    EXPECT_EQ(processor->getEffectContext()->getContext()->sampleRate, 48000.0f);
+}
+
+TEST(TrvProcessor, NarrowerBufferThanTheKeptEffectPassesThrough)
+{
+    auto processor = makeProcessor();
+    processor->prepareToPlay(48000.0, 512);
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add(juce::AudioChannelSet::mono());
+    mono.outputBuses.add(juce::AudioChannelSet::mono());
+    ASSERT_TRUE(processor->setBusesLayout(mono));
+    processor->prepareToPlay(384000.0, 512); // unsupported: the stereo effect stays
+    const auto sine = testsig::Sine(512, 1000.0, 48000.0, 0.5f);
+    juce::AudioBuffer<float> buffer(1, 512);
+    buffer.copyFrom(0, 0, sine.data(), 512);
+    juce::MidiBuffer midi;
+    processor->processBlock(buffer, midi);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ(buffer.getSample(0, i), sine[(size_t)i]) << i;
+}
+
+TEST(TrvProcessor, LayoutsAreMonoAndStereoOnly)
+{
+    auto processor = makeProcessor();
+    const auto layout = [](juce::AudioChannelSet in, juce::AudioChannelSet out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add(in);
+        l.outputBuses.add(out);
+        return l;
+    };
+    using S = juce::AudioChannelSet;
+    EXPECT_TRUE(processor->checkBusesLayoutSupported(layout(S::mono(), S::mono())));
+    EXPECT_TRUE(processor->checkBusesLayoutSupported(layout(S::stereo(), S::stereo())));
+    EXPECT_FALSE(processor->checkBusesLayoutSupported(layout(S::mono(), S::stereo())));
+    EXPECT_FALSE(processor->checkBusesLayoutSupported(layout(S::createLCR(), S::createLCR())));
+}
+
+TEST(TrvProcessor, HostAutomationOfTheLookaheadReachesTheHostWithoutAPrepare)
+{
+    auto processor = makeProcessor();
+    processor->prepareToPlay(48000.0, 512);
+    processor->getOvParameter(6)->setValue(1.0f); // "5 ms", as a host's automation sets it
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    EXPECT_EQ(processor->getLatencySamples(), 240); // 5 ms at 48 kHz
+    processor->getBypassParameter()->setValue(1.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    EXPECT_EQ(processor->getLatencySamples(), 0);
+}
+
+TEST(TrvProcessor, InstancesShareOneLogAndOnePresetChangeManager)
+{
+    const int logHolders = TrvProcessorConfig::sharedLogHolders();
+    auto first = makeProcessor();
+    auto second = makeProcessor();
+    EXPECT_EQ(first->getPresetChangeMgr(), second->getPresetChangeMgr());
+    EXPECT_EQ(TrvProcessorConfig::sharedLogHolders(), logHolders + 2);
+    first.reset();
+    EXPECT_EQ(TrvProcessorConfig::sharedPresetChangeMgrHolders(), 1);
+    second.reset();
+    EXPECT_EQ(TrvProcessorConfig::sharedPresetChangeMgrHolders(), 0);
+    EXPECT_EQ(TrvProcessorConfig::sharedLogHolders(), logHolders);
+}
+
+TEST(TrvProcessor, PreferencesAreReadWithDefaultsAndStoredUnchanged)
+{
+    auto processor = makeProcessor();
+    processor->setPrefMeterUpdateMsec(5);
+    processor->setPrefGateVertAxis(2);
+    EXPECT_EQ(processor->getPrefMeterUpdateMsec(), 20);
+    EXPECT_EQ(processor->getPrefGateVertAxis(), 2);
+    EXPECT_EQ(processor->getPrefs()->getFile(), getPrefsFile());
+    juce::Array<int> scales;
+    processor->getInterfaceScales(scales);
+    EXPECT_EQ(scales, juce::Array<int>({100, 125, 150, 200}));
+    processor->setPrefMeterUpdateMsec(50);
+    processor->setPrefGateVertAxis(0);
+}
+
+} // namespace
