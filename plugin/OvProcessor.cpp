@@ -212,12 +212,17 @@ void OvProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::M
 
 bool OvProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
 {
+    return isMonoOrStereoLayout(layout, kTag);
+}
+
+bool OvProcessor::isMonoOrStereoLayout(const BusesLayout& layout, const char* tag)
+{
     const auto in = layout.getMainInputChannelSet();
     const auto out = layout.getMainOutputChannelSet();
     const bool supported =
         in == out && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
     if (supported && OvLogGetLevel() >= OvLogLevelInfo)
-        OvLogInfo(kTag, "isBusesLayoutSupported: numIn %d (%s) numOut %d (%s), returning %d", in.size(),
+        OvLogInfo(tag, "isBusesLayoutSupported: numIn %d (%s) numOut %d (%s), returning %d", in.size(),
                   describe(in).toRawUTF8(), out.size(), describe(out).toRawUTF8(), 1);
     return supported;
 }
