@@ -96,7 +96,9 @@ BENCHMARK(BM_BiquadProcessCrossfade);
 void BM_GainRampProcess(benchmark::State& state)
 {
     const bool ramping = state.range(0) != 0;
-    Buffers buf(2);
+    // Out of place from a fixed input: ramps applied in place block after block
+    // would shrink the signal into denormals and time those instead.
+    Buffers buf(2), out(2);
     GainRamp ramp;
     GainRampInit(&ramp, 2);
     GainRampSetLength(&ramp, kBlock);
@@ -108,7 +110,7 @@ void BM_GainRampProcess(benchmark::State& state)
             g = g == 0.5f ? 1.0f : 0.5f;
             GainRampSetGain(&ramp, g, true);
         }
-        GainRampProcess(&ramp, buf.ptrs.data(), buf.ptrs.data(), kBlock);
+        GainRampProcess(&ramp, buf.ptrs.data(), out.ptrs.data(), kBlock);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBlock * 2);
@@ -119,7 +121,9 @@ BENCHMARK(BM_GainRampProcess)->Arg(0)->Arg(1);
 void BM_FadeDelayProcess(benchmark::State& state)
 {
     const bool fading = state.range(0) != 0;
-    Buffers buf(1);
+    // Out of place from a fixed input, as for the gain ramp: fades fed back
+    // into their own input would decay it to silence.
+    Buffers buf(1), out(1);
     FadeDelay* line = FadeDelayCreate(4096);
     FadeDelaySetFadeLength(line, kBlock / 2); // one whole fade per block
     FadeDelaySetDelay(line, 100);
@@ -131,7 +135,7 @@ void BM_FadeDelayProcess(benchmark::State& state)
             d = d == 100 ? 300 : 100;
             FadeDelaySetDelayFaded(line, d);
         }
-        FadeDelayProcess(line, buf.ptrs[0], buf.ptrs[0], kBlock);
+        FadeDelayProcess(line, buf.ptrs[0], out.ptrs[0], kBlock);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBlock);

@@ -26,7 +26,15 @@ OvProcessor::OvProcessor(const BusesProperties& buses, OvProcessorConfig* config
 
 OvProcessor::~OvProcessor()
 {
-    m_latencyWatch.stopTimer();
+    {
+        // A host may destroy the instance on a thread of its own (LV2 does): hold the message
+        // thread so that no latency watch callback is running while the watch stops.
+        const bool haveMessageManager = juce::MessageManager::getInstanceWithoutCreating() != nullptr;
+        std::unique_ptr<juce::MessageManagerLock> hold;
+        if (haveMessageManager && !juce::MessageManager::existsAndIsCurrentThread())
+            hold = std::make_unique<juce::MessageManagerLock>();
+        m_latencyWatch.stopTimer();
+    }
     if (OvLogGetLevel() >= OvLogLevelInfo)
         OvLogInfo(kTag, "~OvProcessor");
     if (m_effectContext != nullptr)
@@ -204,12 +212,17 @@ void OvProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::M
 
 bool OvProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
 {
+    return isMonoOrStereoLayout(layout, kTag);
+}
+
+bool OvProcessor::isMonoOrStereoLayout(const BusesLayout& layout, const char* tag)
+{
     const auto in = layout.getMainInputChannelSet();
     const auto out = layout.getMainOutputChannelSet();
     const bool supported =
         in == out && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
     if (supported && OvLogGetLevel() >= OvLogLevelInfo)
-        OvLogInfo(kTag, "isBusesLayoutSupported: numIn %d (%s) numOut %d (%s), returning %d", in.size(),
+        OvLogInfo(tag, "isBusesLayoutSupported: numIn %d (%s) numOut %d (%s), returning %d", in.size(),
                   describe(in).toRawUTF8(), out.size(), describe(out).toRawUTF8(), 1);
     return supported;
 }

@@ -126,6 +126,9 @@ public:
     void setPrefLogLevel(int value);
 
 protected:
+    // Mono to mono or stereo to stereo; a supported layout is logged under tag at level 3.
+    static bool isMonoOrStereoLayout(const BusesLayout& layout, const char* tag);
+
     // How often the message thread looks for a latency the host has not been told, in ms.
     static constexpr int kLatencyWatchMs = 20;
 

@@ -70,15 +70,7 @@ void TrvProcessor::setStateInformation(const void* data, int size)
 
 bool TrvProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
 {
-    const auto in = layout.getMainInputChannelSet();
-    const auto out = layout.getMainOutputChannelSet();
-    const bool supported =
-        in == out && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
-    if (supported && OvLogGetLevel() >= OvLogLevelInfo)
-        OvLogInfo("TrvProcessor", "isBusesLayoutSupported: numIn %d (%s) numOut %d (%s), returning %d",
-                  in.size(), in.getDescription().toRawUTF8(), out.size(), out.getDescription().toRawUTF8(),
-                  1);
-    return supported;
+    return isMonoOrStereoLayout(layout, "TrvProcessor");
 }
 
 void TrvProcessor::createParameters()

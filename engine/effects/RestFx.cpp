@@ -3,6 +3,7 @@
 #include "engine/dsp/AllocHooks.h"
 #include "engine/dsp/VecMath.h"
 #include "engine/effects/RestGate.h"
+#include "engine/fx/ParamFormat.h"
 #include "plugin/core/OvLog.h"
 
 #include <cmath>
@@ -146,7 +147,8 @@ RestFx::RestFx(float sampleRate, int channels)
 
     // The largest latency the chain can report: every section's latency (0 while its module is
     // absent) and the gate's longest lookahead.
-    maxLatency = DynCFxLookaheadSamples(sampleRate, kGateLookMsList[kGateLookListSize - 1]);
+    maxLatency =
+        DynCFxLookaheadSamples(sampleRate, ParamChoiceValue(kGateLookChoices, kGateLookChoices.count - 1));
     bypassDelay = MultiFadeDelayCreate(numChannels, maxLatency);
 
     for (GainRamp* RestFx::*r : kFadeRamps)
@@ -446,9 +448,7 @@ int RestFx::ChainLatency(bool clickStageOn, bool crackStageOn, bool noiseSection
     int latency = 0;
     if (gateOn)
     {
-        const int k =
-            lookIndex < 0 ? 0 : (lookIndex >= kGateLookListSize ? kGateLookListSize - 1 : lookIndex);
-        latency += DynCFxLookaheadSamples(GetSampleRate(), kGateLookMsList[k]);
+        latency += DynCFxLookaheadSamples(GetSampleRate(), ParamChoiceValue(kGateLookChoices, lookIndex));
     }
     return latency;
 }
@@ -610,15 +610,15 @@ void RestFxSetHumMon(FxParam* param, void* owner)
 void RestFxSetGateKnee(FxParam* param, void* owner)
 {
     RestFx* chain = Chain(owner);
-    const int k = RestFxListIndex(param->value, kGateKneeListSize);
-    chain->gate->kneeParam.SetPending(kGateKneeList[k].value);
+    const int k = ParamChoiceIndex(kGateKneeChoices, param->value);
+    chain->gate->kneeParam.SetPending(ParamChoiceValue(kGateKneeChoices, k));
 }
 
 void RestFxSetGateLook(FxParam* param, void* owner)
 {
     RestFx* chain = Chain(owner);
-    const int k = RestFxListIndex(param->value, kGateLookListSize);
-    chain->gate->lookaheadParam.SetPending(kGateLookMsList[k]);
+    const int k = ParamChoiceIndex(kGateLookChoices, param->value);
+    chain->gate->lookaheadParam.SetPending(ParamChoiceValue(kGateLookChoices, k));
 }
 
 void SetBypassDelay(FxParam* param, void* owner)

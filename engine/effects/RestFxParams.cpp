@@ -119,14 +119,6 @@ const Table& TheTable()
 }
 } // namespace
 
-const RestFxListEntry kGateKneeList[kGateKneeListSize] = {{12.0f, "Soft"}, {6.0f, "Medium"}, {0.0f, "Hard"}};
-
-const float kGateLookMsList[kGateLookListSize] = {0.0f, 1.0f, 2.0f, 5.0f};
-
-const RestFxListEntry kNoiseLearnTimeList[kNoiseLearnTimeListSize] = {
-    {0.05f, "50 msec"}, {0.1f, "100 msec"}, {0.2f, "200 msec"}, {0.5f, "500 msec"},
-    {1.0f, "1 sec"},    {2.0f, "2 sec"},    {5.0f, "5 sec"},    {0.0f, "Manual"}};
-
 const RestFxParamSpec& RestFxParamSpecAt(int index)
 {
     if (index < 0 || index >= kRestFxNumParams)
@@ -146,13 +138,4 @@ int RestFxParamRow(int index)
     if (index < 0 || index >= kRestFxNumParams)
         return -1;
     return TheTable().specs[index].row;
-}
-
-int RestFxListIndex(float value, int size)
-{
-    if (!(value >= 1.0f)) // below 1, or NaN
-        return 0;
-    if (value >= (float)(size - 1))
-        return size - 1;
-    return (int)value;
 }

@@ -72,25 +72,6 @@ int RestFxRegistrationIndex(int k);
 // The row number that drives table entry index (0..137); -1 outside the table.
 int RestFxParamRow(int index);
 
-// A {value, label} row of an index-to-value list.
-struct RestFxListEntry
-{
-    float value;
-    const char* label;
-};
-
-constexpr int kGateKneeListSize = 3;
-constexpr int kGateLookListSize = 4;
-constexpr int kNoiseLearnTimeListSize = 8;
-// "Gate knee": knee width in dB with its label ("Soft", "Medium", "Hard").
-extern const RestFxListEntry kGateKneeList[kGateKneeListSize];
-// "Gate look": lookahead in ms (0, 1, 2, 5).
-extern const float kGateLookMsList[kGateLookListSize];
-// "Noise learn time": seconds with their labels ("50 msec" .. "5 sec", 0 for "Manual").
-extern const RestFxListEntry kNoiseLearnTimeList[kNoiseLearnTimeListSize];
-
-// A list index from a parameter value: truncated to an integer and clamped to 0..size-1 (NaN gives 0).
-int RestFxListIndex(float value, int size);
 // Whether a switch value counts as on: any value other than 0. Every chain switch uses this rule.
 inline bool RestFxSwitchOn(float value)
 {

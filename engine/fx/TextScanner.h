@@ -74,7 +74,8 @@ public:
     // Reads a number of the grammar [+]? [-]* digits* [.]* digits* ([eE] [+-]? digits+)? with at least one
     // mantissa digit, after skipping " \t\n\r". On success the token holds the number's text (cut to 127
     // characters), *token (when given) points to it, and the result is true. False when there is no number;
-    // the cursor then stands after the white space, signs and points read.
+    // the cursor then stands after what was read: the white space, signs and points, and for an exponent
+    // without digits ("5e", "5e+") the mantissa and the exponent's letter and sign too.
     bool ScanNumber(const char*& cursor, const char** token = nullptr);
     // ScanNumber, then (strict flag) a check of the following character, then the C-locale conversion of the
     // token into *out. False, with *out untouched, when there is no number.

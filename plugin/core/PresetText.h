@@ -36,7 +36,8 @@ size_t PresetNameSanitize(const char* name, char* out, size_t outSize, size_t ma
 void PresetRecordSanitizeName(PresetRecord* record);
 
 // Writes one record to an open text stream: the header line, then the values, six to a line. A non-finite
-// value is written as defaults[k] when defaults is given and that is finite, else as 0, since the reader
+// value is written as defaults[k] when defaults is given (it must then hold at least the record's numparam
+// values: a record read from a file may carry any count) and that is finite, else as 0, since the reader
 // cannot read "nan" or "inf". The name is sanitised on the way out, a plug name loses commas, control bytes
 // and double quotes, and a count above kPresetMaxParams is cut to it, so the file always reads back.
 // Returns false on a write error or a null stream or record.

@@ -11,14 +11,15 @@ mkdir -p "$home"
 command -v xvfb-run >/dev/null || { echo "FAIL: xvfb-run is missing (install xvfb)"; exit 1; }
 
 log="$home/standalone.log"
-HOME="$home" xvfb-run -a -s "-screen 0 1280x800x24" "$app" >"$log" 2>&1 &
+pidfile="$home/standalone.pid"
+# The application writes its own process id before it starts (exec keeps the id).
+HOME="$home" xvfb-run -a -s "-screen 0 1280x800x24" \
+    bash -c 'echo $$ >"$1"; exec "$2"' standalone "$pidfile" "$app" >"$log" 2>&1 &
 runner=$!
 
-# Wait for the application itself to appear under xvfb-run.
 pid=""
 for _ in $(seq 1 100); do
-    pid=$(pgrep -P "$runner" -f -- "$app" || true)
-    [ -n "$pid" ] && break
+    [ -s "$pidfile" ] && pid=$(cat "$pidfile") && break
     sleep 0.1
 done
 if [ -z "$pid" ]; then

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <set>
 
 TEST(RestFxParams, EntriesCarryTheirRowsRangesAndDefaults)
@@ -114,43 +113,6 @@ TEST(RestFxParams, ChainRegistersTheTableInOrderThenBypassDelay)
     EXPECT_EQ(bypass->value, 0.0f);
     EXPECT_EQ(fx.GetParam(-1), nullptr);
     EXPECT_EQ(fx.GetParam(kRestFxNumParams), nullptr);
-}
-
-TEST(RestFxParams, ListIndicesTruncateAndClamp)
-{
-    struct Case
-    {
-        float value;
-        int size;
-        int expected;
-    };
-    const Case cases[] = {
-        {0.0f, 3, 0},
-        {1.0f, 3, 1},
-        {2.7f, 3, 2},
-        {7.0f, 4, 3},
-        {-1.0f, 4, 0},
-        {0.99f, 4, 0},
-        {std::numeric_limits<float>::quiet_NaN(), 8, 0},
-        {7.0f, 8, 7},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(RestFxListIndex(c.value, c.size), c.expected) << c.value;
-}
-
-TEST(RestFxParams, ListsHoldKneeLookaheadAndLearnTimeValues)
-{
-    EXPECT_EQ(kGateKneeList[0].value, 12.0f);
-    EXPECT_STREQ(kGateKneeList[0].label, "Soft");
-    EXPECT_EQ(kGateKneeList[1].value, 6.0f);
-    EXPECT_STREQ(kGateKneeList[1].label, "Medium");
-    EXPECT_EQ(kGateKneeList[2].value, 0.0f);
-    EXPECT_STREQ(kGateKneeList[2].label, "Hard");
-    EXPECT_EQ(kGateLookMsList[3], 5.0f);
-    EXPECT_EQ(kNoiseLearnTimeList[2].value, 0.2f);
-    EXPECT_STREQ(kNoiseLearnTimeList[2].label, "200 msec");
-    EXPECT_EQ(kNoiseLearnTimeList[7].value, 0.0f);
-    EXPECT_STREQ(kNoiseLearnTimeList[7].label, "Manual");
 }
 
 TEST(RestFxParams, ChainLatencyCountsTheGateLookahead)

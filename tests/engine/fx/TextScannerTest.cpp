@@ -29,7 +29,7 @@ TEST(TextScanner, ScanNumberFollowsTheNumberGrammar)
         {"1e3x", true, "1e3", "x"},
         {"2E-2 ", true, "2E-2", " "},
         {"\t\r\n7", true, "7", ""},
-        {"5e", false, "", ""}, // an exponent needs digits
+        {"5e", false, "", ""}, // an exponent needs digits; what was read stays consumed
         {"5e+", false, "", ""},
         {".", false, "", ""}, // no mantissa digit
         {"+-", false, "", ""},
@@ -46,8 +46,8 @@ TEST(TextScanner, ScanNumberFollowsTheNumberGrammar)
         if (c.found)
         {
             EXPECT_EQ(token, scanner.Token());
-            EXPECT_STREQ(cursor, c.rest) << c.text;
         }
+        EXPECT_STREQ(cursor, c.rest) << c.text;
     }
     TextScanner scanner;
     const char* cursor = "abc";
