@@ -64,39 +64,11 @@ bool Fx::IsIdle()
 
 void Fx::SpareHook() {}
 
-int Fx::InputPointerCount() const
-{
-    return clampCount(numInputs + numSidechain, maxChannels);
-}
-
-int Fx::OutputPointerCount() const
-{
-    return clampCount(numOutputs, maxChannels);
-}
-
-Fx::PiecePointers Fx::CopyPointers(const float* const* in, float* const* out) const
-{
-    PiecePointers pointers = {};
-    pointers.inCount = InputPointerCount();
-    pointers.outCount = OutputPointerCount();
-    for (int c = 0; c < pointers.inCount; ++c)
-        pointers.in[c] = in[c];
-    for (int c = 0; c < pointers.outCount; ++c)
-        pointers.out[c] = out[c];
-    return pointers;
-}
-
-void Fx::PiecePointers::Advance(size_t n)
-{
-    for (int c = 0; c < inCount; ++c)
-        in[c] += n;
-    for (int c = 0; c < outCount; ++c)
-        out[c] += n;
-}
-
 void Fx::Process(const float* const* in, float* const* out, size_t n)
 {
-    TakePendingValues();
+    // Nothing handed over since the last scan: no flag can be raised, so the scan is skipped.
+    if (FxParamList::MayBePending(&params))
+        TakePendingValues();
 
     if (!prepared)
     {
@@ -138,9 +110,8 @@ void Fx::Process(const float* const* in, float* const* out, size_t n)
 
 void Fx::TakePendingValues()
 {
-    // Nothing handed over since the last scan: no flag can be raised, so the scan is skipped.
-    if (!FxParamList::TakePendingHint(&params))
-        return;
+    if (!params.scanEveryCall)
+        FxParamList::TakePendingHint(&params);
     // The count is read again for every index; IsIdle is asked again for every parameter, so a
     // callback that queues a command keeps its owner's later parameters pending.
     bool leftPending = false;

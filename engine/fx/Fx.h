@@ -105,16 +105,41 @@ protected:
         int outCount;
 
         // Advances every pointer by n samples.
-        void Advance(size_t n);
+        void Advance(size_t n)
+        {
+            for (int c = 0; c < inCount; ++c)
+                in[c] += n;
+            for (int c = 0; c < outCount; ++c)
+                out[c] += n;
+        }
     };
 
-    // Takes the pending parameter values over in list order, scanning only when the list's hint says
-    // something may be pending. Audio thread.
+    // Clears the list's hint and takes the pending parameter values over in list order; Process calls
+    // it when the hint says something may be pending. Audio thread.
     void TakePendingValues();
     // Number of input pointers a piece carries (main plus sidechain, within 0..4).
-    int InputPointerCount() const;
+    int InputPointerCount() const { return LimitChannels(numInputs + numSidechain); }
     // Number of output pointers a piece carries (within 0..4).
-    int OutputPointerCount() const;
-    // Copies the effect's count of input and output pointers from in and out.
-    PiecePointers CopyPointers(const float* const* in, float* const* out) const;
+    int OutputPointerCount() const { return LimitChannels(numOutputs); }
+    // Copies the effect's count of input and output pointers from in and out; the slots beyond the
+    // counts are null. Inline, as it runs on every call.
+    PiecePointers CopyPointers(const float* const* in, float* const* out) const
+    {
+        PiecePointers pointers;
+        pointers.inCount = InputPointerCount();
+        pointers.outCount = OutputPointerCount();
+        // A loop of fixed length over every slot stays a few moves; one bounded by the counts
+        // becomes two library copies.
+        for (int c = 0; c < maxChannels; ++c)
+        {
+            pointers.in[c] = c < pointers.inCount ? in[c] : nullptr;
+            pointers.out[c] = c < pointers.outCount ? out[c] : nullptr;
+        }
+        return pointers;
+    }
+    // count limited to 0..4.
+    static int LimitChannels(int count)
+    {
+        return count < 0 ? 0 : (count > maxChannels ? maxChannels : count);
+    }
 };

@@ -71,16 +71,11 @@ void FxParamList::RaisePending(FxParamList* list)
     list->pendingHint.exchange(1, std::memory_order_release);
 }
 
-bool FxParamList::TakePendingHint(FxParamList* list)
+void FxParamList::TakePendingHint(FxParamList* list)
 {
-    if (list->scanEveryCall)
-        return true;
-    // A plain read first, so a call with nothing handed over costs one load and no locked operation.
-    // A raise this read misses is not lost: it stays in the hint for a later call.
-    if (list->pendingHint.load(std::memory_order_relaxed) == 0)
-        return false;
-    // Cleared before the scan: a flag raised after this point raises the hint again after it.
-    return list->pendingHint.exchange(0, std::memory_order_acquire) != 0;
+    // Acquires what the raises released: every flag raised before a raise this exchange reads is seen
+    // by the scan that follows.
+    list->pendingHint.exchange(0, std::memory_order_acquire);
 }
 
 void FxParamList::KeepPending(FxParamList* list)

@@ -34,9 +34,16 @@ struct FxParamList
     static int Count(const FxParamList* list);
     // Raises the hint after a parameter's flag was raised. Any thread.
     static void RaisePending(FxParamList* list);
-    // Whether a take-over must scan the parameters now: true when the list scans every call, or when
-    // the hint was raised (then the hint is cleared). Audio thread.
-    static bool TakePendingHint(FxParamList* list);
+    // Whether some parameter may have a pending value: the list scans every call, or the hint is
+    // raised. A plain read, inline, so a call with nothing handed over costs a load and no locked
+    // operation; a raise it misses stays in the hint for a later call. Audio thread.
+    static bool MayBePending(const FxParamList* list)
+    {
+        return list->scanEveryCall || list->pendingHint.load(std::memory_order_relaxed) != 0;
+    }
+    // Clears the hint before a scan (a flag raised after this raises it again after the flag). Audio
+    // thread.
+    static void TakePendingHint(FxParamList* list);
     // Raises the hint again after a scan that left a value pending (its owner was busy), so the next
     // take-over looks again. Audio thread.
     static void KeepPending(FxParamList* list);
