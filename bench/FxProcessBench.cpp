@@ -1,4 +1,4 @@
-// Cost of the effect framework per processed call: the pending-value scan, the block
+// Cost of the effect framework per processed call: the pending-value take-over, the block
 // splitter and the ramp/command loop around an effect that does no work of its own,
 // and of the block statistics the host callback keeps.
 #include "engine/dsp/OvHighResTimer.h"
@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -34,19 +35,41 @@ public:
     std::vector<FxParam> values;
 };
 
+// Arguments: parameter count, samples per call. With nothing handed over the pending-value
+// take-over reads one hint, so the cost per call does not grow with the parameter count.
 void BM_ProcessIdle(benchmark::State& state)
 {
     NullFx fx(static_cast<int>(state.range(0)));
     fx.blockMode = true;
     fx.SetBlockSize(256);
-    std::vector<float> left(512), right(512);
+    const size_t call = static_cast<size_t>(state.range(1));
+    std::vector<float> left(call), right(call);
     const float* in[2] = {left.data(), right.data()};
     float* out[2] = {left.data(), right.data()};
     for (auto _ : state)
-        fx.Process(in, out, 512);
-    state.SetItemsProcessed(state.iterations() * 512);
+        fx.Process(in, out, call);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(call));
 }
-BENCHMARK(BM_ProcessIdle)->Arg(0)->Arg(16)->Arg(157);
+BENCHMARK(BM_ProcessIdle)->ArgsProduct({{0, 16, 157}, {64, 512}});
+
+// A value that waits for its ramping owner: every call scans the list while the ramp runs (it is
+// longer than any run). Argument: parameter count (at least 1).
+void BM_ProcessValueWaiting(benchmark::State& state)
+{
+    NullFx fx(static_cast<int>(state.range(0)));
+    fx.SetRampLength(1 << 30);
+    std::vector<float> left(64), right(64);
+    const float* in[2] = {left.data(), right.data()};
+    float* out[2] = {left.data(), right.data()};
+    fx.Process(in, out, 64);
+    fx.QueueCommand(&NullFx::Ramp);
+    fx.Process(in, out, 64); // the ramp runs from here
+    fx.values.back().SetPending(1.0f);
+    for (auto _ : state)
+        fx.Process(in, out, 64);
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+BENCHMARK(BM_ProcessValueWaiting)->Arg(16)->Arg(157);
 
 void BM_ProcessWithHandOffs(benchmark::State& state)
 {

@@ -40,6 +40,37 @@ float RunRing(FadeDelay* line, const float* in, float* out, size_t count, float 
     return g;
 }
 
+// Runs `count` samples through the ring at unit gain, as RunRing with gain 1 would, but in runs that
+// neither wrap nor let a run's writes reach its reads (a run is at most the delay long), so each run is
+// two plain copies. The input is stored before the output is written, so in and out may be the same.
+void CopyThroughRing(FadeDelay* line, const float* in, float* out, size_t count)
+{
+    float* ring = line->buffer;
+    const size_t size = static_cast<size_t>(line->size);
+    const size_t mask = static_cast<size_t>(line->mask);
+    size_t w = line->writeIndex & mask;
+    size_t r = line->readIndex & mask;
+    const size_t delay = (w - r) & mask;
+    if (delay == 0)
+    {
+        RunRing<false>(line, in, out, count, 1.0f, 0.0f);
+        return;
+    }
+    while (count > 0)
+    {
+        const size_t run = std::min({count, delay, size - delay, size - w, size - r});
+        std::memcpy(ring + w, in, run * sizeof(float));
+        std::memcpy(out, ring + r, run * sizeof(float));
+        w = (w + run) & mask;
+        r = (r + run) & mask;
+        in += run;
+        out += run;
+        count -= run;
+    }
+    line->writeIndex = w;
+    line->readIndex = r;
+}
+
 } // namespace
 
 FadeDelay* FadeDelayCreate(int maxDelay)
@@ -183,7 +214,7 @@ void FadeDelayProcess(FadeDelay* line, const float* in, float* out, int n)
     if (remaining == 0)
         return;
     if (line->delay > 0)
-        RunRing<false>(line, in, out, remaining, 1.0f, 0.0f);
+        CopyThroughRing(line, in, out, remaining);
     else if (in != out)
         std::memmove(out, in, remaining * sizeof(float));
 }

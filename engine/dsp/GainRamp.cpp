@@ -131,3 +131,40 @@ void GainRampApplyRamp(GainRamp* ramp, const float* const* in, float* const* out
     if (n > 0)
         ramp->gain = RampChannels(ramp->numChannels, in, out, 0, n, ramp->gain, ramp->step);
 }
+
+void GainRampRender(GainRamp* ramp, float* gains, int n)
+{
+    if (n <= 0)
+        return;
+    int done = 0;
+    if (ramp->rampLeft != 0)
+    {
+        // The same running sum as the ramped multiply, so the factors agree bit for bit.
+        const int piece = static_cast<int>(std::min(ramp->rampLeft, static_cast<size_t>(n)));
+        float g = ramp->gain;
+        const float step = ramp->step;
+        for (; done + 4 <= piece; done += 4)
+        {
+            gains[done] = g;
+            g += step;
+            gains[done + 1] = g;
+            g += step;
+            gains[done + 2] = g;
+            g += step;
+            gains[done + 3] = g;
+            g += step;
+        }
+        for (; done < piece; ++done)
+        {
+            gains[done] = g;
+            g += step;
+        }
+        ramp->gain = g;
+        ramp->rampLeft -= static_cast<size_t>(piece);
+        if (ramp->rampLeft == 0)
+            ramp->gain = ramp->target; // no drift from the summed steps
+    }
+    const float g = ramp->gain;
+    for (int i = done; i < n; ++i)
+        gains[i] = g;
+}

@@ -52,3 +52,8 @@ void GainRampApply(const GainRamp* ramp, const float* const* in, float* const* o
 // Audio thread. Steps from the gain in force by `step` per sample on every
 // channel without an end test and keeps the final value as the gain.
 void GainRampApplyRamp(GainRamp* ramp, const float* const* in, float* const* out, int n);
+
+// Audio thread. Writes the gains of the next n samples, exactly the factors GainRampProcess would
+// apply, into gains (n floats) and advances the ramp as it would; n <= 0 does nothing. For stages
+// that apply one gain curve to many channels in one pass.
+void GainRampRender(GainRamp* ramp, float* gains, int n);

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 static_assert(std::atomic<float>::is_always_lock_free, "meter peaks must be lock-free on the audio thread");
 static_assert(std::atomic<uint64_t>::is_always_lock_free,
@@ -34,6 +37,13 @@ void PeakMeterDestroy(PeakMeter* meter)
     MemFree(meter);
 }
 
+namespace
+{
+// Samples below 1e-10 in magnitude become 0. 1e-10f is the float just above the double 1e-10, so the
+// float test a < kSilence is exactly the test (double)a < 1e-10.
+constexpr float kSilence = 1e-10f;
+} // namespace
+
 void PeakMeterProcess(PeakMeter* meter, float* const* channels, int n)
 {
     if (n <= 0)
@@ -42,11 +52,31 @@ void PeakMeterProcess(PeakMeter* meter, float* const* channels, int n)
     {
         float* x = channels[c];
         float blockPeak = 0.0f;
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+#if defined(__SSE2__)
+        // Four running maxima at a time. _mm_max_ps(a, m) is a > m ? a : m, the scalar rule below, and a
+        // maximum does not depend on the order it is taken in (a NaN sample never raises one), so the
+        // result equals a plain scan.
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 silence = _mm_set1_ps(kSilence);
+        __m128 peak4 = _mm_setzero_ps();
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 v = _mm_loadu_ps(x + i);
+            const __m128 a = _mm_and_ps(v, absMask);
+            peak4 = _mm_max_ps(a, peak4);
+            _mm_storeu_ps(x + i, _mm_andnot_ps(_mm_cmplt_ps(a, silence), v));
+        }
+        float lanes[4];
+        _mm_storeu_ps(lanes, peak4);
+        for (const float lane : lanes)
+            blockPeak = lane > blockPeak ? lane : blockPeak;
+#endif
+        for (; i < n; ++i)
         {
             const float a = std::fabs(x[i]);
             blockPeak = a > blockPeak ? a : blockPeak;
-            x[i] = static_cast<double>(a) < 1e-10 ? 0.0f : x[i];
+            x[i] = a < kSilence ? 0.0f : x[i];
         }
         // Raise the stored peak without losing a take-and-reset that runs in between.
         std::atomic<float>& stored = meter->peak[c];

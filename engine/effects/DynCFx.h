@@ -119,8 +119,13 @@ protected:
 // request is never a sample short of the maximum or of the latency the chain reports.
 int DynCFxLookaheadSamples(float sampleRate, float ms);
 
-// Commands queued by the on and listen switches (audio thread, between ramps).
+// The commands the on and listen switches queue; they run on the audio thread between ramps.
+// Starts the on/off cross-fade; switching on first clears the lookahead lines and the detectors,
+// which held audio from before the gate went off.
 void DynCFxStartOnFade(InterpFx* effect);
+// After the on/off cross-fade: the on flag follows the on switch.
 void DynCFxFinishOnFade(InterpFx* effect);
+// Starts the cross-fade between the processed signal (or the input when off) and the key.
 void DynCFxStartListenFade(InterpFx* effect);
+// After the listen cross-fade: the listen flag follows the listen switch.
 void DynCFxFinishListenFade(InterpFx* effect);

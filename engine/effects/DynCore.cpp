@@ -2,7 +2,6 @@
 
 #include "engine/dsp/AllocHooks.h"
 
-#include <array>
 #include <cmath>
 #include <new>
 
@@ -17,24 +16,8 @@ constexpr float kGainMeterMinReset = 1.0f;
 constexpr float kGainMeterMaxReset = 1e-10f;
 constexpr int32_t kEventInterval = 4;
 
-// The gain ramps run as gain generators over a block of ones, a chunk at a time; the gains
-// are then applied to every channel in one pass.
+// Pieces of the gain stage: the ramps render one gain curve per chunk for all channels.
 constexpr int kGainChunk = 256;
-constexpr std::array<float, kGainChunk> kOnes = []
-{
-    std::array<float, kGainChunk> ones{};
-    for (float& x : ones)
-        x = 1.0f;
-    return ones;
-}();
-
-// Per-sample gains of the ramp's next n samples (n <= kGainChunk), advancing the ramp.
-void RenderGains(GainRamp* ramp, float* gains, int n)
-{
-    const float* in[1] = {kOnes.data()};
-    float* out[1] = {gains};
-    GainRampProcess(ramp, in, out, n);
-}
 
 // out[i] := x[i] * g (in place allowed).
 void ScaleInto(const float* x, float* out, float g, int n)
@@ -337,9 +320,9 @@ void DynCoreGainStage(DynCore* core, const float* const* in, float* const* gated
         {
             alignas(16) float gains[kGainChunk];
             alignas(16) float rests[kGainChunk];
-            RenderGains(gain, gains, count);
+            GainRampRender(gain, gains, count);
             if (residual != nullptr)
-                RenderGains(rest, rests, count);
+                GainRampRender(rest, rests, count);
             for (int c = 0; c < numChannels; ++c)
             {
                 if (residual != nullptr)

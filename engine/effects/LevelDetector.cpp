@@ -133,16 +133,19 @@ void LevelDetectorSetRms(LevelDetector* detector, int on)
     detector->meanSquare = on != 0 ? 1 : 0;
 }
 
-void LevelDetectorPeak(LevelDetector* detector, const float* x, uint64_t n)
+namespace
 {
-    if (n == 0)
-        return;
-    LevelDetector* d = detector;
+
+// The exact walk over up to n samples, one half-wave at a time; with stopAtSlotChange it returns
+// right after a stored half-wave moved the current slot on. Returns the samples consumed.
+uint64_t PeakWalk(LevelDetector* d, const float* x, uint64_t n, bool stopAtSlotChange)
+{
     bool positive = d->runPositive != 0;
     float run = d->runValue;
     int32_t length = d->runLength;
+    const int32_t startSlot = d->current;
     uint64_t i = 0;
-    for (;;)
+    while (i < n)
     {
         const uint64_t limit = Min(n - i, RunRoom(d, length));
         uint64_t k = 0;
@@ -167,12 +170,149 @@ void LevelDetectorPeak(LevelDetector* detector, const float* x, uint64_t n)
         positive = !positive;
         run = positive ? x[i] : -x[i];
         length = 1;
-        if (++i >= n)
+        ++i;
+        if (stopAtSlotChange && d->current != startSlot)
             break;
     }
     d->runValue = run;
     d->runLength = length;
     d->runPositive = positive ? 1 : 0;
+    return i;
+}
+
+#if defined(__SSE2__)
+// Eight samples at a time from k while no slot can close within them (the block ends by
+// closeAt) and none is zero or NaN: folds magnitudes into acc, follows the polarity and the
+// newest half-wave start. Returns the new k.
+inline uint64_t FoldEights(const float* x, uint64_t k, uint64_t m, int64_t closeAt, __m128* acc,
+                           unsigned* previousSign, int64_t* runStart)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    for (; k + 8 <= m && static_cast<int64_t>(k) + 8 <= closeAt; k += 8)
+    {
+        const __m128 v0 = _mm_loadu_ps(x + k);
+        const __m128 v1 = _mm_loadu_ps(x + k + 4);
+        const __m128 m0 = _mm_andnot_ps(signBit, v0);
+        const __m128 m1 = _mm_andnot_ps(signBit, v1);
+        if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(m0, zero), _mm_cmpgt_ps(m1, zero))) != 0xF)
+            break;
+        const unsigned sign =
+            static_cast<unsigned>(_mm_movemask_ps(v0)) | static_cast<unsigned>(_mm_movemask_ps(v1)) << 4;
+        const unsigned starts = sign ^ (((sign << 1) | *previousSign) & 0xFFu);
+        *previousSign = sign >> 7;
+        if (starts != 0)
+            *runStart = static_cast<int64_t>(k) + 31 - __builtin_clz(starts);
+        *acc = _mm_max_ps(_mm_max_ps(m0, m1), *acc);
+    }
+    return k;
+}
+
+// Peak detection four samples at a time over m samples (a multiple of 4) that the running
+// half-wave cannot take past its length cut. Each sample's magnitude joins the slot in which its
+// half-wave began, so only where half-waves begin matters: a slot closes at the first half-wave
+// start that takes it past one period, and the newest start splits the rest between the slot's
+// stored length and the running half-wave. Stops before a block holding a zero or a NaN, whose
+// polarity rules the exact walk handles. Needs a period of at least 4 samples (one slot change per
+// block at most). Returns the samples done.
+uint64_t PeakFold(LevelDetector* d, const float* x, uint64_t m)
+{
+    static const __m128 below[5] = {
+        _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, 0)), _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, -1)),
+        _mm_castsi128_ps(_mm_set_epi32(0, 0, -1, -1)), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)),
+        _mm_castsi128_ps(_mm_set_epi32(-1, -1, -1, -1))};
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    LevelDetectorSlot* slot = &d->slots[d->current];
+    // The running half-wave ends up in the current slot: its peak so far joins the slot now.
+    __m128 acc = _mm_set1_ps(d->runValue > slot->value ? d->runValue : slot->value);
+    int64_t runStart = -static_cast<int64_t>(d->runLength); // first sample of the running half-wave
+    int64_t origin = runStart;                              // where the slot's own count began here
+    int32_t slotLength = slot->length;                      // the slot's length before origin
+    int64_t closeAt = origin + d->period + 1 - slotLength;  // a half-wave starting here or later closes it
+    unsigned previousSign = d->runPositive != 0 ? 0u : 1u;
+    uint64_t k = 0;
+    // Eight samples at a time while no slot can close within them, then four at a time.
+    k = FoldEights(x, k, m, closeAt, &acc, &previousSign, &runStart);
+    for (; k < m; k += 4)
+    {
+        const __m128 v = _mm_loadu_ps(x + k);
+        const __m128 magnitude = _mm_andnot_ps(signBit, v);
+        if (_mm_movemask_ps(_mm_cmpgt_ps(magnitude, zero)) != 0xF)
+            break;
+        const unsigned sign = static_cast<unsigned>(_mm_movemask_ps(v));
+        const unsigned starts = sign ^ (((sign << 1) | previousSign) & 0xFu);
+        previousSign = sign >> 3;
+        if (starts == 0)
+        {
+            acc = _mm_max_ps(magnitude, acc);
+            continue;
+        }
+        const int64_t base = static_cast<int64_t>(k);
+        if (base + 4 > closeAt)
+        {
+            const int64_t from = closeAt > base ? closeAt - base : 0;
+            const unsigned closing = starts & (0xFu << from) & 0xFu;
+            if (closing != 0)
+            {
+                // Lanes before the closing start finish the slot; the rest open the next one.
+                const int lane = __builtin_ctz(closing);
+                const __m128 old = _mm_max_ps(_mm_and_ps(magnitude, below[lane]), acc);
+                const __m128 half = _mm_max_ps(_mm_movehl_ps(old, old), old);
+                slot->value =
+                    _mm_cvtss_f32(_mm_max_ss(_mm_shuffle_ps(half, half, _MM_SHUFFLE(1, 1, 1, 1)), half));
+                slot->length = slotLength + static_cast<int32_t>(base + lane - origin);
+                d->current = d->current + 1 < d->slotCount ? d->current + 1 : 0;
+                slot = &d->slots[d->current];
+                slot->value = 0.0f;
+                slot->length = 0;
+                acc = _mm_andnot_ps(below[lane], magnitude);
+                origin = base + lane;
+                slotLength = 0;
+                closeAt = origin + d->period + 1;
+                runStart = base + 31 - __builtin_clz(starts);
+                // Back to eight at a time while the new slot cannot close.
+                k = FoldEights(x, k + 4, m, closeAt, &acc, &previousSign, &runStart) - 4;
+                continue;
+            }
+        }
+        runStart = base + 31 - __builtin_clz(starts);
+        acc = _mm_max_ps(magnitude, acc);
+    }
+    const __m128 half = _mm_max_ps(_mm_movehl_ps(acc, acc), acc);
+    slot->value = _mm_cvtss_f32(_mm_max_ss(_mm_shuffle_ps(half, half, _MM_SHUFFLE(1, 1, 1, 1)), half));
+    slot->length = slotLength + static_cast<int32_t>(runStart - origin);
+    d->runValue = 0.0f;
+    d->runLength = static_cast<int32_t>(static_cast<int64_t>(k) - runStart);
+    d->runPositive = previousSign != 0 ? 0 : 1;
+    return k;
+}
+#endif
+
+} // namespace
+
+void LevelDetectorPeak(LevelDetector* detector, const float* x, uint64_t n)
+{
+    LevelDetector* d = detector;
+#if defined(__SSE2__)
+    uint64_t i = 0;
+    // A half-wave whose peak is NaN keeps it to its end: only the exact walk knows that.
+    while (i < n && d->period >= 4)
+    {
+        const int64_t room = static_cast<int64_t>(d->longestRun) - d->runLength + 1;
+        uint64_t blocks = Min(n - i, room > 0 ? static_cast<uint64_t>(room) : 0) & ~static_cast<uint64_t>(3);
+        if (!(d->runValue == d->runValue))
+            blocks = 0;
+        const uint64_t folded = blocks != 0 ? PeakFold(d, x + i, blocks) : 0;
+        i += folded;
+        if (folded < blocks || blocks == 0 || i + 4 > n)
+            i += PeakWalk(d, x + i, Min(4, n - i), false);
+    }
+    if (i < n)
+        PeakWalk(d, x + i, n - i, false);
+#else
+    PeakWalk(d, x, n, false);
+#endif
 }
 
 void LevelDetectorRms(LevelDetector* detector, const float* x, uint64_t n)

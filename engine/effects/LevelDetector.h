@@ -26,7 +26,8 @@ struct LevelDetector
     int32_t window;      // 4 control periods, samples
     int32_t period;      // control period, samples
     int32_t longestRun;  // 33 control periods, samples
-    float runValue;      // running half-wave: its peak, or its sum of squares
+    float runValue;      // running half-wave: its peak (as far as not yet gathered into the
+                         // current slot, which it will join), or its sum of squares
     int32_t runLength;   // running half-wave length, samples
     int32_t runPositive; // polarity of the running half-wave (kept across calls, so a call
                          // boundary never changes how a stream is cut into half-waves)

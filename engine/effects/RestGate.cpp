@@ -35,6 +35,19 @@ inline void GateUpdate(DynCore* core)
     PostGateEvents(core, core->lastLevel);
 }
 
+// Whether the lookahead lines pass audio straight through now: delay 0, no fade running and no
+// change waiting (at delay 0 a line neither writes nor reads its ring).
+bool LookaheadIsDirect(const MultiFadeDelay* lookahead)
+{
+    for (int c = 0; c < lookahead->numChannels; ++c)
+    {
+        const FadeDelay* line = lookahead->lines[c];
+        if (line->delay != 0 || line->fadeLeft != 0 || line->pending)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void DynCoreApplyGate(DynCore* core, const float* const* delayed, float* const* out, uint64_t n)
@@ -110,6 +123,9 @@ void RestGate::ProcessCore(const float* const* in, float* const* out, size_t n)
     const float* input[maxChannels];
     float* delayed[maxChannels];
     float* output[2 * maxChannels];
+    // Without lookahead and outside cross-fades (which read the key buffers) the gain stage reads
+    // the input itself rather than a copy of it.
+    const bool direct = !listen && rampLeft == 0 && LookaheadIsDirect(lookahead);
     for (int c = 0; c < numChannels; ++c)
     {
         input[c] = in[c];
@@ -124,8 +140,15 @@ void RestGate::ProcessCore(const float* const* in, float* const* out, size_t n)
         piece = piece == 0 ? static_cast<size_t>(controlPeriod) : piece;
         piece = piece < left ? piece : left;
         LevelDetectorBankFeed(bank, input, piece);
-        MultiFadeDelayProcess(lookahead, input, delayed, static_cast<int>(piece));
-        DynCoreApplyGate(core, delayed, output, piece);
+        if (direct)
+        {
+            DynCoreApplyGate(core, input, output, piece);
+        }
+        else
+        {
+            MultiFadeDelayProcess(lookahead, input, delayed, static_cast<int>(piece));
+            DynCoreApplyGate(core, delayed, output, piece);
+        }
         for (int c = 0; c < numChannels; ++c)
         {
             input[c] += piece;

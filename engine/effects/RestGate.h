@@ -21,6 +21,7 @@ class RestGate : public DynCFx
 public:
     // Builds the gate for 1..2 channels with 2 x channels outputs, no event queue, switched off.
     RestGate(float sampleRate, int numChannels);
+    // As the dynamics processor's destructor; the event queue is not the gate's.
     ~RestGate() override;
 
     // Attaches the display queue (not owned; null detaches) to the gate and its core.

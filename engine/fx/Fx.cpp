@@ -96,10 +96,7 @@ void Fx::PiecePointers::Advance(size_t n)
 
 void Fx::Process(const float* const* in, float* const* out, size_t n)
 {
-    // The count is read again for every index; IsIdle is asked again for every parameter, so a
-    // callback that queues a command keeps its owner's later parameters pending.
-    for (int i = 0; i < FxParamList::Count(&params); ++i)
-        FxParamList::Get(&params, i)->ApplyPending();
+    TakePendingValues();
 
     if (!prepared)
     {
@@ -137,6 +134,23 @@ void Fx::Process(const float* const* in, float* const* out, size_t n)
         if (blockPos >= blockSize || maxBlockOnly)
             blockPos = 0;
     }
+}
+
+void Fx::TakePendingValues()
+{
+    // Nothing handed over since the last scan: no flag can be raised, so the scan is skipped.
+    if (!FxParamList::TakePendingHint(&params))
+        return;
+    // The count is read again for every index; IsIdle is asked again for every parameter, so a
+    // callback that queues a command keeps its owner's later parameters pending.
+    bool leftPending = false;
+    for (int i = 0; i < FxParamList::Count(&params); ++i)
+        if (FxParamList::Get(&params, i)->TryApplyPending() == FxPendingTake::waiting)
+            leftPending = true;
+    // A value that waits for its owner is looked at again on the next call; a value handed over during
+    // the scan has raised the hint itself.
+    if (leftPending)
+        FxParamList::KeepPending(&params);
 }
 
 void Fx::SetNumOutputs(int count)

@@ -108,6 +108,9 @@ protected:
         void Advance(size_t n);
     };
 
+    // Takes the pending parameter values over in list order, scanning only when the list's hint says
+    // something may be pending. Audio thread.
+    void TakePendingValues();
     // Number of input pointers a piece carries (main plus sidechain, within 0..4).
     int InputPointerCount() const;
     // Number of output pointers a piece carries (within 0..4).

@@ -61,6 +61,9 @@ void FxParam::SetPending(float x)
 void FxParam::MarkPending()
 {
     pendingFlag.exchange(1, std::memory_order_seq_cst);
+    // After the flag, so a scan that takes the list's hint sees the flag, or the hint stays raised.
+    if (owner != nullptr)
+        FxParamList::RaisePending(&owner->params);
 }
 
 bool FxParam::TakePending()
@@ -71,14 +74,19 @@ bool FxParam::TakePending()
 
 bool FxParam::ApplyPending()
 {
+    return TryApplyPending() == FxPendingTake::taken;
+}
+
+FxPendingTake FxParam::TryApplyPending()
+{
     // A plain read first, so an idle parameter costs one load; the owner's idleness next, so a value
     // stays pending while the effect ramps; only the taken flag licenses reading the value.
     if (pendingFlag.load(std::memory_order_relaxed) == 0)
-        return false;
+        return FxPendingTake::none;
     if (owner != nullptr && !owner->IsIdle())
-        return false;
+        return FxPendingTake::waiting;
     if (!TakePending())
-        return false;
+        return FxPendingTake::none;
     Set(pendingValue.load(std::memory_order_relaxed));
-    return true;
+    return FxPendingTake::taken;
 }

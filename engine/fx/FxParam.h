@@ -13,6 +13,14 @@ struct FxParam;
 // as void*, null for a free-standing parameter; cast it back to Fx* before any derived type).
 typedef void (*FxParamCallback)(FxParam* param, void* owner);
 
+// What one attempt to take a parameter's pending value over found.
+enum class FxPendingTake
+{
+    none,    // nothing pending, or the flag was taken by someone else
+    waiting, // a value is pending but the owner is busy; it stays pending
+    taken,   // the value was taken (whether or not it changed value)
+};
+
 struct FxParam
 {
     float value = 0.0f;        // the value in force; audio thread only once the effect runs
@@ -38,10 +46,10 @@ struct FxParam
     void Set(float x);
     // Calls the callback (when set) with the parameter and its owner.
     void Notify();
-    // Hands x over to the audio thread: pending value first, then the flag raised. Any one writer
-    // thread at a time; a NaN is taken over as the minimum.
+    // Hands x over to the audio thread: pending value first, then the flag raised, then the owner's
+    // list told that a value waits. Any one writer thread at a time; a NaN is taken over as the minimum.
     void SetPending(float x);
-    // Raises the flag without a new value (the pending value is taken again).
+    // Raises the flag without a new value (the pending value is taken again), then tells the owner's list.
     void MarkPending();
     // Takes the flag from 1 to 0; true when it was 1.
     bool TakePending();
@@ -49,6 +57,8 @@ struct FxParam
     // when it differs from value, stores it and calls the callback. True when the value was taken.
     // Audio thread.
     bool ApplyPending();
+    // ApplyPending, telling apart a value left pending for a busy owner from nothing pending. Audio thread.
+    FxPendingTake TryApplyPending();
     // Stores the lower limit; value is not clamped.
     void SetMin(float newMin) { min = newMin; }
     // Stores the upper limit; value is not clamped.

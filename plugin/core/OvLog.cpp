@@ -1,5 +1,7 @@
 #include "plugin/core/OvLog.h"
 
+#include "engine/fx/CLocale.h"
+
 #include <atomic>
 #include <cstring>
 #include <ctime>
@@ -119,8 +121,9 @@ void OvLogWrite(const char* tag, int level, const char* format, va_list args)
     }
 
     const int room = OvLogMaxLine - pos;
-    // With room 0 vsnprintf writes nothing and only reports the length the message needs.
-    const int needed = vsnprintf(line + pos, static_cast<size_t>(room), format, args);
+    // With room 0 nothing is written and only the length the message needs is reported. Numbers are
+    // written in the C locale, so a host's decimal comma never changes a log line.
+    const int needed = CLocaleFormatV(line + pos, static_cast<size_t>(room), format, args);
     if (needed < 0 || needed >= room)
     {
         const int tooLargeLength = static_cast<int>(strlen(OvLogTooLargeText));

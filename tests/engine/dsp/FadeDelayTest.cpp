@@ -134,6 +134,34 @@ TEST(FadeDelay, ResultDoesNotDependOnBlockCutsOrInPlace)
     }
 }
 
+TEST(FadeDelay, SteadyDelayIsExactAcrossRingWrapsAndCalls)
+{
+    // A 100-sample maximum gives a 128-sample ring; calls of 1 to 315 samples wrap it at every phase.
+    // Steady output is the input `delay` samples earlier, silence before it (the ring starts zeroed).
+    const std::vector<float> in = Ramp(1000);
+    const std::vector<int> pieces = {1, 127, 128, 129, 300, 315};
+    for (const size_t delay : {size_t{1}, size_t{37}, size_t{64}, size_t{100}})
+    {
+        SCOPED_TRACE(delay);
+        std::vector<float> expected(in.size(), 0.0f);
+        for (size_t i = delay; i < in.size(); ++i)
+            expected[i] = in[i - delay];
+        Line line(100);
+        FadeDelaySetDelay(line.p, delay);
+        EXPECT_EQ(RunPieces(line.p, in, pieces), expected);
+        Line inPlace(100);
+        FadeDelaySetDelay(inPlace.p, delay);
+        std::vector<float> buf = in;
+        size_t at = 0;
+        for (int piece : pieces)
+        {
+            FadeDelayProcess(inPlace.p, buf.data() + at, buf.data() + at, piece);
+            at += static_cast<size_t>(piece);
+        }
+        EXPECT_EQ(buf, expected);
+    }
+}
+
 TEST(FadeDelay, JumpsWithoutFadeAndClearsEqualRequests)
 {
     Line line(1000);

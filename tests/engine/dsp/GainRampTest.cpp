@@ -150,3 +150,33 @@ TEST(GainRamp, ApplyRampStepsWithoutEndTest)
     GainRampApply(&ramp, in, o, 6);
     EXPECT_EQ(out[0], 1.5f);
 }
+
+TEST(GainRamp, RenderGivesTheFactorsProcessApplies)
+{
+    // Two twin ramps re-aimed alike: one renders its gains, the other multiplies ones; the
+    // curves must agree bit for bit across ramp ends, re-aims and pieces of every size.
+    GainRamp rendered, processed;
+    GainRampInit(&rendered, 1);
+    GainRampInit(&processed, 1);
+    GainRampSetLength(&rendered, 72);
+    GainRampSetLength(&processed, 72);
+    const std::vector<float> ones(300, 1.0f);
+    std::vector<float> a(300), b(300);
+    const float targets[] = {0.3f, 0.3f, 1.7e-7f, 1.0f, 0.55f};
+    for (int round = 0; round < 5; ++round)
+    {
+        GainRampSetGain(&rendered, targets[round], true);
+        GainRampSetGain(&processed, targets[round], true);
+        for (int n : {1, 50, 3, 300})
+        {
+            GainRampRender(&rendered, a.data(), n);
+            const float* in[1] = {ones.data()};
+            float* out[1] = {b.data()};
+            GainRampProcess(&processed, in, out, n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(a[static_cast<size_t>(i)], b[static_cast<size_t>(i)]) << round << " " << n << " " << i;
+            ASSERT_EQ(rendered.gain, processed.gain);
+            ASSERT_EQ(rendered.rampLeft, processed.rampLeft);
+        }
+    }
+}

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
 
 TEST(PeakMeter, HoldsLargestMagnitudeAndZeroesResidues)
 {
@@ -17,6 +21,41 @@ TEST(PeakMeter, HoldsLargestMagnitudeAndZeroesResidues)
     EXPECT_EQ(x[2], 0.0f); // below 1e-10: an exact zero leaves the meter
     EXPECT_EQ(PeakMeterReadMax(&meter), 0.75f);
     EXPECT_EQ(PeakMeterReadMax(&meter), 0.0f); // the read reset it
+}
+
+TEST(PeakMeter, VectorScanEqualsAPlainScanForEveryLength)
+{
+    // Lengths around the four-sample stride, with values on both sides of the 1e-10 threshold, a NaN and
+    // negative zeros: peak and zeroed samples must equal a sample-by-sample scan with the double test.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    const float specials[] = {1e-10f, -1e-10f, 9.9999e-11f, 1.0000001e-10f, -0.0f,
+                              std::numeric_limits<float>::quiet_NaN(), 1e-38f, -2.0f};
+    for (int n = 0; n <= 19; ++n)
+    {
+        std::vector<float> x(n), expected(n);
+        for (int i = 0; i < n; ++i)
+            x[i] = (i % 3 == 0) ? specials[(i + n) % 8] : uniform(rng) * ((i % 2) ? 1.0f : 1e-9f);
+        float expectedPeak = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = std::fabs(x[i]);
+            expectedPeak = a > expectedPeak ? a : expectedPeak;
+            expected[i] = static_cast<double>(a) < 1e-10 ? 0.0f : x[i];
+        }
+        PeakMeter meter;
+        PeakMeterInit(&meter, 1);
+        float* ch[1] = {x.data()};
+        PeakMeterProcess(&meter, ch, n);
+        EXPECT_EQ(PeakMeterReadMax(&meter), expectedPeak) << n;
+        for (int i = 0; i < n; ++i)
+        {
+            if (std::isnan(expected[i]))
+                EXPECT_TRUE(std::isnan(x[i])) << n << " " << i;
+            else
+                EXPECT_EQ(std::memcmp(&x[i], &expected[i], sizeof(float)), 0) << n << " " << i;
+        }
+    }
 }
 
 TEST(PeakMeter, TakesPerChannelAndReportsFreshness)

@@ -102,3 +102,33 @@ TEST(DynCFx, LookaheadDelaysTheProcessedSignal)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(DynCFx, KeyFilterModesDetectOnTheFilteredKey)
+{
+    // A loud 100 Hz tone well outside the key filter's band (1 kHz, one octave): detected
+    // directly (mode 0) it holds the gate open; through the filter (mode 1) it reads far below
+    // the threshold and the gate closes.
+    struct Case
+    {
+        float keyMode;
+        bool open;
+    };
+    for (const Case& c : {Case{0.0f, true}, Case{1.0f, false}})
+    {
+        DynCFx fx(48000.0f, 1);
+        fx.keyModeParam.Set(c.keyMode);
+        fx.thresholdParam.Set(-20.0f);
+        std::vector<float> x = testsig::Sine(48000, 100.0, 48000.0, 0.3f);
+        Render(fx, x, 0, x.size());
+        const float gain = testsig::PeakAbs(x, 24000) / 0.3f;
+        if (c.open)
+            EXPECT_NEAR(gain, 1.0f, 1e-3f);
+        else
+            EXPECT_LT(gain, 0.5f);
+    }
+}
+
+} // namespace

@@ -196,3 +196,107 @@ TEST(LevelDetector, ResetForgetsThePastButKeepsTheSlotPosition)
 }
 
 } // namespace
+
+namespace
+{
+
+// The detector's rules one sample at a time, as plainly as they can be written: the oracle
+// for the detector's faster scans.
+struct PlainPeakDetector
+{
+    explicit PlainPeakDetector(int period) : period(period), window(4 * period), longest(33 * period) {}
+
+    void Feed(float x)
+    {
+        const bool same = positive ? x >= 0.0f : x <= 0.0f;
+        if (same && length <= longest)
+        {
+            const float magnitude = positive ? x : -x;
+            peak = magnitude > peak ? magnitude : peak;
+            ++length;
+            return;
+        }
+        Store();
+        positive = !positive;
+        peak = positive ? x : -x;
+        length = 1;
+    }
+
+    void Store()
+    {
+        if (peak > slots[current].value)
+            slots[current].value = peak;
+        slots[current].length += length;
+        if (slots[current].length > period)
+        {
+            current = (current + 1) % 5;
+            slots[current] = {0.0f, 0};
+        }
+    }
+
+    float Level() const
+    {
+        float p = 0.0f;
+        int total = 0;
+        for (int i = 0, index = current; i < 5; ++i, index = (index + 4) % 5)
+        {
+            p = slots[index].value > p ? slots[index].value : p;
+            total += slots[index].length;
+            if (total > window)
+                break;
+        }
+        return peak > p ? peak : p;
+    }
+
+    int period, window, longest;
+    LevelDetectorSlot slots[5] = {};
+    int current = 0;
+    bool positive = true;
+    float peak = 0.0f;
+    int length = 0;
+};
+
+TEST(LevelDetector, FastScansMatchTheSampleBySampleRules)
+{
+    // Every kind of material, fed in ragged pieces: the level after each piece must equal the
+    // plain walk's exactly.
+    std::vector<std::vector<float>> signals;
+    testsig::SpeechLikeSettings speech;
+    signals.push_back(testsig::SpeechLike(48000, speech));
+    signals.push_back(testsig::Noise(20000, 0.5f, 4));
+    signals.push_back(testsig::Sine(20000, 30.0, 48000.0, 0.7f)); // half-waves longer than the window
+    std::vector<float> mixed = testsig::Sine(30000, 5.0, 48000.0, 0.9f);
+    for (size_t i = 0; i < mixed.size(); ++i)
+    {
+        if (i % 997 < 40)
+            mixed[i] = 0.0f; // digital silence inside half-waves
+        if (i % 4999 == 0)
+            mixed[i] = std::nanf("");
+        if (i >= 20000 && i < 24000)
+            mixed[i] = 0.25f; // DC, cut for length
+    }
+    signals.push_back(mixed);
+    for (size_t s = 0; s < signals.size(); ++s)
+    {
+        const std::vector<float>& x = signals[s];
+        for (int period : {72, 8, 1})
+        {
+            LevelDetector fast{};
+            LevelDetectorInit(&fast, period);
+            PlainPeakDetector plain(period);
+            size_t pos = 0;
+            for (size_t piece = 1; pos < x.size(); piece = piece * 7 % 300 + 1)
+            {
+                const size_t n = std::min(piece, x.size() - pos);
+                LevelDetectorPeak(&fast, x.data() + pos, n);
+                for (size_t i = 0; i < n; ++i)
+                    plain.Feed(x[pos + i]);
+                pos += n;
+                ASSERT_EQ(LevelDetectorPeakLevel(&fast), plain.Level())
+                    << "signal " << s << " period " << period << " at " << pos;
+            }
+        }
+    }
+}
+
+} // namespace

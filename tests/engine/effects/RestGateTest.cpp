@@ -472,3 +472,31 @@ TEST(RestGate, ShortMemoryGivesAGateThatPassesAudioThrough)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(RestGate, ResetForgetsThePastLikeAFreshGate)
+{
+    // After a reset (as the chain does when it clears) the gate behaves as a new one: gain 1,
+    // an update at once, detectors empty. Once the detector window has refilled, the gated
+    // output of a reset gate and of a fresh gate agree.
+    const AudioChannels speech = StereoSpeech(24000, 21);
+    const AudioChannels quiet = {testsig::Sine(9600, 1000.0, 48000.0, 0.01f),
+                                 testsig::Sine(9600, 1000.0, 48000.0, 0.01f)};
+    RestGate used(48000.0f, 2);
+    used.onParam.Set(1.0f);
+    AudioChannels audio = GateAudio(speech);
+    RenderInCalls(used, audio, {256});
+    used.Reset();
+    EXPECT_EQ(used.core->currentGain, 1.0f);
+    RestGate fresh(48000.0f, 2);
+    fresh.onParam.Set(1.0f);
+    AudioChannels a = GateAudio(quiet), b = GateAudio(quiet);
+    RenderInCalls(used, a, {256});
+    RenderInCalls(fresh, b, {256});
+    for (size_t i = 1000; i < 9600; ++i)
+        ASSERT_NEAR(a[0][i], b[0][i], 1e-7f) << i;
+}
+
+} // namespace

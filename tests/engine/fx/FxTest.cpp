@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -229,4 +230,167 @@ TEST(Fx, EffectsComeFromTheAllocationHooksAndFailWithoutThrowing)
 
     counter.setFailing(true);
     EXPECT_EQ(new PieceFx(), nullptr); // no exception, no constructor run
+}
+
+namespace
+{
+// A direct Fx whose idleness the test sets, counting how often it is asked.
+class GatedFx : public Fx
+{
+public:
+    GatedFx() : Fx(48000.0f, 0, 0, "GatedFx") {}
+    void ProcessBlock(const float* const*, float* const*, size_t) override {}
+    bool IsIdle() override
+    {
+        ++idleQuestions;
+        return !busy;
+    }
+    bool busy = false;
+    int idleQuestions = 0;
+};
+
+// Parameter callbacks record "name=value"; a parameter with the handing callback also hands
+// handOffValue to handOffTarget, as a chain entry forwards its value to a module's parameter.
+std::vector<std::string> taken;
+FxParam* handOffTarget = nullptr;
+float handOffValue = 0.0f;
+
+void recordTaken(FxParam* param, void*)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%s=%.2f", param->name, static_cast<double>(param->value));
+    taken.emplace_back(text);
+}
+
+void recordAndHandOn(FxParam* param, void* owner)
+{
+    recordTaken(param, owner);
+    handOffTarget->SetPending(handOffValue);
+}
+
+std::vector<std::string> takeTaken()
+{
+    std::vector<std::string> result;
+    result.swap(taken);
+    return result;
+}
+
+void processCall(Fx& fx)
+{
+    fx.Process(nullptr, nullptr, 0);
+}
+} // namespace
+
+TEST(Fx, HandOffsAreTakenWhereverTheParameterIsListed)
+{
+    enum Listing
+    {
+        ownParameter,    // joined its owner's list through Init
+        noOwner,         // a free-standing parameter added to the list by hand
+        otherEffects,    // another effect's parameter added to this list as well
+        handedOverFirst, // a free-standing parameter handed a value before it joined the list
+    };
+    const Listing cases[] = {ownParameter, noOwner, otherEffects, handedOverFirst};
+    for (Listing listing : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(listing));
+        taken.clear();
+        GatedFx fx;
+        GatedFx other;
+        FxParam param;
+        Fx* owner = listing == ownParameter ? &fx : (listing == otherEffects ? &other : nullptr);
+        FxParam::Init(&param, owner, "p", 0.0f, 1.0f, 0.0f, &recordTaken, false);
+        if (listing == handedOverFirst)
+            param.SetPending(0.25f);
+        if (listing != ownParameter)
+            FxParamList::Add(&fx.params, &param);
+        processCall(fx);
+        EXPECT_EQ(takeTaken(), (listing == handedOverFirst ? std::vector<std::string>{"p=0.25"}
+                                                           : std::vector<std::string>{}));
+
+        // Calls with nothing handed over take nothing; the next hand-off is taken by the next call.
+        for (int call = 0; call < 3; ++call)
+            processCall(fx);
+        param.SetPending(0.5f);
+        processCall(fx);
+        EXPECT_EQ(takeTaken(), (std::vector<std::string>{"p=0.50"}));
+        param.MarkPending(); // the same value again: taken without a callback
+        processCall(fx);
+        EXPECT_EQ(param.pendingFlag.load(), 0);
+        EXPECT_TRUE(takeTaken().empty());
+    }
+}
+
+TEST(Fx, ValueWaitingForABusyOwnerIsTakenOnTheFirstCallThatFindsItIdle)
+{
+    // A parameter of another effect, listed here: its own owner gates it, whichever list scans it.
+    for (bool listedElsewhere : {false, true})
+    {
+        SCOPED_TRACE(listedElsewhere);
+        taken.clear();
+        GatedFx fx;
+        GatedFx other;
+        GatedFx& owner = listedElsewhere ? other : fx;
+        FxParam first, waiting, last;
+        FxParam::Init(&first, &owner, "a", 0.0f, 1.0f, 0.0f, &recordTaken, false);
+        FxParam::Init(&waiting, &owner, "b", 0.0f, 1.0f, 0.0f, &recordTaken, false);
+        FxParam::Init(&last, &owner, "c", 0.0f, 1.0f, 0.0f, &recordTaken, false);
+        if (listedElsewhere)
+            for (FxParam* p : {&first, &waiting, &last})
+                FxParamList::Add(&fx.params, p);
+        processCall(fx);
+        owner.idleQuestions = 0;
+
+        owner.busy = true;
+        waiting.SetPending(0.5f);
+        for (int call = 0; call < 4; ++call)
+            processCall(fx);
+        // Asked once per call, for the one pending parameter only.
+        EXPECT_EQ(owner.idleQuestions, 4);
+        EXPECT_TRUE(takeTaken().empty());
+        EXPECT_EQ(waiting.pendingFlag.load(), 1);
+
+        owner.busy = false;
+        processCall(fx);
+        EXPECT_EQ(takeTaken(), (std::vector<std::string>{"b=0.50"}));
+        processCall(fx);
+        EXPECT_EQ(owner.idleQuestions, 5); // nothing pending any more: nobody asks
+    }
+}
+
+TEST(Fx, ValueHandedOverDuringTheScanIsTakenInListOrder)
+{
+    // The middle parameter's callback hands a value on: to a later parameter it is taken in the
+    // same call, to an earlier one (already passed) in the next call.
+    struct Case
+    {
+        int target; // index of the parameter that receives the value
+        std::vector<std::string> firstCall;
+        std::vector<std::string> secondCall;
+    };
+    const Case cases[] = {
+        {2, {"b=0.50", "c=0.70"}, {}},
+        {0, {"b=0.50"}, {"a=0.70"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        taken.clear();
+        GatedFx fx;
+        FxParam params[3];
+        FxParam::Init(&params[0], &fx, "a", 0.0f, 1.0f, 0.0f, &recordTaken, false);
+        FxParam::Init(&params[1], &fx, "b", 0.0f, 1.0f, 0.0f, &recordAndHandOn, false);
+        FxParam::Init(&params[2], &fx, "c", 0.0f, 1.0f, 0.0f, &recordTaken, false);
+        processCall(fx);
+        handOffTarget = &params[c.target];
+        handOffValue = 0.7f;
+        params[1].SetPending(0.5f);
+        processCall(fx);
+        EXPECT_EQ(takeTaken(), c.firstCall);
+        processCall(fx);
+        EXPECT_EQ(takeTaken(), c.secondCall);
+        processCall(fx);
+        EXPECT_TRUE(takeTaken().empty());
+        handOffTarget = nullptr;
+    }
 }

@@ -1,5 +1,6 @@
 #include "plugin/core/OvLog.h"
 
+#include "tests/support/LocaleGuard.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,18 @@ TEST(OvLog, DefaultDecorWritesTimeTagMessageAndNewline)
         std::regex(std::string("^") + timePattern + "RestFx SetBypassDelay: delay 480 interp 0\n$")))
         << capture.lines()[0];
     EXPECT_EQ(capture.levels()[0], OvLogLevelInfo);
+}
+
+TEST(OvLog, NumbersKeepTheirPointUnderADecimalCommaLocale)
+{
+    // Hosts set the user's locale; a log line must read the same whatever it is.
+    GlobalLocaleGuard locale(kDecimalCommaLocale);
+    if (!locale.Active())
+        GTEST_SKIP() << MissingLocaleMessage(kDecimalCommaLocale);
+    LogCapture capture(OvLogLevelInfo, OvLogDecorTag | OvLogDecorNewline);
+    OvLogInfo("OvfxC", "overrun %.2f ms", 1.25);
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0], "OvfxC overrun 1.25 ms\n");
 }
 
 TEST(OvLog, EntryPointsCarryTheirLevels)
