@@ -72,6 +72,14 @@ TEST(TrvProcessor, PresentsTenParametersAndTheBypass)
     EXPECT_EQ(processor->getOvParameter(2)->getName(4), "Gate");
 }
 
+TEST(TrvProcessor, ContinuousParametersHave2048StepsUnderAax)
+{
+    auto processor = makeProcessor(juce::AudioProcessor::wrapperType_AAX);
+    EXPECT_EQ(processor->getOvParameter(3)->getNumSteps(), 2048); // "Gate ratio"
+    EXPECT_FALSE(processor->getOvParameter(3)->isDiscrete());
+    EXPECT_EQ(processor->getOvParameter(6)->getNumSteps(), 4); // "Gate look" stays stepped
+}
+
 TEST(TrvProcessor, FreshStateIsFactoryPresetZero)
 {
     auto processor = makeProcessor();
