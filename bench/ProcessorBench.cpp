@@ -1,13 +1,18 @@
 // Speed of the plug-in's processBlock at 48 kHz stereo in 512-sample host blocks with the start-up
 // preset ("Fast Gate"), beside the same chain called directly through Fx::Process under flush-to-zero
-// in the same run, so the difference is what the processor and the effect context add per block
-// (block timing and statistics, the channel checks, clearing outputs without inputs).
+// and a plain copy of the same buffers in the same run, so the difference is what the processor and
+// the effect context add per block (block timing and statistics, the channel checks, clearing outputs
+// without inputs).
 //
-//   ProcessorBench                          Google Benchmark run: ns per stereo frame
-//   ProcessorBench --render <seconds> <processor|chain>
-//                                           renders that many seconds once and exits; for
-//                                           instruction counts run it under callgrind for 20 s
-//                                           and for 0.01 s, subtract, divide by the frames
+//   ProcessorBench                  Google Benchmark run: time per stereo frame and real-time factor;
+//                                   input from TARVEX_BENCH_WAV when set, else synthetic speech
+//   ProcessorBench --render=FILE [--call=N] [--chain]
+//                                   one pass over a float WAV in blocks of N samples (512 by default)
+//                                   through processBlock, or with --chain through the chain alone
+//
+// Instructions per stereo frame: the render pass under valgrind --tool=callgrind over a 60 s file
+// minus the same over a 10 ms file, divided by the frame difference (see bench/RestGateBench.cpp).
+#include "bench/BenchAudio.h"
 #include "engine/fx/DenormalGuard.h"
 #include "engine/fx/Fx.h"
 #include "plugin/OvfxC.h"
@@ -15,117 +20,137 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <vector>
+#include <string>
 
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
-constexpr int kSourceFrames = 48000; // 1 s: two burst-and-pause periods
+constexpr size_t kBlock = 512;
+constexpr double kSyntheticSeconds = 4.0;
 
-// 300 ms tone bursts at about -12 dB between 200 ms pauses of -60 dB noise: the gate opens and closes.
-struct Source
-{
-    std::vector<float> left, right;
-    Source() : left(kSourceFrames), right(kSourceFrames)
-    {
-        uint32_t state = 7;
-        for (int i = 0; i < kSourceFrames; ++i)
-        {
-            state = state * 1664525u + 1013904223u;
-            const float noise = (float)(state >> 8) / 8388608.0f - 1.0f;
-            const int phase = i % 24000;
-            float x = 0.001f * noise;
-            if (phase < 14400)
-                x += 0.25f * (float)std::sin(2.0 * 3.14159265358979 * 180.0 * i / kRate);
-            left[(size_t)i] = x;
-            right[(size_t)i] = 0.9f * x;
-        }
-    }
-};
-
-// A prepared instance and a host buffer that walks through the source.
+// A prepared instance and a host buffer of one block.
 struct Rig
 {
-    Rig() : processor(std::make_unique<TrvProcessor>()), buffer(2, kBlock)
+    explicit Rig(size_t block)
+        : processor(std::make_unique<TrvProcessor>()), buffer(2, static_cast<int>(block))
     {
         processor->initialise();
-        processor->prepareToPlay(kRate, kBlock);
+        processor->prepareToPlay(kRate, static_cast<int>(block));
     }
 
-    // Copies the next block of the source into the buffer.
-    void fill()
-    {
-        buffer.copyFrom(0, 0, source.left.data() + position, kBlock);
-        buffer.copyFrom(1, 0, source.right.data() + position, kBlock);
-        position = (position + kBlock) % (kSourceFrames - kBlock);
-    }
+    float* left() { return buffer.getWritePointer(0); }
+    float* right() { return buffer.getWritePointer(1); }
 
-    void processorBlock()
+    // One host block of n samples (the buffer already holds its input) through processBlock.
+    void processorBlock(size_t n)
     {
-        fill();
+        buffer.setSize(2, static_cast<int>(n), true, false, true);
         processor->processBlock(buffer, midi);
     }
 
-    void chainBlock()
+    // The same block through the chain alone.
+    void chainBlock(size_t n)
     {
-        fill();
         DenormalGuard denormalsOff; // as every owner of the chain runs it
         float* const* channels = buffer.getArrayOfWritePointers();
-        processor->getEffectContext()->getEffect()->Process(channels, channels, kBlock);
+        processor->getEffectContext()->getEffect()->Process(channels, channels, n);
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    Source source;
     std::unique_ptr<TrvProcessor> processor;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
-    int position = 0;
 };
+
+const benchaudio::Audio* Source(benchmark::State& state)
+{
+    std::string what;
+    const benchaudio::Audio* audio = benchaudio::BenchSource(kSyntheticSeconds, &what);
+    if (audio == nullptr)
+        state.SkipWithError(("cannot read " + what + " as a float WAV").c_str());
+    else
+        state.SetLabel(what);
+    return audio;
+}
 
 void BM_ProcessorProcessBlock(benchmark::State& state)
 {
-    Rig rig;
+    const benchaudio::Audio* audio = Source(state);
+    if (audio == nullptr)
+        return;
+    Rig rig(kBlock);
+    benchaudio::CallWalk walk;
     for (auto _ : state)
     {
-        rig.processorBlock();
+        benchaudio::Deinterleave(*audio, walk.Next(audio->frames, kBlock), kBlock, rig.left(), rig.right());
+        rig.processorBlock(kBlock);
         benchmark::DoNotOptimize(rig.buffer.getReadPointer(0));
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    state.counters["ns/frame"] = benchmark::Counter(
-        (double)state.iterations() * kBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    benchaudio::SetFrameCounters(state, kBlock, static_cast<float>(kRate));
 }
 BENCHMARK(BM_ProcessorProcessBlock)->Unit(benchmark::kMicrosecond);
 
 void BM_ChainThroughFxProcess(benchmark::State& state)
 {
-    Rig rig;
+    const benchaudio::Audio* audio = Source(state);
+    if (audio == nullptr)
+        return;
+    Rig rig(kBlock);
+    benchaudio::CallWalk walk;
     for (auto _ : state)
     {
-        rig.chainBlock();
+        benchaudio::Deinterleave(*audio, walk.Next(audio->frames, kBlock), kBlock, rig.left(), rig.right());
+        rig.chainBlock(kBlock);
         benchmark::DoNotOptimize(rig.buffer.getReadPointer(0));
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    state.counters["ns/frame"] = benchmark::Counter(
-        (double)state.iterations() * kBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    benchaudio::SetFrameCounters(state, kBlock, static_cast<float>(kRate));
 }
 BENCHMARK(BM_ChainThroughFxProcess)->Unit(benchmark::kMicrosecond);
 
-// Renders seconds of audio through the processor or the chain alone (for callgrind).
-int render(double seconds, bool throughProcessor)
+// The same input copied into the same host buffer and nothing else.
+void BM_PlainCopy(benchmark::State& state)
 {
-    Rig rig;
-    const long blocks = (long)(seconds * kRate / kBlock);
-    for (long b = 0; b < blocks; ++b)
-        throughProcessor ? rig.processorBlock() : rig.chainBlock();
-    std::printf("rendered %ld blocks of %d frames through the %s\n", blocks, kBlock,
-                throughProcessor ? "processor" : "chain");
+    const benchaudio::Audio* audio = Source(state);
+    if (audio == nullptr)
+        return;
+    juce::AudioBuffer<float> buffer(2, static_cast<int>(kBlock));
+    benchaudio::CallWalk walk;
+    for (auto _ : state)
+    {
+        benchaudio::Deinterleave(*audio, walk.Next(audio->frames, kBlock), kBlock, buffer.getWritePointer(0),
+                                 buffer.getWritePointer(1));
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        benchmark::ClobberMemory();
+    }
+    benchaudio::SetFrameCounters(state, kBlock, static_cast<float>(kRate));
+}
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMicrosecond);
+
+// One pass over a whole file through the processor or the chain alone, for instruction counts.
+int RenderFile(const benchaudio::RenderArgs& args, bool throughProcessor)
+{
+    benchaudio::Audio audio;
+    if (!benchaudio::ReadFloatWav(args.path.c_str(), &audio))
+    {
+        std::fprintf(stderr, "cannot read %s as a float WAV\n", args.path.c_str());
+        return 1;
+    }
+    Rig rig(args.callSize);
+    // The host's channel pointers stay put for the whole pass; only the last block may be shorter.
+    float* left = rig.left();
+    float* right = rig.right();
+    benchaudio::RenderInCalls(audio, args.callSize, left, right,
+                              [&](size_t n)
+                              {
+                                  if (throughProcessor)
+                                      rig.processorBlock(n);
+                                  else
+                                      rig.chainBlock(n);
+                              });
+    std::printf("%zu frames through the %s in blocks of %zu\n", audio.frames,
+                throughProcessor ? "processor" : "chain", args.callSize);
     return 0;
 }
 
@@ -133,8 +158,10 @@ int render(double seconds, bool throughProcessor)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--render") == 0)
-        return render(std::atof(argv[2]), std::strcmp(argv[3], "chain") != 0);
+    benchaudio::RenderArgs args;
+    args.callSize = kBlock;
+    if (benchaudio::ParseRenderArgs(argc, argv, &args))
+        return RenderFile(args, benchaudio::FindArg(argc, argv, "--chain") == nullptr);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
