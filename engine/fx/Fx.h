@@ -125,15 +125,45 @@ protected:
     // counts are null. Inline, as it runs on every call.
     PiecePointers CopyPointers(const float* const* in, float* const* out) const
     {
-        PiecePointers pointers;
+        PiecePointers pointers = {};
         pointers.inCount = InputPointerCount();
         pointers.outCount = OutputPointerCount();
-        // A loop of fixed length over every slot stays a few moves; one bounded by the counts
-        // becomes two library copies.
-        for (int c = 0; c < maxChannels; ++c)
+        // Falling through from the count down copies each pointer with one move; a loop bounded by
+        // the count becomes a library copy per array.
+        static_assert(maxChannels == 4, "one case per channel slot");
+        switch (pointers.inCount)
         {
-            pointers.in[c] = c < pointers.inCount ? in[c] : nullptr;
-            pointers.out[c] = c < pointers.outCount ? out[c] : nullptr;
+        case 4:
+            pointers.in[3] = in[3];
+            [[fallthrough]];
+        case 3:
+            pointers.in[2] = in[2];
+            [[fallthrough]];
+        case 2:
+            pointers.in[1] = in[1];
+            [[fallthrough]];
+        case 1:
+            pointers.in[0] = in[0];
+            [[fallthrough]];
+        default:
+            break;
+        }
+        switch (pointers.outCount)
+        {
+        case 4:
+            pointers.out[3] = out[3];
+            [[fallthrough]];
+        case 3:
+            pointers.out[2] = out[2];
+            [[fallthrough]];
+        case 2:
+            pointers.out[1] = out[1];
+            [[fallthrough]];
+        case 1:
+            pointers.out[0] = out[0];
+            [[fallthrough]];
+        default:
+            break;
         }
         return pointers;
     }
