@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 
@@ -165,6 +169,12 @@ void GainRampRender(GainRamp* ramp, float* gains, int n)
             ramp->gain = ramp->target; // no drift from the summed steps
     }
     const float g = ramp->gain;
-    for (int i = done; i < n; ++i)
+    int i = done;
+#if defined(__SSE2__)
+    const __m128 fill = _mm_set1_ps(g);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(gains + i, fill);
+#endif
+    for (; i < n; ++i)
         gains[i] = g;
 }

@@ -60,6 +60,18 @@ void PeakMeterProcess(PeakMeter* meter, float* const* channels, int n)
         const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
         const __m128 silence = _mm_set1_ps(kSilence);
         __m128 peak4 = _mm_setzero_ps();
+        __m128 peakB = _mm_setzero_ps();
+        for (; i + 8 <= n; i += 8)
+        {
+            const __m128 v = _mm_loadu_ps(x + i);
+            const __m128 w = _mm_loadu_ps(x + i + 4);
+            const __m128 a = _mm_and_ps(v, absMask);
+            const __m128 b = _mm_and_ps(w, absMask);
+            peak4 = _mm_max_ps(a, peak4);
+            peakB = _mm_max_ps(b, peakB);
+            _mm_storeu_ps(x + i, _mm_andnot_ps(_mm_cmplt_ps(a, silence), v));
+            _mm_storeu_ps(x + i + 4, _mm_andnot_ps(_mm_cmplt_ps(b, silence), w));
+        }
         for (; i + 4 <= n; i += 4)
         {
             const __m128 v = _mm_loadu_ps(x + i);
@@ -67,10 +79,12 @@ void PeakMeterProcess(PeakMeter* meter, float* const* channels, int n)
             peak4 = _mm_max_ps(a, peak4);
             _mm_storeu_ps(x + i, _mm_andnot_ps(_mm_cmplt_ps(a, silence), v));
         }
-        float lanes[4];
-        _mm_storeu_ps(lanes, peak4);
-        for (const float lane : lanes)
-            blockPeak = lane > blockPeak ? lane : blockPeak;
+        // The lanes hold no NaN (a NaN sample never replaced one), so folding them in any order
+        // gives the same maximum.
+        peak4 = _mm_max_ps(peakB, peak4);
+        peak4 = _mm_max_ps(_mm_movehl_ps(peak4, peak4), peak4);
+        peak4 = _mm_max_ss(_mm_shuffle_ps(peak4, peak4, _MM_SHUFFLE(1, 1, 1, 1)), peak4);
+        blockPeak = _mm_cvtss_f32(peak4);
 #endif
         for (; i < n; ++i)
         {

@@ -48,8 +48,10 @@ void ScalePairInto(const float* x, float* outA, float* outB, float a, float b, i
 #endif
     for (; i < n; ++i)
     {
-        outA[i] = a * x[i];
-        outB[i] = b * x[i];
+        // x is read once before either store: outA may be x (in place).
+        const float v = x[i];
+        outA[i] = a * v;
+        outB[i] = b * v;
     }
 }
 
@@ -79,8 +81,10 @@ void MulPairInto(const float* x, const float* a, const float* b, float* outA, fl
 #endif
     for (; i < n; ++i)
     {
-        outA[i] = a[i] * x[i];
-        outB[i] = b[i] * x[i];
+        // x is read once before either store: outA may be x (in place).
+        const float v = x[i];
+        outA[i] = a[i] * v;
+        outB[i] = b[i] * v;
     }
 }
 
@@ -334,6 +338,20 @@ void DynCoreGainStage(DynCore* core, const float* const* in, float* const* gated
         done += static_cast<uint64_t>(count);
     }
     core->processedCount.fetch_add(n, std::memory_order_relaxed);
+}
+
+void DynCoreApplyFactors(int numChannels, const float* const* in, const float* gains, const float* rests,
+                         float* const* gated, float* const* residual, uint64_t n)
+{
+    for (int c = 0; c < numChannels; ++c)
+        MulPairInto(in[c], gains, rests, gated[c], residual[c], static_cast<int>(n));
+}
+
+void DynCoreApplyFactorPair(int numChannels, const float* const* in, float gain, float rest,
+                            float* const* gated, float* const* residual, uint64_t n)
+{
+    for (int c = 0; c < numChannels; ++c)
+        ScalePairInto(in[c], gated[c], residual[c], gain, rest, static_cast<int>(n));
 }
 
 void DynCoreApply(DynCore* core, float* const* channels, uint64_t n)

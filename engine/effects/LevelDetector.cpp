@@ -208,6 +208,31 @@ inline uint64_t FoldEights(const float* x, uint64_t k, uint64_t m, int64_t close
     return k;
 }
 
+// Eight samples at a time from k while none starts a half-wave and none is zero or NaN: folds
+// magnitudes into acc and follows the polarity. For the stretch after a slot has spanned its period,
+// where the next half-wave start closes it. Returns the new k (at the block that holds a start).
+inline uint64_t SkipToStart(const float* x, uint64_t k, uint64_t m, __m128* acc, unsigned* previousSign)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    for (; k + 8 <= m; k += 8)
+    {
+        const __m128 v0 = _mm_loadu_ps(x + k);
+        const __m128 v1 = _mm_loadu_ps(x + k + 4);
+        const __m128 m0 = _mm_andnot_ps(signBit, v0);
+        const __m128 m1 = _mm_andnot_ps(signBit, v1);
+        if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(m0, zero), _mm_cmpgt_ps(m1, zero))) != 0xF)
+            break;
+        const unsigned sign =
+            static_cast<unsigned>(_mm_movemask_ps(v0)) | static_cast<unsigned>(_mm_movemask_ps(v1)) << 4;
+        if (((sign ^ ((sign << 1) | *previousSign)) & 0xFFu) != 0)
+            break;
+        *previousSign = sign >> 7;
+        *acc = _mm_max_ps(_mm_max_ps(m0, m1), *acc);
+    }
+    return k;
+}
+
 // Peak detection four samples at a time over m samples (a multiple of 4) that the running
 // half-wave cannot take past its length cut. Each sample's magnitude joins the slot in which its
 // half-wave began, so only where half-waves begin matters: a slot closes at the first half-wave
@@ -236,6 +261,13 @@ uint64_t PeakFold(LevelDetector* d, const float* x, uint64_t m)
     k = FoldEights(x, k, m, closeAt, &acc, &previousSign, &runStart);
     for (; k < m; k += 4)
     {
+        // Past the point where any half-wave start closes the slot: on to the next start.
+        if (static_cast<int64_t>(k) >= closeAt)
+        {
+            k = SkipToStart(x, k, m, &acc, &previousSign);
+            if (k >= m)
+                break;
+        }
         const __m128 v = _mm_loadu_ps(x + k);
         const __m128 magnitude = _mm_andnot_ps(signBit, v);
         if (_mm_movemask_ps(_mm_cmpgt_ps(magnitude, zero)) != 0xF)
@@ -305,7 +337,7 @@ void LevelDetectorPeak(LevelDetector* detector, const float* x, uint64_t n)
             blocks = 0;
         const uint64_t folded = blocks != 0 ? PeakFold(d, x + i, blocks) : 0;
         i += folded;
-        if (folded < blocks || blocks == 0 || i + 4 > n)
+        if (i < n && (folded < blocks || blocks == 0 || i + 4 > n))
             i += PeakWalk(d, x + i, Min(4, n - i), false);
     }
     if (i < n)

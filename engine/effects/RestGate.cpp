@@ -1,5 +1,6 @@
 #include "engine/effects/RestGate.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -48,7 +49,59 @@ bool LookaheadIsDirect(const MultiFadeDelay* lookahead)
     return true;
 }
 
+// Whether the lookahead lines delay a whole call exactly as they delay its pieces one by one: no
+// fade running and no change waiting, which the lines take over only at the start of a piece.
+bool LookaheadIsSteady(const MultiFadeDelay* lookahead)
+{
+    for (int c = 0; c < lookahead->numChannels; ++c)
+    {
+        const FadeDelay* line = lookahead->lines[c];
+        if (line->fadeLeft != 0 || line->pending)
+            return false;
+    }
+    return true;
+}
+
+// Whether two factors are the same float, bit for bit (so 0 and -0 differ, as their products do).
+inline bool SameBits(float a, float b)
+{
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+// Samples per pass of the steady path: the factors of one pass live on the stack.
+constexpr size_t kFactorChunk = 256;
+
 } // namespace
+
+void DynCoreRenderGate(DynCore* core, float* gains, float* rests, uint64_t n, bool* constant)
+{
+    // Right after a reset the first update runs before any audio.
+    if (core->samplesToUpdate == 0)
+        GateUpdate(core);
+    bool same = true;
+    const float firstGain = core->gainRamp->gain;
+    const float firstRest = core->residualRamp->gain;
+    uint64_t left = n;
+    while (left > 0)
+    {
+        const uint64_t len = left < core->samplesToUpdate ? left : core->samplesToUpdate;
+        same = same && core->gainRamp->rampLeft == 0 && core->residualRamp->rampLeft == 0 &&
+               SameBits(core->gainRamp->gain, firstGain) && SameBits(core->residualRamp->gain, firstRest);
+        GainRampRender(core->gainRamp, gains, static_cast<int>(len));
+        GainRampRender(core->residualRamp, rests, static_cast<int>(len));
+        gains += len;
+        rests += len;
+        left -= len;
+        core->samplesToUpdate -= len;
+        if (core->samplesToUpdate == 0)
+            GateUpdate(core);
+    }
+    core->processedCount.fetch_add(n, std::memory_order_relaxed);
+    *constant = same;
+}
 
 void DynCoreApplyGate(DynCore* core, const float* const* delayed, float* const* out, uint64_t n)
 {
@@ -120,6 +173,11 @@ void RestGate::ProcessSteady(const float* const* in, float* const* out, size_t n
 
 void RestGate::ProcessCore(const float* const* in, float* const* out, size_t n)
 {
+    if (LookaheadIsSteady(lookahead))
+    {
+        ProcessSteadyLookahead(in, out, n);
+        return;
+    }
     const float* input[maxChannels];
     float* delayed[maxChannels];
     float* output[2 * maxChannels];
@@ -157,5 +215,71 @@ void RestGate::ProcessCore(const float* const* in, float* const* out, size_t n)
             output[numChannels + c] += piece;
         }
         left -= piece;
+    }
+}
+
+void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out, size_t n)
+{
+    const float* input[maxChannels];
+    float* delayed[maxChannels];
+    float* gated[maxChannels];
+    float* residual[maxChannels];
+    // Without lookahead and outside cross-fades (which read the key buffers) the gain stage reads
+    // the input itself rather than a copy of it.
+    const bool direct = !listen && rampLeft == 0 && LookaheadIsDirect(lookahead);
+    const float* const* source = direct ? input : delayed;
+    switch (numChannels)
+    {
+    case 2:
+        input[1] = in[1];
+        delayed[1] = keyBuffers[1];
+        gated[1] = out[1];
+        residual[1] = out[3];
+        [[fallthrough]];
+    default:
+        input[0] = in[0];
+        delayed[0] = keyBuffers[0];
+        gated[0] = out[0];
+        residual[0] = out[numChannels];
+        break;
+    }
+    alignas(16) float gains[kFactorChunk];
+    alignas(16) float rests[kFactorChunk];
+    size_t left = n;
+    while (left > 0)
+    {
+        const size_t chunk = left < kFactorChunk ? left : kFactorChunk;
+        // A steady line is a plain delay: the whole chunk at once gives what its pieces would.
+        if (!direct)
+            MultiFadeDelayProcess(lookahead, input, delayed, static_cast<int>(chunk));
+        // Detection and control updates piece by piece (each update reads the level of the samples
+        // up to it), the factors of every piece into one buffer, then one pass of the gain stage.
+        bool constant = true;
+        size_t done = 0;
+        while (done < chunk)
+        {
+            size_t piece = static_cast<size_t>(DynCoreSamplesToUpdate(core));
+            piece = piece == 0 ? static_cast<size_t>(controlPeriod) : piece;
+            piece = piece < chunk - done ? piece : chunk - done;
+            const float* fed[maxChannels] = {input[0] + done, numChannels > 1 ? input[1] + done : nullptr};
+            LevelDetectorBankFeed(bank, fed, piece);
+            bool pieceConstant = false;
+            DynCoreRenderGate(core, gains + done, rests + done, piece, &pieceConstant);
+            constant = constant && pieceConstant && SameBits(gains[done], gains[0]) &&
+                       SameBits(rests[done], rests[0]);
+            done += piece;
+        }
+        if (constant)
+            DynCoreApplyFactorPair(numChannels, source, gains[0], rests[0], gated, residual, chunk);
+        else
+            DynCoreApplyFactors(numChannels, source, gains, rests, gated, residual, chunk);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            input[c] += chunk;
+            delayed[c] += chunk;
+            gated[c] += chunk;
+            residual[c] += chunk;
+        }
+        left -= chunk;
     }
 }

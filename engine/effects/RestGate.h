@@ -12,6 +12,13 @@
 // the gain every eventInterval updates. Audio thread.
 void DynCoreApplyGate(DynCore* core, const float* const* delayed, float* const* out, uint64_t n);
 
+// The factors DynCoreApplyGate would apply over the next n samples, without applying them: gains
+// and rests (n floats each) := the gain and residual ramps sample by sample, with the control
+// updates and events at the same samples. *constant := whether every factor pair is the same one.
+// The detectors must already hold the samples up to the end of the piece, as for DynCoreApplyGate.
+// Audio thread.
+void DynCoreRenderGate(DynCore* core, float* gains, float* rests, uint64_t n, bool* constant);
+
 // The restoration chain's gate: a downward expander that detects on its undelayed input
 // and gains the input delayed by the lookahead. Outputs 0..c-1 carry the gated audio,
 // outputs c..2c-1 the residual (what the gate takes away). It starts off, passing its
@@ -34,4 +41,10 @@ public:
     void ProcessCore(const float* const* in, float* const* out, size_t n) override;
 
     EventFifo* events; // not owned
+
+private:
+    // ProcessCore while the lookahead lines neither fade nor wait for a change: the lines delay the
+    // call in one go and the gain stage runs once over each stretch of up to 256 samples, with the
+    // same output as the piece-by-piece walk (audio thread).
+    void ProcessSteadyLookahead(const float* const* in, float* const* out, size_t n);
 };

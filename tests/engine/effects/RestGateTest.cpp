@@ -500,3 +500,88 @@ TEST(RestGate, ResetForgetsThePastLikeAFreshGate)
 }
 
 } // namespace
+
+namespace
+{
+
+// A running gate on speech with the given lookahead (ms), switched on and settled past its fades.
+std::unique_ptr<RestGate> SettledGate(float lookaheadMs, const AudioChannels& warmUp)
+{
+    auto gate = std::make_unique<RestGate>(48000.0f, 2);
+    gate->onParam.Set(1.0f);
+    gate->releaseParam.Set(30.0f);
+    gate->lookaheadParam.Set(lookaheadMs);
+    AudioChannels audio = GateAudio(warmUp);
+    RenderInCalls(*gate, audio, {256});
+    return gate;
+}
+
+TEST(RestGate, InPlaceAndSeparateOutputsGiveTheSameSamples)
+{
+    // Gated audio and residual do not depend on whether the outputs are the input buffers, also
+    // without lookahead, where the gain stage reads the input itself, and in calls that end inside
+    // a vector of four samples.
+    const AudioChannels warmUp = StereoSpeech(4800, 31);
+    const AudioChannels input = StereoSpeech(24000, 32);
+    for (float lookaheadMs : {0.0f, 2.0f})
+    {
+        auto inPlace = SettledGate(lookaheadMs, warmUp);
+        auto separate = SettledGate(lookaheadMs, warmUp);
+        AudioChannels a = GateAudio(input);
+        AudioChannels b = GateAudio(input);
+        for (auto& channel : b)
+            std::fill(channel.begin(), channel.end(), 0.0f);
+        const std::vector<size_t> sizes = {67, 5, 130, 1, 255, 77};
+        size_t k = 0;
+        for (size_t pos = 0; pos < input[0].size(); ++k)
+        {
+            const size_t n = std::min(sizes[k % sizes.size()], input[0].size() - pos);
+            float* io[4] = {a[0].data() + pos, a[1].data() + pos, a[2].data() + pos, a[3].data() + pos};
+            inPlace->Process(io, io, n);
+            const float* in[2] = {input[0].data() + pos, input[1].data() + pos};
+            float* out[4] = {b[0].data() + pos, b[1].data() + pos, b[2].data() + pos, b[3].data() + pos};
+            separate->Process(in, out, n);
+            pos += n;
+        }
+        EXPECT_EQ(a, b) << lookaheadMs << " ms";
+    }
+}
+
+TEST(RestGate, SteadyRunMatchesThePieceByPieceWalk)
+{
+    // The gate against the plain walk over its own detectors, lookahead lines and core: pieces cut
+    // at every control update, each piece fed to the detectors, delayed, then gained. Call sizes
+    // that do and do not line up with the period, with and without lookahead; bit for bit.
+    const AudioChannels warmUp = StereoSpeech(4800, 41);
+    const AudioChannels input = StereoSpeech(24000, 42);
+    const std::vector<std::vector<size_t>> splits = {{256}, {1024}, {64}, {1, 71, 500, 13}};
+    for (float lookaheadMs : {0.0f, 2.0f, 5.0f})
+        for (const auto& sizes : splits)
+        {
+            auto gate = SettledGate(lookaheadMs, warmUp);
+            auto plain = SettledGate(lookaheadMs, warmUp);
+            AudioChannels a = GateAudio(input);
+            RenderInCalls(*gate, a, sizes);
+
+            AudioChannels b = GateAudio(input);
+            std::vector<float> delayed[2] = {std::vector<float>(input[0].size()),
+                                             std::vector<float>(input[0].size())};
+            for (size_t pos = 0; pos < input[0].size();)
+            {
+                uint64_t piece = DynCoreSamplesToUpdate(plain->core);
+                piece = piece == 0 ? kPeriod : piece;
+                piece = std::min<uint64_t>(piece, input[0].size() - pos);
+                const float* in[2] = {b[0].data() + pos, b[1].data() + pos};
+                float* late[2] = {delayed[0].data() + pos, delayed[1].data() + pos};
+                LevelDetectorBankFeed(plain->bank, in, piece);
+                MultiFadeDelayProcess(plain->lookahead, in, late, static_cast<int>(piece));
+                const float* gainIn[2] = {late[0], late[1]};
+                float* out[4] = {b[0].data() + pos, b[1].data() + pos, b[2].data() + pos, b[3].data() + pos};
+                DynCoreApplyGate(plain->core, gainIn, out, piece);
+                pos += piece;
+            }
+            EXPECT_EQ(a, b) << lookaheadMs << " ms, first size " << sizes[0];
+        }
+}
+
+} // namespace
