@@ -58,7 +58,10 @@ void CopyThroughRing(FadeDelay* line, const float* in, float* out, size_t count)
     }
     while (count > 0)
     {
-        const size_t run = std::min({count, delay, size - delay, size - w, size - r});
+        size_t run = count < delay ? count : delay;
+        run = run < size - delay ? run : size - delay;
+        run = run < size - w ? run : size - w;
+        run = run < size - r ? run : size - r;
         std::memcpy(ring + w, in, run * sizeof(float));
         std::memcpy(out, ring + r, run * sizeof(float));
         w = (w + run) & mask;
@@ -175,6 +178,15 @@ void FadeDelayProcess(FadeDelay* line, const float* in, float* out, int n)
 {
     if (n <= 0)
         return;
+    if (line->fadeLeft == 0 && !line->pending)
+    {
+        // Steady: nothing to apply, no fade to run.
+        if (line->delay > 0)
+            CopyThroughRing(line, in, out, static_cast<size_t>(n));
+        else if (in != out)
+            std::memmove(out, in, static_cast<size_t>(n) * sizeof(float));
+        return;
+    }
     FadeDelayApplyPending(line);
     size_t remaining = static_cast<size_t>(n);
     if (line->fadeLeft > 0)

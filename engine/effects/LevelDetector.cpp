@@ -189,7 +189,10 @@ inline uint64_t FoldEights(const float* x, uint64_t k, uint64_t m, int64_t close
 {
     const __m128 zero = _mm_setzero_ps();
     const __m128 signBit = _mm_set1_ps(-0.0f);
-    for (; k + 8 <= m && static_cast<int64_t>(k) + 8 <= closeAt; k += 8)
+    // Blocks end by m and by closeAt: one bound for the loop.
+    const uint64_t end =
+        closeAt <= 0 ? 0 : (static_cast<uint64_t>(closeAt) < m ? static_cast<uint64_t>(closeAt) : m);
+    for (; k + 8 <= end; k += 8)
     {
         const __m128 v0 = _mm_loadu_ps(x + k);
         const __m128 v1 = _mm_loadu_ps(x + k + 4);
