@@ -178,3 +178,100 @@ void GainRampRender(GainRamp* ramp, float* gains, int n)
     for (; i < n; ++i)
         gains[i] = g;
 }
+
+namespace
+{
+
+// Ends a ramped piece of `piece` samples that reached g, as GainRampRender does.
+void FinishRampPiece(GainRamp* ramp, float g, int piece)
+{
+    ramp->gain = g;
+    ramp->rampLeft -= static_cast<size_t>(piece);
+    if (ramp->rampLeft == 0)
+        ramp->gain = ramp->target; // no drift from the summed steps
+}
+
+} // namespace
+
+void GainRampRenderPair(GainRamp* first, GainRamp* second, float* pairs, int n)
+{
+    int done = 0;
+    while (done < n)
+    {
+        // A stretch in which neither ramp starts or ends a ramp.
+        int piece = n - done;
+        if (first->rampLeft != 0 && first->rampLeft < static_cast<size_t>(piece))
+            piece = static_cast<int>(first->rampLeft);
+        if (second->rampLeft != 0 && second->rampLeft < static_cast<size_t>(piece))
+            piece = static_cast<int>(second->rampLeft);
+        float* p = pairs + 2 * done;
+        float a = first->gain;
+        float b = second->gain;
+        if (first->rampLeft != 0 && second->rampLeft != 0)
+        {
+            // Both ramps step together, one lane each: a lane's sum is the sum the single ramp
+            // forms, so the factors are the same.
+            int i = 0;
+#if defined(__SSE2__)
+            __m128 v = _mm_setr_ps(a, b, 0.0f, 0.0f);
+            const __m128 step = _mm_setr_ps(first->step, second->step, 0.0f, 0.0f);
+            for (; i < piece; ++i)
+            {
+                _mm_storel_pi(reinterpret_cast<__m64*>(p + 2 * i), v);
+                v = _mm_add_ps(v, step);
+            }
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, v);
+            a = lanes[0];
+            b = lanes[1];
+#endif
+            const float stepA = first->step;
+            const float stepB = second->step;
+            for (; i < piece; ++i)
+            {
+                p[2 * i] = a;
+                p[2 * i + 1] = b;
+                a += stepA;
+                b += stepB;
+            }
+            FinishRampPiece(first, a, piece);
+            FinishRampPiece(second, b, piece);
+        }
+        else if (first->rampLeft != 0 || second->rampLeft != 0)
+        {
+            // One ramp steps; the other's factor is its gain as it stands.
+            GainRamp* ramped = first->rampLeft != 0 ? first : second;
+            const int lane = first->rampLeft != 0 ? 0 : 1;
+            float g = ramped->gain;
+            const float held = lane == 0 ? b : a;
+            const float step = ramped->step;
+            for (int i = 0; i < piece; ++i)
+            {
+                p[2 * i + lane] = g;
+                p[2 * i + 1 - lane] = held;
+                g += step;
+            }
+            FinishRampPiece(ramped, g, piece);
+        }
+        else
+        {
+            int i = 0;
+#if defined(__SSE2__)
+            const __m128 fill = _mm_setr_ps(a, b, a, b);
+            for (; i + 4 <= piece; i += 4)
+            {
+                _mm_storeu_ps(p + 2 * i, fill);
+                _mm_storeu_ps(p + 2 * i + 4, fill);
+            }
+            for (; i + 2 <= piece; i += 2)
+                _mm_storeu_ps(p + 2 * i, fill);
+#endif
+            for (; i < piece; ++i)
+            {
+                p[2 * i] = a;
+                p[2 * i + 1] = b;
+            }
+        }
+        done += piece;
+    }
+}

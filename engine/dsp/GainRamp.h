@@ -57,3 +57,8 @@ void GainRampApplyRamp(GainRamp* ramp, const float* const* in, float* const* out
 // apply, into gains (n floats) and advances the ramp as it would; n <= 0 does nothing. For stages
 // that apply one gain curve to many channels in one pass.
 void GainRampRender(GainRamp* ramp, float* gains, int n);
+
+// Audio thread. GainRampRender of two ramps into one buffer: pairs[2i] := first's factor of sample i,
+// pairs[2i + 1] := second's (2n floats), both ramps advanced as GainRampRender advances them; the
+// factors agree with it bit for bit. n <= 0 does nothing.
+void GainRampRenderPair(GainRamp* first, GainRamp* second, float* pairs, int n);

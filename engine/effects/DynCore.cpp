@@ -340,11 +340,58 @@ void DynCoreGainStage(DynCore* core, const float* const* in, float* const* gated
     core->processedCount.fetch_add(n, std::memory_order_relaxed);
 }
 
-void DynCoreApplyFactors(int numChannels, const float* const* in, const float* gains, const float* rests,
-                         float* const* gated, float* const* residual, uint64_t n)
+void DynCoreApplyFactors(int numChannels, const float* const* in, const float* pairs, float* const* gated,
+                         float* const* residual, uint64_t n)
 {
-    for (int c = 0; c < numChannels; ++c)
-        MulPairInto(in[c], gains, rests, gated[c], residual[c], static_cast<int>(n));
+    const int count = static_cast<int>(n);
+    int i = 0;
+#if defined(__SSE2__)
+    // Four samples at a time: the factor pairs split into four gains and four rests once, for
+    // every channel. Each input vector is loaded before its outputs are stored (in place).
+    if (numChannels == 2)
+    {
+        // The stereo case with both channels spelled out.
+        const float* x0 = in[0];
+        const float* x1 = in[1];
+        float* g0 = gated[0];
+        float* g1 = gated[1];
+        float* r0 = residual[0];
+        float* r1 = residual[1];
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128 p0 = _mm_loadu_ps(pairs + 2 * i);
+            const __m128 p1 = _mm_loadu_ps(pairs + 2 * i + 4);
+            const __m128 gains = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 rests = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 v0 = _mm_loadu_ps(x0 + i);
+            const __m128 v1 = _mm_loadu_ps(x1 + i);
+            _mm_storeu_ps(g0 + i, _mm_mul_ps(gains, v0));
+            _mm_storeu_ps(r0 + i, _mm_mul_ps(rests, v0));
+            _mm_storeu_ps(g1 + i, _mm_mul_ps(gains, v1));
+            _mm_storeu_ps(r1 + i, _mm_mul_ps(rests, v1));
+        }
+    }
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 p0 = _mm_loadu_ps(pairs + 2 * i);
+        const __m128 p1 = _mm_loadu_ps(pairs + 2 * i + 4);
+        const __m128 gains = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 rests = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1));
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const __m128 v = _mm_loadu_ps(in[c] + i);
+            _mm_storeu_ps(gated[c] + i, _mm_mul_ps(gains, v));
+            _mm_storeu_ps(residual[c] + i, _mm_mul_ps(rests, v));
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float v = in[c][i];
+            gated[c][i] = pairs[2 * i] * v;
+            residual[c][i] = pairs[2 * i + 1] * v;
+        }
 }
 
 void DynCoreApplyFactorPair(int numChannels, const float* const* in, float gain, float rest,

@@ -106,10 +106,11 @@ void DynCoreApply(DynCore* core, float* const* channels, uint64_t n);
 // (in place). Audio thread.
 void DynCoreGainStage(DynCore* core, const float* const* in, float* const* gated, float* const* residual,
                       uint64_t n);
-// gated := in x gains and residual := in x rests over n samples of every channel, with gains and
-// rests n factors each (as GainRampRender writes them); gated may be in (in place). Audio thread.
-void DynCoreApplyFactors(int numChannels, const float* const* in, const float* gains, const float* rests,
-                         float* const* gated, float* const* residual, uint64_t n);
+// gated := in x gain and residual := in x rest over n samples of every channel, with the factors of
+// sample i at pairs[2i] (gain) and pairs[2i + 1] (rest), as GainRampRenderPair writes them; gated may
+// be in (in place). Audio thread.
+void DynCoreApplyFactors(int numChannels, const float* const* in, const float* pairs, float* const* gated,
+                         float* const* residual, uint64_t n);
 // gated := in x gain and residual := in x rest over n samples of every channel; gated may be in.
 // Audio thread.
 void DynCoreApplyFactorPair(int numChannels, const float* const* in, float gain, float rest,

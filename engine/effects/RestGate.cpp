@@ -76,7 +76,7 @@ constexpr size_t kFactorChunk = 256;
 
 } // namespace
 
-void DynCoreRenderGate(DynCore* core, float* gains, float* rests, uint64_t n, bool* constant)
+void DynCoreRenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant)
 {
     // Right after a reset the first update runs before any audio.
     if (core->samplesToUpdate == 0)
@@ -90,10 +90,8 @@ void DynCoreRenderGate(DynCore* core, float* gains, float* rests, uint64_t n, bo
         const uint64_t len = left < core->samplesToUpdate ? left : core->samplesToUpdate;
         same = same && core->gainRamp->rampLeft == 0 && core->residualRamp->rampLeft == 0 &&
                SameBits(core->gainRamp->gain, firstGain) && SameBits(core->residualRamp->gain, firstRest);
-        GainRampRender(core->gainRamp, gains, static_cast<int>(len));
-        GainRampRender(core->residualRamp, rests, static_cast<int>(len));
-        gains += len;
-        rests += len;
+        GainRampRenderPair(core->gainRamp, core->residualRamp, pairs, static_cast<int>(len));
+        pairs += 2 * len;
         left -= len;
         core->samplesToUpdate -= len;
         if (core->samplesToUpdate == 0)
@@ -243,8 +241,7 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
         residual[0] = out[numChannels];
         break;
     }
-    alignas(16) float gains[kFactorChunk];
-    alignas(16) float rests[kFactorChunk];
+    alignas(16) float pairs[2 * kFactorChunk]; // gain and rest of each sample
     size_t left = n;
     while (left > 0)
     {
@@ -264,15 +261,15 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
             const float* fed[maxChannels] = {input[0] + done, numChannels > 1 ? input[1] + done : nullptr};
             LevelDetectorBankFeed(bank, fed, piece);
             bool pieceConstant = false;
-            DynCoreRenderGate(core, gains + done, rests + done, piece, &pieceConstant);
-            constant = constant && pieceConstant && SameBits(gains[done], gains[0]) &&
-                       SameBits(rests[done], rests[0]);
+            DynCoreRenderGate(core, pairs + 2 * done, piece, &pieceConstant);
+            constant = constant && pieceConstant && SameBits(pairs[2 * done], pairs[0]) &&
+                       SameBits(pairs[2 * done + 1], pairs[1]);
             done += piece;
         }
         if (constant)
-            DynCoreApplyFactorPair(numChannels, source, gains[0], rests[0], gated, residual, chunk);
+            DynCoreApplyFactorPair(numChannels, source, pairs[0], pairs[1], gated, residual, chunk);
         else
-            DynCoreApplyFactors(numChannels, source, gains, rests, gated, residual, chunk);
+            DynCoreApplyFactors(numChannels, source, pairs, gated, residual, chunk);
         for (int c = 0; c < numChannels; ++c)
         {
             input[c] += chunk;

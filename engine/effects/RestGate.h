@@ -12,12 +12,12 @@
 // the gain every eventInterval updates. Audio thread.
 void DynCoreApplyGate(DynCore* core, const float* const* delayed, float* const* out, uint64_t n);
 
-// The factors DynCoreApplyGate would apply over the next n samples, without applying them: gains
-// and rests (n floats each) := the gain and residual ramps sample by sample, with the control
-// updates and events at the same samples. *constant := whether every factor pair is the same one.
-// The detectors must already hold the samples up to the end of the piece, as for DynCoreApplyGate.
-// Audio thread.
-void DynCoreRenderGate(DynCore* core, float* gains, float* rests, uint64_t n, bool* constant);
+// The factors DynCoreApplyGate would apply over the next n samples, without applying them: pairs
+// (2n floats) := the gain and residual ramps sample by sample (pairs[2i] gain, pairs[2i + 1] rest),
+// with the control updates and events at the same samples. *constant := whether every factor pair is
+// the same one. The detectors must already hold the samples up to the end of the piece, as for
+// DynCoreApplyGate. Audio thread.
+void DynCoreRenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant);
 
 // The restoration chain's gate: a downward expander that detects on its undelayed input
 // and gains the input delayed by the lookahead. Outputs 0..c-1 carry the gated audio,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -174,9 +175,62 @@ TEST(GainRamp, RenderGivesTheFactorsProcessApplies)
             float* out[1] = {b.data()};
             GainRampProcess(&processed, in, out, n);
             for (int i = 0; i < n; ++i)
-                ASSERT_EQ(a[static_cast<size_t>(i)], b[static_cast<size_t>(i)]) << round << " " << n << " " << i;
+                ASSERT_EQ(a[static_cast<size_t>(i)], b[static_cast<size_t>(i)])
+                    << round << " " << n << " " << i;
             ASSERT_EQ(rendered.gain, processed.gain);
             ASSERT_EQ(rendered.rampLeft, processed.rampLeft);
         }
+    }
+}
+
+TEST(GainRamp, RenderPairGivesTheFactorsOfTwoSingleRenders)
+{
+    // A pair of ramps rendered into one interleaved buffer against twins rendered one by one:
+    // both ramping (with different ramp lengths, so one lands first), one ramping, neither, a
+    // -0 gain held; factors and ramp states must agree bit for bit for pieces of every size.
+    GainRamp a, b, singleA, singleB;
+    for (GainRamp* r : {&a, &b, &singleA, &singleB})
+        GainRampInit(r, 1);
+    GainRampSetLength(&a, 72);
+    GainRampSetLength(&singleA, 72);
+    GainRampSetLength(&b, 40);
+    GainRampSetLength(&singleB, 40);
+    struct Aim
+    {
+        float first, second; // targets; NAN leaves that ramp alone
+    };
+    const Aim aims[] = {{0.3f, 0.7f}, {0.3f, 0.1f}, {NAN, 1.0f}, {1.7e-7f, NAN}, {NAN, NAN}, {-0.0f, 0.5f}};
+    std::vector<float> pairs(600), ga(300), gb(300);
+    int round = 0;
+    for (const Aim& aim : aims)
+    {
+        if (aim.first == aim.first)
+        {
+            GainRampSetGain(&a, aim.first, aim.first != 0.0f);
+            GainRampSetGain(&singleA, aim.first, aim.first != 0.0f); // -0 lands at once
+        }
+        if (aim.second == aim.second)
+        {
+            GainRampSetGain(&b, aim.second, true);
+            GainRampSetGain(&singleB, aim.second, true);
+        }
+        for (int n : {1, 50, 3, 7, 300})
+        {
+            GainRampRenderPair(&a, &b, pairs.data(), n);
+            GainRampRender(&singleA, ga.data(), n);
+            GainRampRender(&singleB, gb.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                const size_t k = static_cast<size_t>(i);
+                ASSERT_EQ(std::signbit(pairs[2 * k]), std::signbit(ga[k])) << round << " " << n << " " << i;
+                ASSERT_EQ(pairs[2 * k], ga[k]) << round << " " << n << " " << i;
+                ASSERT_EQ(pairs[2 * k + 1], gb[k]) << round << " " << n << " " << i;
+            }
+            ASSERT_EQ(a.gain, singleA.gain);
+            ASSERT_EQ(a.rampLeft, singleA.rampLeft);
+            ASSERT_EQ(b.gain, singleB.gain);
+            ASSERT_EQ(b.rampLeft, singleB.rampLeft);
+        }
+        ++round;
     }
 }
