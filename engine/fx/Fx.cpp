@@ -86,13 +86,14 @@ void Fx::Process(const float* const* in, float* const* out, size_t n)
 
     if (n == 0)
         return;
+    if (blockSize == 0)
+        blockSize = 1;
+    // A block size lowered below the current position starts a fresh block.
+    if (blockPos >= blockSize)
+        blockPos = 0;
     PiecePointers pointers = CopyPointers(in, out);
-    ClampBlockSize();
-    while (n > 0)
+    for (;;)
     {
-        // A block size lowered below the current position starts a fresh block.
-        if (blockPos >= blockSize)
-            blockPos = 0;
         if (blockPos == 0 && !maxBlockOnly)
             BlockStart();
         const size_t left = blockSize - blockPos;
@@ -100,10 +101,16 @@ void Fx::Process(const float* const* in, float* const* out, size_t n)
         ProcessBlock(pointers.in, pointers.out, piece);
         if (postProcess)
             PostProcess(pointers.in, pointers.out, piece);
-        pointers.Advance(piece);
         blockPos += piece;
         n -= piece;
         if (blockPos >= blockSize || maxBlockOnly)
+            blockPos = 0;
+        if (n == 0)
+            return;
+        // The pointers only move on when another piece follows.
+        pointers.Advance(piece);
+        // The hooks may have lowered the block size below the current position.
+        if (blockPos >= blockSize)
             blockPos = 0;
     }
 }

@@ -94,6 +94,15 @@ void InterpFx::ProcessBlock(const float* const* in, float* const* out, size_t n)
 {
     if (n == 0)
         return;
+    // Nothing ramps or waits: the whole call is steady. In block mode the arrays are already the
+    // private copies Process made, holding exactly the effect's channel count, so they pass on as
+    // they are.
+    if (rampLeft == 0 && commands.count == 0 && blockMode)
+    {
+        ProcessSteady(in, out, n);
+        samplesProcessed += n;
+        return;
+    }
     PiecePointers pointers = CopyPointers(in, out);
 
     while (n > 0)
@@ -121,7 +130,7 @@ void InterpFx::ProcessBlock(const float* const* in, float* const* out, size_t n)
             continue;
         }
         FxCommand c = nullptr;
-        if (PopCommand(&c))
+        if (commands.count > 0 && PopCommand(&c))
         {
             c(this); // exactly one command per pass; it may start a ramp
             continue;
