@@ -6,9 +6,11 @@
 #include "plugin/core/ProductDesc.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/OfflineRender.h"
+#include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -515,4 +517,47 @@ TEST(RestFx, GateKneeAndLookaheadReachTheGateAsListValues)
             c.entry == kRestFxGateKnee ? &fx.GetGate()->kneeParam : &fx.GetGate()->lookaheadParam;
         EXPECT_EQ(target->value, c.expected) << c.entry << " " << c.value;
     }
+}
+
+TEST(RestFx, OutputDoesNotDependOnHowTheStreamIsCutIntoCalls)
+{
+    // Speech through the Fast Gate, with gain and monitor changes taken at two sample positions that
+    // start a call in every split (2560 = 10 blocks of 256, 7680 = 30) and start ramps and queued
+    // commands there; the rest of each split cuts blocks, ramps and control periods anywhere.
+    testsig::SpeechLikeSettings speech;
+    const std::vector<float> left = testsig::SpeechLike(12000, speech);
+    speech.seed += 1;
+    const std::vector<float> right = testsig::SpeechLike(12000, speech);
+    const AudioChannels input = {left, right};
+    const size_t firstChange = 2560, secondChange = 7680;
+    auto render = [&](size_t callSize)
+    {
+        RestFx fx(48000.0f, 2);
+        ApplyFastGate(fx);
+        AudioChannels audio = input;
+        float* pointers[2];
+        size_t pos = 0;
+        auto renderTo = [&](size_t end)
+        {
+            while (pos < end)
+            {
+                const size_t n = std::min(callSize, end - pos);
+                for (int c = 0; c < 2; ++c)
+                    pointers[c] = audio[(size_t)c].data() + pos;
+                fx.Process(pointers, pointers, n);
+                pos += n;
+            }
+        };
+        renderTo(firstChange);
+        SetValue(fx, kRestFxGain, -6.0f);
+        SetValue(fx, kRestFxGateMon, 1.0f);
+        renderTo(secondChange);
+        SetValue(fx, kRestFxGateMon, 0.0f);
+        GateOn(fx)->SetPending(0.0f);
+        renderTo(input[0].size());
+        return audio;
+    };
+    const AudioChannels reference = render(input[0].size()); // one call per stretch
+    for (size_t callSize : {1, 37, 64, 256, 1000})
+        EXPECT_EQ(render(callSize), reference) << "calls of " << callSize;
 }
