@@ -26,7 +26,7 @@ struct TransientDetector;
 struct CrackRemoverBank;
 struct Denoise;
 
-class RestFx : public InterpFx
+class RestFx final : public InterpFx
 {
 public:
     // Builds the complete chain for sampleRate (Hz) and numChannels (1 or 2; other counts become

@@ -23,7 +23,7 @@ void DynCoreRenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant);
 // and gains the input delayed by the lookahead. Outputs 0..c-1 carry the gated audio,
 // outputs c..2c-1 the residual (what the gate takes away). It starts off, passing its
 // input through undelayed and posting silence events until switched on.
-class RestGate : public DynCFx
+class RestGate final : public DynCFx
 {
 public:
     // Builds the gate for 1..2 channels with 2 x channels outputs, no event queue, switched off.

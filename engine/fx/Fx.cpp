@@ -91,6 +91,25 @@ void Fx::Process(const float* const* in, float* const* out, size_t n)
     // A block size lowered below the current position starts a fresh block.
     if (blockPos >= blockSize)
         blockPos = 0;
+    // A call that ends inside the current block is a single piece.
+    if (n <= blockSize - blockPos)
+    {
+        if (blockPos == 0 && !maxBlockOnly)
+            BlockStart();
+        const PiecePointers pointers = CopyPointers(in, out);
+        ProcessBlock(pointers.in, pointers.out, n);
+        if (postProcess)
+            PostProcess(pointers.in, pointers.out, n);
+        blockPos += n;
+        if (blockPos >= blockSize || maxBlockOnly)
+            blockPos = 0;
+        return;
+    }
+    ProcessPieces(in, out, n);
+}
+
+void Fx::ProcessPieces(const float* const* in, float* const* out, size_t n)
+{
     PiecePointers pointers = CopyPointers(in, out);
     for (;;)
     {

@@ -114,6 +114,10 @@ protected:
         }
     };
 
+    // Block mode over a call that crosses the end of the current block: the pieces up to each block
+    // boundary, walking private copies of the pointers; blockSize is at least 1 and blockPos below it.
+    // Audio thread.
+    void ProcessPieces(const float* const* in, float* const* out, size_t n);
     // Clears the list's hint and takes the pending parameter values over in list order; Process calls
     // it when the hint says something may be pending. Audio thread.
     void TakePendingValues();

@@ -23,11 +23,6 @@ void InterpFx::RampEnded() {}
 
 void InterpFx::RampStarting() {}
 
-bool InterpFx::IsIdle()
-{
-    return !(prepared && (rampLeft > 0 || commands.count > 0));
-}
-
 void InterpFx::QueueCommand(FxCommand c)
 {
     if (c == nullptr)

@@ -22,7 +22,7 @@ public:
     // Runs ramps, queued commands and steady processing over n samples. Audio thread.
     void ProcessBlock(const float* const* in, float* const* out, size_t n) override;
     // False while prepared and a ramp runs or a command waits. Audio thread.
-    bool IsIdle() override;
+    bool IsIdle() override { return !(prepared && (rampLeft > 0 || commands.count > 0)); }
 
     // Called by SetRampLength with the new length in samples.
     virtual void RampLengthChanged(size_t n);
