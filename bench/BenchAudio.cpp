@@ -158,6 +158,17 @@ const Audio* BenchSource(double seconds, std::string* what)
     return audio.frames > 0 ? &audio : nullptr;
 }
 
+const Audio* BenchSourceFor(benchmark::State& state, double seconds)
+{
+    std::string what;
+    const Audio* audio = BenchSource(seconds, &what);
+    if (audio == nullptr)
+        state.SkipWithError(("cannot read " + what + " as a float WAV").c_str());
+    else
+        state.SetLabel(what);
+    return audio;
+}
+
 void SetFrameCounters(benchmark::State& state, size_t framesPerIteration, float sampleRate)
 {
     const double total = static_cast<double>(framesPerIteration) * static_cast<double>(state.iterations());

@@ -39,6 +39,10 @@ Audio SyntheticSpeech(size_t frames);
 // else seconds of synthetic speech. *what := a line naming the source. Loaded once per process.
 const Audio* BenchSource(double seconds, std::string* what);
 
+// BenchSource for a running benchmark: labels the benchmark with the source, or skips it with an error
+// when the WAV cannot be read (then returns null).
+const Audio* BenchSourceFor(benchmark::State& state, double seconds);
+
 // Runs process(n) once per host call of callSize frames (the last call may be shorter) over the whole
 // of audio, copying each call's input into left and right (callSize floats each) just before the
 // call, as a host fills its buffers. Nothing else runs per frame, so an instruction count of the pass

@@ -55,13 +55,7 @@ struct CallBuffers
 
 const benchaudio::Audio* Source(benchmark::State& state)
 {
-    std::string what;
-    const benchaudio::Audio* audio = benchaudio::BenchSource(kSyntheticSeconds, &what);
-    if (audio == nullptr)
-        state.SkipWithError(("cannot read " + what + " as a float WAV").c_str());
-    else
-        state.SetLabel(what);
-    return audio;
+    return benchaudio::BenchSourceFor(state, kSyntheticSeconds);
 }
 
 void BM_PlainCopy(benchmark::State& state)

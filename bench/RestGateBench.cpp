@@ -81,13 +81,7 @@ struct Work
 
 const benchaudio::Audio* Source(benchmark::State& state)
 {
-    std::string what;
-    const benchaudio::Audio* audio = benchaudio::BenchSource(kSyntheticSeconds, &what);
-    if (audio == nullptr)
-        state.SkipWithError(("cannot read " + what + " as a float WAV").c_str());
-    else
-        state.SetLabel(what);
-    return audio;
+    return benchaudio::BenchSourceFor(state, kSyntheticSeconds);
 }
 
 void BM_RestGate(benchmark::State& state)
