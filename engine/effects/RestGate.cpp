@@ -176,6 +176,11 @@ void RestGate::ProcessCore(const float* const* in, float* const* out, size_t n)
         ProcessSteadyLookahead(in, out, n);
         return;
     }
+    ProcessPieceByPiece(in, out, n);
+}
+
+void RestGate::ProcessPieceByPiece(const float* const* in, float* const* out, size_t n)
+{
     const float* input[maxChannels];
     float* delayed[maxChannels];
     float* output[2 * maxChannels];

@@ -47,4 +47,7 @@ private:
     // call in one go and the gain stage runs once over each stretch of up to 256 samples, with the
     // same output as the piece-by-piece walk (audio thread).
     void ProcessSteadyLookahead(const float* const* in, float* const* out, size_t n);
+    // ProcessCore while a lookahead line fades or waits for a change: detection, lookahead and gain
+    // stage piece by piece, one control period at a time (audio thread).
+    void ProcessPieceByPiece(const float* const* in, float* const* out, size_t n);
 };

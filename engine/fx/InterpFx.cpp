@@ -98,6 +98,11 @@ void InterpFx::ProcessBlock(const float* const* in, float* const* out, size_t n)
         samplesProcessed += n;
         return;
     }
+    RunPasses(in, out, n);
+}
+
+void InterpFx::RunPasses(const float* const* in, float* const* out, size_t n)
+{
     PiecePointers pointers = CopyPointers(in, out);
 
     while (n > 0)

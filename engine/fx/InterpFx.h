@@ -59,6 +59,9 @@ public:
     size_t samplesProcessed; // samples since construction or the last Reset
 
 private:
+    // ProcessBlock's passes over n > 0 samples: ramped pieces, one queued command per pass between
+    // them, then the steady rest. Audio thread.
+    void RunPasses(const float* const* in, float* const* out, size_t n);
     // RampEnded, no ramp, and every queued command run with interpolation off.
     void FlushRampAndCommands();
 };
