@@ -235,9 +235,12 @@ FxParam* RestFx::GetParam(int index)
 
 void RestFx::RunGate(const float* const* input, float* const* output, size_t n)
 {
-    float* gateOut[4];
+    // The gate's channels, then nulls, as the gate's own copies would hold them.
+    const float* gateIn[maxChannels] = {};
+    float* gateOut[maxChannels] = {};
     for (int c = 0; c < numChannels; ++c)
     {
+        gateIn[c] = input[c];
         gateOut[c] = output[c];
         gateOut[numChannels + c] = gateResidual[c];
     }
@@ -245,7 +248,7 @@ void RestFx::RunGate(const float* const* input, float* const* output, size_t n)
     const bool wasPrepared = gate->IsPrepared();
     const bool onBefore = gate->IsOn();
     const bool idleBefore = gate->IsIdle();
-    gate->Process(input, gateOut, n);
+    gate->ProcessPadded(gateIn, gateOut, n);
     const bool onAfter = gate->IsOn();
     const bool idleAfter = gate->IsIdle();
 

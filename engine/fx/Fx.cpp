@@ -66,6 +66,16 @@ void Fx::SpareHook() {}
 
 void Fx::Process(const float* const* in, float* const* out, size_t n)
 {
+    ProcessCall<false>(in, out, n);
+}
+
+void Fx::ProcessPadded(const float* const* in, float* const* out, size_t n)
+{
+    ProcessCall<true>(in, out, n);
+}
+
+template <bool padded> void Fx::ProcessCall(const float* const* in, float* const* out, size_t n)
+{
     // Nothing handed over since the last scan: no flag can be raised, so the scan is skipped.
     if (FxParamList::MayBePending(&params))
         TakePendingValues();
@@ -96,10 +106,20 @@ void Fx::Process(const float* const* in, float* const* out, size_t n)
     {
         if (blockPos == 0 && !maxBlockOnly)
             BlockStart();
-        const PiecePointers pointers = CopyPointers(in, out);
-        ProcessBlock(pointers.in, pointers.out, n);
-        if (postProcess)
-            PostProcess(pointers.in, pointers.out, n);
+        if (padded)
+        {
+            // The caller's arrays already look like the private copies.
+            ProcessBlock(in, out, n);
+            if (postProcess)
+                PostProcess(in, out, n);
+        }
+        else
+        {
+            const PiecePointers pointers = CopyPointers(in, out);
+            ProcessBlock(pointers.in, pointers.out, n);
+            if (postProcess)
+                PostProcess(pointers.in, pointers.out, n);
+        }
         blockPos += n;
         if (blockPos >= blockSize || maxBlockOnly)
             blockPos = 0;

@@ -52,6 +52,10 @@ public:
     // The entry every owner calls: takes pending parameters over, prepares on the first call, then runs
     // ProcessBlock directly or in block pieces. The caller's pointer arrays are never modified. Audio thread.
     void Process(const float* const* in, float* const* out, size_t n);
+    // As Process, for a caller whose in and out arrays each hold 4 slots: the effect's count of input
+    // (main plus sidechain) and output pointers, then nulls, as Process's private copies would; a call
+    // inside one block then runs on them without copying. Audio thread.
+    void ProcessPadded(const float* const* in, float* const* out, size_t n);
 
     // Sample rate in Hz.
     float GetSampleRate() const { return sampleRate; }
@@ -114,6 +118,8 @@ protected:
         }
     };
 
+    // Process and ProcessPadded: padded says the arrays already hold the private copies' layout.
+    template <bool padded> void ProcessCall(const float* const* in, float* const* out, size_t n);
     // Block mode over a call that crosses the end of the current block: the pieces up to each block
     // boundary, walking private copies of the pointers; blockSize is at least 1 and blockPos below it.
     // Audio thread.
