@@ -56,8 +56,3 @@ int RecordRingPop(RecordRing* ring, FxEvent* out)
     ring->count.fetch_sub(1, std::memory_order_acq_rel);
     return 1;
 }
-
-bool RecordRingIsFull(const RecordRing* ring)
-{
-    return ring->count.load(std::memory_order_acquire) >= ring->capacity;
-}

@@ -24,5 +24,8 @@ void RecordRingDestroy(RecordRing* ring);
 int RecordRingPush(RecordRing* ring, const FxEvent* record);
 // Consumer side: copies the oldest record out and releases its slot; 0 when empty.
 int RecordRingPop(RecordRing* ring, FxEvent* out);
-// Whether the ring holds capacity records (producer side).
-bool RecordRingIsFull(const RecordRing* ring);
+// Whether the ring holds capacity records (producer side). Inline, as every event push asks it.
+inline bool RecordRingIsFull(const RecordRing* ring)
+{
+    return ring->count.load(std::memory_order_acquire) >= ring->capacity;
+}

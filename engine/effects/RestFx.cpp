@@ -238,11 +238,15 @@ void RestFx::RunGate(const float* const* input, float* const* output, size_t n)
     // The gate's channels, then nulls, as the gate's own copies would hold them.
     const float* gateIn[maxChannels] = {};
     float* gateOut[maxChannels] = {};
-    for (int c = 0; c < numChannels; ++c)
+    // One or two channels, set slot by slot (a loop here becomes a library copy).
+    gateIn[0] = input[0];
+    gateOut[0] = output[0];
+    gateOut[numChannels] = gateResidual[0];
+    if (numChannels > 1)
     {
-        gateIn[c] = input[c];
-        gateOut[c] = output[c];
-        gateOut[numChannels + c] = gateResidual[c];
+        gateIn[1] = input[1];
+        gateOut[1] = output[1];
+        gateOut[3] = gateResidual[1];
     }
 
     const bool wasPrepared = gate->IsPrepared();
