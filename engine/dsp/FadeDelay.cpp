@@ -174,6 +174,11 @@ void FadeDelayApplyPending(FadeDelay* line)
     line->pending = false;
 }
 
+namespace
+{
+void ProcessChanging(FadeDelay* line, const float* in, float* out, int n);
+} // namespace
+
 void FadeDelayProcess(FadeDelay* line, const float* in, float* out, int n)
 {
     if (n <= 0)
@@ -187,6 +192,15 @@ void FadeDelayProcess(FadeDelay* line, const float* in, float* out, int n)
             std::memmove(out, in, static_cast<size_t>(n) * sizeof(float));
         return;
     }
+    ProcessChanging(line, in, out, n);
+}
+
+namespace
+{
+// FadeDelayProcess while a change waits or a fade runs: takes the change over, runs the fade, then the
+// steady rest. Kept out of line so the steady call stays short.
+[[gnu::noinline]] void ProcessChanging(FadeDelay* line, const float* in, float* out, int n)
+{
     FadeDelayApplyPending(line);
     size_t remaining = static_cast<size_t>(n);
     if (line->fadeLeft > 0)
@@ -230,3 +244,4 @@ void FadeDelayProcess(FadeDelay* line, const float* in, float* out, int n)
     else if (in != out)
         std::memmove(out, in, remaining * sizeof(float));
 }
+} // namespace
