@@ -294,7 +294,9 @@ void RestFx::ProcessSteady(const float* const* in, float* const* out, size_t n)
         MultiVecCopy(out, in, numChannels, count);
         return;
     }
-    bypassDelayParam.ApplyPending();
+    // The plain flag read that taking a value over starts with, without the call when nothing waits.
+    if (bypassDelayParam.pendingFlag.load(std::memory_order_relaxed) != 0)
+        bypassDelayParam.ApplyPending();
 
     if (!chainOn)
     {
@@ -318,8 +320,11 @@ void RestFx::ProcessSteady(const float* const* in, float* const* out, size_t n)
     }
     // The hum, click and noise sections run here, in that order, once their modules exist.
     if (!clickSectionOn)
-        for (int c = 0; c < numChannels; ++c)
-            EventFifoPush(chainEvents, c, kEventLevel, kSilenceDb);
+    {
+        EventFifoPush(chainEvents, 0, kEventLevel, kSilenceDb);
+        if (numChannels > 1)
+            EventFifoPush(chainEvents, 1, kEventLevel, kSilenceDb);
+    }
     EventFifoAdvance(chainEvents, n);
 
     RunGate(gateInput, out, n);
@@ -363,7 +368,9 @@ void RestFx::ProcessRamping(const float* const* in, float* const* out, size_t n)
         MultiVecCopy(out, in, numChannels, count);
         return;
     }
-    bypassDelayParam.ApplyPending();
+    // The plain flag read that taking a value over starts with, without the call when nothing waits.
+    if (bypassDelayParam.pendingFlag.load(std::memory_order_relaxed) != 0)
+        bypassDelayParam.ApplyPending();
 
     MultiVecCopy(work, in, numChannels, count);
 
