@@ -510,8 +510,15 @@ void LevelDetectorBankFree(LevelDetectorBank* bank)
 void LevelDetectorBankFeed(LevelDetectorBank* bank, const float* const* channels, uint64_t n)
 {
     bank->computed = 0;
+    // LevelDetectorFeed's choice made here, saving a call per channel and piece.
     for (int c = 0; c < bank->numChannels; ++c)
-        LevelDetectorFeed(bank->detectors[c], channels[c], n);
+    {
+        LevelDetector* detector = bank->detectors[c];
+        if (detector->meanSquare != 0)
+            LevelDetectorRms(detector, channels[c], n);
+        else
+            LevelDetectorPeak(detector, channels[c], n);
+    }
     bank->fedCount.fetch_add(n, std::memory_order_relaxed);
 }
 
