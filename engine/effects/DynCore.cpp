@@ -451,11 +451,6 @@ bool DynCoreTakeFresh(DynCore* core)
     return core->processedCount.exchange(0, std::memory_order_relaxed) != 0;
 }
 
-uint64_t DynCoreSamplesToUpdate(const DynCore* core)
-{
-    return core->samplesToUpdate;
-}
-
 void DynCoreSetEventFifo(DynCore* core, EventFifo* events)
 {
     core->events = events;

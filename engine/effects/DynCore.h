@@ -123,8 +123,11 @@ void DynCoreSetRmsMode(DynCore* core);
 void DynCoreReadGainMeter(DynCore* core, float* minDb, float* maxDb);
 // Whether samples went through the gain stage since the last call; clears the count (any thread).
 bool DynCoreTakeFresh(DynCore* core);
-// Samples to the next control update.
-uint64_t DynCoreSamplesToUpdate(const DynCore* core);
+// Samples to the next control update. Inline, as the gate asks it for every piece.
+inline uint64_t DynCoreSamplesToUpdate(const DynCore* core)
+{
+    return core->samplesToUpdate;
+}
 // Attaches the gate's event queue (null detaches).
 void DynCoreSetEventFifo(DynCore* core, EventFifo* events);
 // 20 log10(x) for a gain meter: -1e10 for a value not above 0.

@@ -275,6 +275,10 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
             DynCoreApplyFactorPair(numChannels, source, pairs[0], pairs[1], gated, residual, chunk);
         else
             DynCoreApplyFactors(numChannels, source, pairs, gated, residual, chunk);
+        left -= chunk;
+        if (left == 0)
+            break;
+        // The pointers only move on when another stretch follows.
         for (int c = 0; c < numChannels; ++c)
         {
             input[c] += chunk;
@@ -282,6 +286,5 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
             gated[c] += chunk;
             residual[c] += chunk;
         }
-        left -= chunk;
     }
 }
