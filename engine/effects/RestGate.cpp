@@ -263,7 +263,8 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
             size_t piece = static_cast<size_t>(DynCoreSamplesToUpdate(core));
             piece = piece == 0 ? static_cast<size_t>(controlPeriod) : piece;
             piece = piece < chunk - done ? piece : chunk - done;
-            const float* fed[maxChannels] = {input[0] + done, numChannels > 1 ? input[1] + done : nullptr};
+            // The bank reads its one or two channels; with one, the second slot repeats the first.
+            const float* fed[2] = {input[0] + done, input[numChannels - 1] + done};
             LevelDetectorBankFeed(bank, fed, piece);
             bool pieceConstant = false;
             DynCoreRenderGate(core, pairs + 2 * done, piece, &pieceConstant);

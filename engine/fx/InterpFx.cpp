@@ -94,8 +94,9 @@ void InterpFx::ProcessBlock(const float* const* in, float* const* out, size_t n)
     // they are.
     if (rampLeft == 0 && commands.count == 0 && blockMode)
     {
-        ProcessSteady(in, out, n);
+        // Counted first so the steady call is the last thing done; no hook reads the count.
         samplesProcessed += n;
+        ProcessSteady(in, out, n);
         return;
     }
     RunPasses(in, out, n);
