@@ -72,11 +72,6 @@ void EventFifoPop(EventFifo* fifo, int queue, FxEvent* out, int* count)
     *count = moved;
 }
 
-void EventFifoAdvance(EventFifo* fifo, uint64_t n)
-{
-    fifo->sampleClock += n;
-}
-
 void EventFifoResetClock(EventFifo* fifo)
 {
     fifo->sampleClock = 0;

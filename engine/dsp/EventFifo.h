@@ -28,8 +28,12 @@ void EventFifoPush(EventFifo* fifo, int queue, int type, float value);
 // Moves up to *count records, oldest first, into out (message thread); *count := records moved,
 // 0 for a bad queue index, a *count of 0 or less, or a null out.
 void EventFifoPop(EventFifo* fifo, int queue, FxEvent* out, int* count);
-// Advances the sample clock by n samples (audio thread).
-void EventFifoAdvance(EventFifo* fifo, uint64_t n);
+// Advances the sample clock by n samples (audio thread). Inline, as every call of the chain and its
+// gate advances it.
+inline void EventFifoAdvance(EventFifo* fifo, uint64_t n)
+{
+    fifo->sampleClock += n;
+}
 // Sets the sample clock to 0 (audio thread).
 void EventFifoResetClock(EventFifo* fifo);
 // Event time in seconds for a clock value, computed in double before it is stored as a float.

@@ -78,9 +78,3 @@ void MultiFadeDelayClear(MultiFadeDelay* delay)
     for (int ch = 0; ch < delay->numChannels; ++ch)
         FadeDelayClear(delay->lines[ch]);
 }
-
-void MultiFadeDelayProcess(MultiFadeDelay* delay, const float* const* in, float* const* out, int n)
-{
-    for (int ch = 0; ch < delay->numChannels; ++ch)
-        FadeDelayProcess(delay->lines[ch], in[ch], out[ch], n);
-}

@@ -33,5 +33,10 @@ void MultiFadeDelaySetFadeLength(MultiFadeDelay* delay, size_t n);
 // Zeroes every line's ring.
 void MultiFadeDelayClear(MultiFadeDelay* delay);
 
-// Audio thread. FadeDelayProcess on every channel; in place allowed.
-void MultiFadeDelayProcess(MultiFadeDelay* delay, const float* const* in, float* const* out, int n);
+// Audio thread. FadeDelayProcess on every channel; in place allowed. Inline, so each line's call is
+// made straight from the caller.
+inline void MultiFadeDelayProcess(MultiFadeDelay* delay, const float* const* in, float* const* out, int n)
+{
+    for (int ch = 0; ch < delay->numChannels; ++ch)
+        FadeDelayProcess(delay->lines[ch], in[ch], out[ch], n);
+}

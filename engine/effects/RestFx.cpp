@@ -233,7 +233,7 @@ FxParam* RestFx::GetParam(int index)
 
 // ---- block routines ----
 
-void RestFx::RunGate(const float* const* input, float* const* output, size_t n)
+[[gnu::always_inline]] inline void RestFx::RunGate(const float* const* input, float* const* output, size_t n)
 {
     // The gate's channels, then nulls, as the gate's own copies would hold them.
     const float* gateIn[maxChannels] = {};
