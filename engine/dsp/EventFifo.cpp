@@ -45,13 +45,8 @@ float EventFifoTime(const EventFifo* fifo, uint64_t clock)
     return static_cast<float>(static_cast<double>(clock) / static_cast<double>(fifo->sampleRate));
 }
 
-void EventFifoPush(EventFifo* fifo, int queue, int type, float value)
+void EventFifoPushRecord(EventFifo* fifo, RecordRing* ring, int type, float value)
 {
-    if (queue < 0 || queue >= fifo->numQueues)
-        return;
-    RecordRing* ring = fifo->queues[queue];
-    if (RecordRingIsFull(ring))
-        return;
     const FxEvent event = {EventFifoTime(fifo, fifo->sampleClock), type, value};
     RecordRingPush(ring, &event);
 }

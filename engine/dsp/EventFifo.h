@@ -22,9 +22,21 @@ struct EventFifo
 EventFifo* EventFifoCreate(float sampleRate, int numQueues, int capacity);
 // Frees every ring and the header; null is ignored.
 void EventFifoDestroy(EventFifo* fifo);
+// Stores {clock / rate seconds, type, value} in a queue that has room (audio thread); EventFifoPush's
+// second half.
+void EventFifoPushRecord(EventFifo* fifo, RecordRing* ring, int type, float value);
 // Posts {clock / rate seconds, type, value} to a queue (audio thread); dropped when the queue is
-// full or the index is outside 0..numQueues-1.
-void EventFifoPush(EventFifo* fifo, int queue, int type, float value);
+// full or the index is outside 0..numQueues-1. The checks are inline: with no display reading, every
+// push is dropped.
+inline void EventFifoPush(EventFifo* fifo, int queue, int type, float value)
+{
+    if (queue < 0 || queue >= fifo->numQueues)
+        return;
+    RecordRing* ring = fifo->queues[queue];
+    if (RecordRingIsFull(ring))
+        return;
+    EventFifoPushRecord(fifo, ring, type, value);
+}
 // Moves up to *count records, oldest first, into out (message thread); *count := records moved,
 // 0 for a bad queue index, a *count of 0 or less, or a null out.
 void EventFifoPop(EventFifo* fifo, int queue, FxEvent* out, int* count);
