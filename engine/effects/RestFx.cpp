@@ -36,6 +36,14 @@ float DbToGain(float db)
     return (float)std::pow(10.0, (double)db / 20.0);
 }
 
+// A gain row's callback: the chain's gain ramp `ramp` moves to the row's value in dB (ramped while
+// the chain processes, at once before).
+void SetGainDb(const FxParam* param, void* owner, GainRamp* RestFx::*ramp)
+{
+    RestFx* chain = Chain(owner);
+    GainRampSetGain(chain->*ramp, DbToGain(param->value), chain->IsInterpActive());
+}
+
 // A peak as dB (double precision), -144 for a peak that is not above 0.
 float PeakToDb(float peak)
 {
@@ -592,20 +600,17 @@ void RestFxSetEnable(FxParam*, void* owner)
 
 void RestFxSetGain(FxParam* param, void* owner)
 {
-    RestFx* chain = Chain(owner);
-    GainRampSetGain(chain->outputGain, DbToGain(param->value), chain->IsInterpActive());
+    SetGainDb(param, owner, &RestFx::outputGain);
 }
 
 void RestFxSetMonGain(FxParam* param, void* owner)
 {
-    RestFx* chain = Chain(owner);
-    GainRampSetGain(chain->monitorGain, DbToGain(param->value), chain->IsInterpActive());
+    SetGainDb(param, owner, &RestFx::monitorGain);
 }
 
 void RestFxSetGateMonGain(FxParam* param, void* owner)
 {
-    RestFx* chain = Chain(owner);
-    GainRampSetGain(chain->gateMonGain, DbToGain(param->value), chain->IsInterpActive());
+    SetGainDb(param, owner, &RestFx::gateMonGain);
 }
 
 void RestFxSetMonitorSwitch(FxParam*, void* owner)
@@ -656,26 +661,22 @@ void RestFxSetNoiseSectionEnable(FxParam*, void*) {}
 
 void RestFxSetClickSectionGain(FxParam* param, void* owner)
 {
-    RestFx* chain = Chain(owner);
-    GainRampSetGain(chain->clickSectionGain, DbToGain(param->value), chain->IsInterpActive());
+    SetGainDb(param, owner, &RestFx::clickSectionGain);
 }
 
 void RestFxSetClickSectionMonGain(FxParam* param, void* owner)
 {
-    RestFx* chain = Chain(owner);
-    GainRampSetGain(chain->clickMonGain, DbToGain(param->value), chain->IsInterpActive());
+    SetGainDb(param, owner, &RestFx::clickMonGain);
 }
 
 void RestFxSetNoiseSectionGain(FxParam* param, void* owner)
 {
-    RestFx* chain = Chain(owner);
-    GainRampSetGain(chain->noiseSectionGain, DbToGain(param->value), chain->IsInterpActive());
+    SetGainDb(param, owner, &RestFx::noiseSectionGain);
 }
 
 void RestFxSetNoiseSectionMonGain(FxParam* param, void* owner)
 {
-    RestFx* chain = Chain(owner);
-    GainRampSetGain(chain->noiseMonGain, DbToGain(param->value), chain->IsInterpActive());
+    SetGainDb(param, owner, &RestFx::noiseMonGain);
 }
 
 void RestFxSetClickThresh(FxParam*, void*) {}
