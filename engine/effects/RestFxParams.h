@@ -65,7 +65,7 @@ struct RestFxParamSpec
     FxParamCallback callback;
 };
 
-// The spec of table entry index (0..137); index outside the table gives entry 0.
+// The description of table entry index (0..137); index outside the table gives entry 0.
 const RestFxParamSpec& RestFxParamSpecAt(int index);
 // The table index initialised at registration position k (0..137); k outside gives -1.
 int RestFxRegistrationIndex(int k);
