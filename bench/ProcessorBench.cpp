@@ -64,14 +64,11 @@ struct Rig
     juce::MidiBuffer midi;
 };
 
-const benchaudio::Audio* Source(benchmark::State& state)
+// The input walked through the rig in host blocks, each block run by `block` (the processor's callback
+// or the chain's own entry), beside the plain copy below.
+void RunBlocks(benchmark::State& state, void (Rig::*block)(size_t))
 {
-    return benchaudio::BenchSourceFor(state, kSyntheticSeconds);
-}
-
-void BM_ProcessorProcessBlock(benchmark::State& state)
-{
-    const benchaudio::Audio* audio = Source(state);
+    const benchaudio::Audio* audio = benchaudio::BenchSourceFor(state, kSyntheticSeconds);
     if (audio == nullptr)
         return;
     Rig rig(kBlock);
@@ -79,34 +76,28 @@ void BM_ProcessorProcessBlock(benchmark::State& state)
     for (auto _ : state)
     {
         benchaudio::Deinterleave(*audio, walk.Next(audio->frames, kBlock), kBlock, rig.left(), rig.right());
-        rig.processorBlock(kBlock);
+        (rig.*block)(kBlock);
         benchmark::DoNotOptimize(rig.buffer.getReadPointer(0));
     }
     benchaudio::SetFrameCounters(state, kBlock, static_cast<float>(kRate));
+}
+
+void BM_ProcessorProcessBlock(benchmark::State& state)
+{
+    RunBlocks(state, &Rig::processorBlock);
 }
 BENCHMARK(BM_ProcessorProcessBlock)->Unit(benchmark::kMicrosecond);
 
 void BM_ChainThroughFxProcess(benchmark::State& state)
 {
-    const benchaudio::Audio* audio = Source(state);
-    if (audio == nullptr)
-        return;
-    Rig rig(kBlock);
-    benchaudio::CallWalk walk;
-    for (auto _ : state)
-    {
-        benchaudio::Deinterleave(*audio, walk.Next(audio->frames, kBlock), kBlock, rig.left(), rig.right());
-        rig.chainBlock(kBlock);
-        benchmark::DoNotOptimize(rig.buffer.getReadPointer(0));
-    }
-    benchaudio::SetFrameCounters(state, kBlock, static_cast<float>(kRate));
+    RunBlocks(state, &Rig::chainBlock);
 }
 BENCHMARK(BM_ChainThroughFxProcess)->Unit(benchmark::kMicrosecond);
 
 // The same input copied into the same host buffer and nothing else.
 void BM_PlainCopy(benchmark::State& state)
 {
-    const benchaudio::Audio* audio = Source(state);
+    const benchaudio::Audio* audio = benchaudio::BenchSourceFor(state, kSyntheticSeconds);
     if (audio == nullptr)
         return;
     juce::AudioBuffer<float> buffer(2, static_cast<int>(kBlock));

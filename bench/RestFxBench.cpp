@@ -53,14 +53,9 @@ struct CallBuffers
     explicit CallBuffers(size_t call) : left(call), right(call), channels{left.data(), right.data()} {}
 };
 
-const benchaudio::Audio* Source(benchmark::State& state)
-{
-    return benchaudio::BenchSourceFor(state, kSyntheticSeconds);
-}
-
 void BM_PlainCopy(benchmark::State& state)
 {
-    const benchaudio::Audio* audio = Source(state);
+    const benchaudio::Audio* audio = benchaudio::BenchSourceFor(state, kSyntheticSeconds);
     if (audio == nullptr)
         return;
     const size_t call = static_cast<size_t>(state.range(0));
@@ -78,7 +73,7 @@ void BM_PlainCopy(benchmark::State& state)
 
 void BM_RestFxFastGate(benchmark::State& state)
 {
-    const benchaudio::Audio* audio = Source(state);
+    const benchaudio::Audio* audio = benchaudio::BenchSourceFor(state, kSyntheticSeconds);
     if (audio == nullptr)
         return;
     const size_t call = static_cast<size_t>(state.range(0));

@@ -79,14 +79,9 @@ struct Work
     }
 };
 
-const benchaudio::Audio* Source(benchmark::State& state)
-{
-    return benchaudio::BenchSourceFor(state, kSyntheticSeconds);
-}
-
 void BM_RestGate(benchmark::State& state)
 {
-    const benchaudio::Audio* audio = Source(state);
+    const benchaudio::Audio* audio = benchaudio::BenchSourceFor(state, kSyntheticSeconds);
     if (audio == nullptr)
         return;
     GateRig rig(static_cast<float>(state.range(0)));
@@ -108,7 +103,7 @@ BENCHMARK(BM_RestGate)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 // The same input copied into the same buffers and nothing else: the floor under the gate's figure.
 void BM_PlainCopy(benchmark::State& state)
 {
-    const benchaudio::Audio* audio = Source(state);
+    const benchaudio::Audio* audio = benchaudio::BenchSourceFor(state, kSyntheticSeconds);
     if (audio == nullptr)
         return;
     Work work(kCall);
