@@ -28,58 +28,43 @@ std::vector<float> Noise(size_t n)
     return x;
 }
 
-// Forward transform in the full complex layout (both modules' layout).
-void BM_RealFftForward(benchmark::State& state)
+// Transforms of length state.range(0): forward, then inverse too when roundTrip is set.
+void RunFft(benchmark::State& state, int packed, bool roundTrip)
 {
     const size_t n = static_cast<size_t>(state.range(0));
-    RealFft* fft = RealFftCreate(0, n);
+    RealFft* fft = RealFftCreate(packed, n);
     const std::vector<float> input = Noise(n);
-    std::vector<float> buffer(2 * n);
+    std::vector<float> buffer(packed ? n : 2 * n);
     for (auto _ : state)
     {
         std::copy(input.begin(), input.end(), buffer.begin());
         RealFftForward(fft, buffer.data());
+        if (roundTrip)
+            RealFftInverse(fft, buffer.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
     RealFftDestroy(fft);
+}
+
+// Forward transform in the full complex layout (both modules' layout).
+void BM_RealFftForward(benchmark::State& state)
+{
+    RunFft(state, 0, false);
 }
 BENCHMARK(BM_RealFftForward)->RangeMultiplier(2)->Range(512, 131072);
 
 // Forward then inverse, as the noise reducer runs per hop and channel.
 void BM_RealFftRoundTrip(benchmark::State& state)
 {
-    const size_t n = static_cast<size_t>(state.range(0));
-    RealFft* fft = RealFftCreate(0, n);
-    const std::vector<float> input = Noise(n);
-    std::vector<float> buffer(2 * n);
-    for (auto _ : state)
-    {
-        std::copy(input.begin(), input.end(), buffer.begin());
-        RealFftForward(fft, buffer.data());
-        RealFftInverse(fft, buffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations());
-    RealFftDestroy(fft);
+    RunFft(state, 0, true);
 }
 BENCHMARK(BM_RealFftRoundTrip)->RangeMultiplier(2)->Range(512, 8192);
 
 // The packed layout, for comparison with the complex one.
 void BM_RealFftForwardPacked(benchmark::State& state)
 {
-    const size_t n = static_cast<size_t>(state.range(0));
-    RealFft* fft = RealFftCreate(1, n);
-    const std::vector<float> input = Noise(n);
-    std::vector<float> buffer(n);
-    for (auto _ : state)
-    {
-        std::copy(input.begin(), input.end(), buffer.begin());
-        RealFftForward(fft, buffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations());
-    RealFftDestroy(fft);
+    RunFft(state, 1, false);
 }
 BENCHMARK(BM_RealFftForwardPacked)->Arg(4096)->Arg(32768);
 
