@@ -1,0 +1,186 @@
+#include "engine/dsp/FirFilter.h"
+
+#include "engine/dsp/AllocHooks.h"
+#include "plugin/core/OvLog.h"
+
+#include <cstring>
+
+namespace
+{
+
+size_t ArrayBytes(int capacityOrder)
+{
+    return sizeof(float) * (static_cast<size_t>(capacityOrder) + 1);
+}
+
+// The sum over the history, oldest input first (with b[order]) to the newest (with b[1]): the
+// part of the ring from pos to its end, then the part before pos.
+inline float HistorySum(const float* history, const float* b, int order, int pos)
+{
+    float sum = 0.0f;
+    // history[j] for j >= pos is x[n - order + (j - pos)], weighed by b[order - (j - pos)].
+    for (int j = pos; j < order; ++j)
+        sum += b[order + pos - j] * history[j];
+    // history[j] for j < pos is x[n - pos + j], weighed by b[pos - j].
+    for (int j = 0; j < pos; ++j)
+        sum += b[pos - j] * history[j];
+    return sum;
+}
+
+// Stores x as the newest input.
+inline void Push(FirFilter* filter, float x)
+{
+    filter->history[filter->pos] = x;
+    if (++filter->pos == filter->order)
+        filter->pos = 0;
+}
+
+} // namespace
+
+FirFilter* FirFilterCreate(int order, const float* coefficients)
+{
+    if (order < 0)
+        return nullptr;
+    auto* filter = static_cast<FirFilter*>(MemAllocZeroed(sizeof(FirFilter)));
+    if (filter == nullptr)
+        return nullptr;
+    const size_t bytes = ArrayBytes(order);
+    filter->history = static_cast<float*>(MemAllocZeroed(bytes));
+    filter->coef = static_cast<float*>(MemAllocZeroed(bytes));
+    filter->coefStep = static_cast<float*>(MemAllocZeroed(bytes));
+    filter->scratch = static_cast<float*>(MemAllocZeroed(bytes));
+    if (filter->history == nullptr || filter->coef == nullptr || filter->coefStep == nullptr ||
+        filter->scratch == nullptr)
+    {
+        FirFilterDestroy(filter);
+        return nullptr;
+    }
+    filter->newOrder = order;
+    filter->capacityOrder = order;
+    filter->order = order;
+    filter->rampLeft = 0;
+    filter->pos = 0;
+    if (coefficients != nullptr)
+        std::memcpy(filter->coef, coefficients, ArrayBytes(order));
+    return filter;
+}
+
+void FirFilterSetCoeff(FirFilter* filter, const float* coefficients)
+{
+    if (filter == nullptr || filter->coef == nullptr || coefficients == nullptr)
+    {
+        if (OvLogGetLevel() > OvLogLevelCritical)
+            OvLogError("FirFilter", "FirFilterSetCoeff: f %p b %p order %d", static_cast<void*>(filter),
+                       static_cast<const void*>(coefficients), filter != nullptr ? filter->order : -1);
+        return;
+    }
+    std::memcpy(filter->coef, coefficients, ArrayBytes(filter->order));
+}
+
+void FirFilterProcessFixed(FirFilter* filter, const float* input, float* output, int n)
+{
+    const float* b = filter->coef;
+    const int order = filter->order;
+    if (order == 0)
+    {
+        // One tap: no history to keep.
+        const float b0 = b[0];
+        for (int i = 0; i < n; ++i)
+            output[i] = b0 * input[i];
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = input[i];
+        const float sum = HistorySum(filter->history, b, order, filter->pos);
+        output[i] = sum + b[0] * x;
+        Push(filter, x);
+    }
+}
+
+void FirFilterProcessRamp(FirFilter* filter, const float* input, float* output, int n)
+{
+    float* b = filter->coef;
+    const float* step = filter->coefStep;
+    const int order = filter->order;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = input[i];
+        const float sum = order > 0 ? HistorySum(filter->history, b, order, filter->pos) : 0.0f;
+        output[i] = sum + b[0] * x;
+        for (int k = 0; k <= order; ++k)
+            b[k] += step[k];
+        if (order > 0)
+            Push(filter, x);
+    }
+}
+
+void FirFilterProcess(FirFilter* filter, const float* input, float* output, int n)
+{
+    if (n <= 0)
+        return;
+    if (filter->rampLeft == 0)
+    {
+        FirFilterProcessFixed(filter, input, output, n);
+        return;
+    }
+    const int m = filter->rampLeft < static_cast<uint64_t>(n) ? static_cast<int>(filter->rampLeft) : n;
+    FirFilterProcessRamp(filter, input, output, m);
+    filter->rampLeft -= static_cast<uint64_t>(m);
+    if (filter->rampLeft == 0)
+        FirFilterApplyOrder(filter);
+    if (m < n)
+        FirFilterProcessFixed(filter, input + m, output + m, n - m);
+}
+
+void FirFilterApplyOrder(FirFilter* filter)
+{
+    int newOrder = filter->newOrder;
+    newOrder = newOrder < 0 ? 0 : (newOrder > filter->capacityOrder ? filter->capacityOrder : newOrder);
+    const int order = filter->order;
+    if (newOrder == order)
+        return;
+    // Unroll the ring oldest first.
+    float* s = filter->scratch;
+    const int tail = order - filter->pos;
+    std::memcpy(s, filter->history + filter->pos, sizeof(float) * static_cast<size_t>(tail));
+    std::memcpy(s + tail, filter->history, sizeof(float) * static_cast<size_t>(filter->pos));
+    if (newOrder > order)
+    {
+        const int zeros = newOrder - order;
+        std::memset(filter->history, 0, sizeof(float) * static_cast<size_t>(zeros));
+        std::memcpy(filter->history + zeros, s, sizeof(float) * static_cast<size_t>(order));
+    }
+    else
+    {
+        std::memcpy(filter->history, s + (order - newOrder), sizeof(float) * static_cast<size_t>(newOrder));
+    }
+    filter->order = newOrder;
+    filter->newOrder = newOrder;
+    filter->pos = 0;
+}
+
+void FirFilterClear(FirFilter* filter)
+{
+    std::memset(filter->history, 0, ArrayBytes(filter->order));
+    filter->pos = 0;
+}
+
+void FirFilterFree(FirFilter* filter)
+{
+    if (filter == nullptr)
+        return;
+    MemFree(filter->history);
+    MemFree(filter->coef);
+    MemFree(filter->coefStep);
+    MemFree(filter->scratch);
+    filter->history = filter->coef = filter->coefStep = filter->scratch = nullptr;
+}
+
+void FirFilterDestroy(FirFilter* filter)
+{
+    if (filter == nullptr)
+        return;
+    FirFilterFree(filter);
+    MemFree(filter);
+}

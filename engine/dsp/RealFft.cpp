@@ -1,0 +1,315 @@
+#include "engine/dsp/RealFft.h"
+
+#include "engine/dsp/AllocHooks.h"
+#include "plugin/core/OvLog.h"
+
+#include <fftw3.h>
+
+#include <cstring>
+#include <mutex>
+
+// FFTW's plans run on buffers of their own, aligned as FFTW wants them; every call copies the
+// caller's data in and out, so the caller's alignment never matters.
+struct RealFftPlans
+{
+    fftwf_plan forward;    // r2c: time -> freq
+    fftwf_plan inverse;    // c2r: freq -> time (overwrites freq)
+    float* time;           // N floats
+    fftwf_complex* freq;   // N/2 + 1 complex values
+};
+
+namespace
+{
+
+// FFTW's planner is not thread-safe, and effects are created and destroyed on several threads
+// (a host may build instances in parallel): every plan is made and destroyed under this lock.
+// Before the first plan FFTW is also told to guard its planner itself, so other code in the same
+// process that uses the same FFTW cannot race ours.
+std::mutex& PlannerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool gPlannerMadeThreadSafe = false; // guarded by PlannerMutex
+
+void LockPlanner(std::unique_lock<std::mutex>& lock)
+{
+    lock = std::unique_lock<std::mutex>(PlannerMutex());
+    if (!gPlannerMadeThreadSafe)
+    {
+        fftwf_make_planner_thread_safe();
+        gPlannerMadeThreadSafe = true;
+    }
+}
+
+void DestroyPlans(RealFftPlans* plans)
+{
+    if (plans == nullptr)
+        return;
+    {
+        std::unique_lock<std::mutex> lock;
+        LockPlanner(lock);
+        if (plans->forward != nullptr)
+            fftwf_destroy_plan(plans->forward);
+        if (plans->inverse != nullptr)
+            fftwf_destroy_plan(plans->inverse);
+    }
+    fftwf_free(plans->time);
+    fftwf_free(plans->freq);
+    MemFree(plans);
+}
+
+RealFftPlans* CreatePlans(size_t n)
+{
+    auto* plans = static_cast<RealFftPlans*>(MemAllocZeroed(sizeof(RealFftPlans)));
+    if (plans == nullptr)
+        return nullptr;
+    plans->time = static_cast<float*>(fftwf_malloc(sizeof(float) * n));
+    plans->freq = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * (n / 2 + 1)));
+    if (plans->time == nullptr || plans->freq == nullptr)
+    {
+        DestroyPlans(plans);
+        return nullptr;
+    }
+    std::memset(plans->time, 0, sizeof(float) * n);
+    std::memset(plans->freq, 0, sizeof(fftwf_complex) * (n / 2 + 1));
+    {
+        std::unique_lock<std::mutex> lock;
+        LockPlanner(lock);
+        const int length = static_cast<int>(n);
+        plans->forward = fftwf_plan_dft_r2c_1d(length, plans->time, plans->freq, FFTW_ESTIMATE);
+        plans->inverse = fftwf_plan_dft_c2r_1d(length, plans->freq, plans->time, FFTW_ESTIMATE);
+    }
+    if (plans->forward == nullptr || plans->inverse == nullptr)
+    {
+        DestroyPlans(plans);
+        return nullptr;
+    }
+    return plans;
+}
+
+bool IsPowerOfTwo(size_t n)
+{
+    return n != 0 && (n & (n - 1)) == 0;
+}
+
+// The half-complex spectrum of buffer[0..n-1] into work.
+void ForwardToHalfComplex(RealFft* fft, const float* x)
+{
+    const size_t n = fft->size;
+    float* w = fft->work;
+    if (fft->fft != nullptr)
+    {
+        RealFftPlans* plans = fft->fft;
+        std::memcpy(plans->time, x, sizeof(float) * n);
+        fftwf_execute(plans->forward);
+        const size_t half = n / 2;
+        for (size_t k = 0; k <= half; ++k)
+            w[k] = plans->freq[k][0];
+        for (size_t k = 1; k < half; ++k)
+            w[half + k] = -plans->freq[k][1];
+        return;
+    }
+    switch (n)
+    {
+    case 1:
+        w[0] = x[0];
+        break;
+    case 2:
+        w[0] = x[0] + x[1];
+        w[1] = x[0] - x[1];
+        break;
+    default: // 4
+    {
+        const float even = x[0] + x[2];
+        const float odd = x[1] + x[3];
+        w[0] = even + odd;
+        w[1] = x[0] - x[2];
+        w[2] = even - odd;
+        w[3] = x[1] - x[3];
+        break;
+    }
+    }
+}
+
+// The unscaled inverse of the half-complex spectrum in work, times 1/N, into out[0..n-1].
+void InverseFromHalfComplex(RealFft* fft, float* out)
+{
+    const size_t n = fft->size;
+    const float scale = 1.0f / static_cast<float>(n);
+    const float* w = fft->work;
+    if (fft->fft != nullptr)
+    {
+        RealFftPlans* plans = fft->fft;
+        const size_t half = n / 2;
+        plans->freq[0][0] = w[0];
+        plans->freq[0][1] = 0.0f;
+        for (size_t k = 1; k < half; ++k)
+        {
+            plans->freq[k][0] = w[k];
+            plans->freq[k][1] = -w[half + k];
+        }
+        plans->freq[half][0] = w[half];
+        plans->freq[half][1] = 0.0f;
+        fftwf_execute(plans->inverse);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = plans->time[i] * scale;
+        return;
+    }
+    float x[4];
+    switch (n)
+    {
+    case 1:
+        x[0] = w[0];
+        break;
+    case 2:
+        x[0] = w[0] + w[1];
+        x[1] = w[0] - w[1];
+        break;
+    default: // 4
+    {
+        const float sum = w[0] + w[2];
+        const float diff = w[0] - w[2];
+        x[0] = sum + 2.0f * w[1];
+        x[2] = sum - 2.0f * w[1];
+        x[1] = diff + 2.0f * w[3];
+        x[3] = diff - 2.0f * w[3];
+        break;
+    }
+    }
+    for (size_t i = 0; i < n; ++i)
+        out[i] = x[i] * scale;
+}
+
+} // namespace
+
+RealFft* RealFftCreate(int packed, size_t n)
+{
+    if (!IsPowerOfTwo(n) || n > kRealFftMaxSize)
+    {
+        if (OvLogGetLevel() >= OvLogLevelError)
+            OvLogError("RealFft", "RealFftCreate: size %zu is not a power of two from 1 to %zu", n,
+                       kRealFftMaxSize);
+        return nullptr;
+    }
+    auto* fft = static_cast<RealFft*>(MemAllocZeroed(sizeof(RealFft)));
+    if (fft == nullptr)
+        return nullptr;
+    fft->size = n;
+    fft->packed = packed ? 1 : 0;
+    fft->work = static_cast<float*>(MemAllocZeroed(sizeof(float) * n));
+    if (fft->work == nullptr)
+    {
+        RealFftDestroy(fft);
+        return nullptr;
+    }
+    if (n >= 8)
+    {
+        fft->fft = CreatePlans(n);
+        if (fft->fft == nullptr)
+        {
+            if (OvLogGetLevel() >= OvLogLevelError)
+                OvLogError("RealFft", "RealFftCreate: no transform of size %zu", n);
+            RealFftDestroy(fft);
+            return nullptr;
+        }
+    }
+    return fft;
+}
+
+void RealFftDestroy(RealFft* fft)
+{
+    if (fft == nullptr)
+        return;
+    DestroyPlans(fft->fft);
+    MemFree(fft->work);
+    MemFree(fft);
+}
+
+void RealFftForward(RealFft* fft, float* buffer)
+{
+    ForwardToHalfComplex(fft, buffer);
+    if (fft->packed)
+        RealFftPackFromHalfComplex(fft->work, buffer, fft->size);
+    else
+        RealFftExpandFull(fft->work, buffer, fft->size);
+}
+
+void RealFftInverse(RealFft* fft, float* buffer)
+{
+    if (fft->packed)
+        RealFftPackedToHalfComplex(buffer, fft->work, fft->size);
+    else
+        RealFftComplexToHalfComplex(buffer, fft->work, fft->size);
+    InverseFromHalfComplex(fft, buffer);
+}
+
+void RealFftExpandFull(const float* halfComplex, float* out, size_t n)
+{
+    const size_t half = n / 2;
+    out[0] = halfComplex[0];
+    out[1] = 0.0f;
+    for (size_t k = 1; k < half; ++k)
+    {
+        const float re = halfComplex[k];
+        const float im = -halfComplex[half + k];
+        out[2 * k] = re;
+        out[2 * k + 1] = im;
+        out[2 * (n - k)] = re;
+        out[2 * (n - k) + 1] = -im;
+    }
+    if (n >= 2)
+    {
+        out[2 * half] = halfComplex[half];
+        out[2 * half + 1] = 0.0f;
+    }
+}
+
+void RealFftPackedToHalfComplex(const float* packed, float* halfComplex, size_t n)
+{
+    const size_t half = n / 2;
+    halfComplex[0] = packed[0];
+    for (size_t k = 1; k < half; ++k)
+    {
+        halfComplex[k] = packed[2 * k];
+        halfComplex[half + k] = -packed[2 * k + 1];
+    }
+    // At n = 1 the buffer holds X[0] alone: there is no Nyquist term to read.
+    if (n >= 2)
+        halfComplex[half] = packed[1];
+}
+
+void RealFftComplexToHalfComplex(const float* complex, float* halfComplex, size_t n)
+{
+    const size_t half = n / 2;
+    halfComplex[0] = complex[0];
+    for (size_t k = 1; k < half; ++k)
+    {
+        halfComplex[k] = complex[2 * k];
+        halfComplex[half + k] = -complex[2 * k + 1];
+    }
+    if (n >= 2)
+        halfComplex[half] = complex[2 * half];
+}
+
+void RealFftPackFromHalfComplex(const float* halfComplex, float* packed, size_t n)
+{
+    const size_t half = n / 2;
+    packed[0] = halfComplex[0];
+    if (n >= 2)
+        packed[1] = halfComplex[half];
+    for (size_t k = 1; k < half; ++k)
+    {
+        packed[2 * k] = halfComplex[k];
+        packed[2 * k + 1] = -halfComplex[half + k];
+    }
+}
+
+int CeilLog2(size_t n)
+{
+    int bits = 0;
+    for (size_t v = n > 0 ? n - 1 : 0; v != 0; v >>= 1)
+        ++bits;
+    return bits;
+}
