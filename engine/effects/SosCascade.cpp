@@ -1,0 +1,182 @@
+#include "engine/effects/SosCascade.h"
+
+#include "engine/dsp/AllocHooks.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+size_t StateBytes(const SosCascade* cascade)
+{
+    return sizeof(double) * 2 * static_cast<size_t>(cascade->maxSections);
+}
+
+// One channel through `sections` sections; the section count is a template argument so the
+// per-sample section loop unrolls and the states stay in registers.
+template <int sections>
+void FilterChannel(const double* coefs, double* state, double gain, const float* in, float* out, int n)
+{
+    double w1[sections], w2[sections];
+    for (int s = 0; s < sections; ++s)
+    {
+        w1[s] = state[2 * s];
+        w2[s] = state[2 * s + 1];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        double x = static_cast<double>(in[i]);
+        for (int s = 0; s < sections; ++s)
+        {
+            const double* c = coefs + 4 * s;
+            const double w = x - c[2] * w1[s] - c[3] * w2[s];
+            x = w + c[0] * w1[s] + c[1] * w2[s];
+            w2[s] = w1[s];
+            w1[s] = w;
+        }
+        out[i] = static_cast<float>(x * gain);
+    }
+    for (int s = 0; s < sections; ++s)
+    {
+        state[2 * s] = w1[s];
+        state[2 * s + 1] = w2[s];
+    }
+}
+
+// Any section count: the fixed counts in turn, so a cascade longer than 5 runs in pieces.
+void FilterChannelAny(const double* coefs, double* state, int sections, double gain, const float* in, float* out,
+                      int n)
+{
+    switch (sections)
+    {
+    case 0:
+        for (int i = 0; i < n; ++i)
+            out[i] = static_cast<float>(static_cast<double>(in[i]) * gain);
+        return;
+    case 1:
+        FilterChannel<1>(coefs, state, gain, in, out, n);
+        return;
+    case 2:
+        FilterChannel<2>(coefs, state, gain, in, out, n);
+        return;
+    case 3:
+        FilterChannel<3>(coefs, state, gain, in, out, n);
+        return;
+    case 4:
+        FilterChannel<4>(coefs, state, gain, in, out, n);
+        return;
+    case 5:
+        FilterChannel<5>(coefs, state, gain, in, out, n);
+        return;
+    default:
+        // More than five sections: the first five at unit gain (rounded to float between the
+        // pieces), then the rest.
+        FilterChannel<5>(coefs, state, 1.0, in, out, n);
+        FilterChannelAny(coefs + 20, state + 10, sections - 5, gain, out, out, n);
+        return;
+    }
+}
+
+} // namespace
+
+SosCascade* SosCascadeCreate(int numChannels, int maxSections)
+{
+    auto* cascade = static_cast<SosCascade*>(MemAlloc(sizeof(SosCascade)));
+    if (cascade == nullptr)
+        return nullptr;
+    if (!SosCascadeInit(cascade, numChannels, maxSections))
+    {
+        MemFree(cascade);
+        return nullptr;
+    }
+    return cascade;
+}
+
+bool SosCascadeInit(SosCascade* cascade, int numChannels, int maxSections)
+{
+    std::memset(static_cast<void*>(cascade), 0, sizeof(SosCascade));
+    cascade->numChannels = std::clamp(numChannels, 1, kSosCascadeMaxChannels);
+    cascade->maxSections = std::max(maxSections, 1);
+    cascade->activeSections = cascade->maxSections;
+    cascade->gain = 0.0;
+    cascade->coefs = static_cast<double*>(MemAllocZeroed(sizeof(double) * 4 * (size_t)cascade->maxSections));
+    bool ok = cascade->coefs != nullptr;
+    for (int c = 0; c < cascade->numChannels; ++c)
+    {
+        cascade->states[c] = static_cast<double*>(MemAllocZeroed(StateBytes(cascade)));
+        ok = ok && cascade->states[c] != nullptr;
+    }
+    if (!ok)
+        SosCascadeFree(cascade);
+    return ok;
+}
+
+void SosCascadeDestroy(SosCascade* cascade)
+{
+    if (cascade == nullptr)
+        return;
+    SosCascadeFree(cascade);
+    MemFree(cascade);
+}
+
+void SosCascadeFree(SosCascade* cascade)
+{
+    MemFree(cascade->coefs);
+    cascade->coefs = nullptr;
+    for (double*& state : cascade->states)
+    {
+        MemFree(state);
+        state = nullptr;
+    }
+}
+
+void SosCascadeLoad(SosCascade* cascade, const SosCoefSet* set)
+{
+    cascade->activeSections = std::clamp(set->numSections, 0, cascade->maxSections);
+    for (int s = 0; s < cascade->activeSections; ++s)
+    {
+        double* c = cascade->coefs + 4 * s;
+        c[0] = set->num[s][0];
+        c[1] = set->num[s][1];
+        c[2] = set->den[s][0];
+        c[3] = set->den[s][1];
+    }
+    cascade->gain = set->gain;
+    SosCascadeClear(cascade);
+}
+
+void SosCascadeLoadAlt(SosCascade* cascade, const SosCoefSetSingle* set)
+{
+    cascade->activeSections = std::clamp(set->numSections, 0, std::min(cascade->maxSections, 1));
+    for (int s = 0; s < cascade->activeSections; ++s)
+    {
+        double* c = cascade->coefs + 4 * s;
+        c[0] = set->num[s][0];
+        c[1] = set->num[s][1];
+        c[2] = set->den[s][0];
+        c[3] = set->den[s][1];
+    }
+    cascade->gain = set->gain;
+    SosCascadeClear(cascade);
+}
+
+void SosCascadeSetSections(SosCascade* cascade, int n)
+{
+    cascade->activeSections = std::clamp(n, 0, cascade->maxSections);
+}
+
+void SosCascadeClear(SosCascade* cascade)
+{
+    for (int c = 0; c < cascade->numChannels; ++c)
+        std::memset(cascade->states[c], 0, StateBytes(cascade));
+}
+
+void SosCascadeProcess(SosCascade* cascade, const float* const* in, float* const* out, int n)
+{
+    if (n <= 0)
+        return;
+    for (int c = 0; c < cascade->numChannels; ++c)
+        FilterChannelAny(cascade->coefs, cascade->states[c], cascade->activeSections, cascade->gain, in[c], out[c],
+                         n);
+}
