@@ -61,6 +61,8 @@ TEST(DeBuzzFx, PeriodAndRingFollowSampleRateAndFrequency)
         EXPECT_EQ(fx.period, c.period) << c.sampleRate << " " << c.freq;
         EXPECT_EQ(fx.maxPeriod, c.maxPeriod) << c.sampleRate;
         EXPECT_EQ(fx.ringSize, c.ringSize) << c.sampleRate;
+        // Before playback the coefficients follow the new period at once.
+        ExpectCoefsEqual(fx, fx.ComputeCoefs());
     }
 }
 
