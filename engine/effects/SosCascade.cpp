@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -42,6 +46,90 @@ void FilterChannel(const double* coefs, double* state, double gain, const float*
         state[2 * s] = w1[s];
         state[2 * s + 1] = w2[s];
     }
+}
+
+#if defined(__SSE2__)
+// Two channels at once, one per lane of a pair of doubles: the same operations in the same order as
+// FilterChannel, so each channel's samples come out bit for bit as they would alone.
+template <int sections>
+void FilterPair(const double* coefs, double* stateL, double* stateR, double gain, const float* inL, const float* inR,
+                float* outL, float* outR, int n)
+{
+    __m128d w1[sections], w2[sections], b1[sections], b2[sections], a1[sections], a2[sections];
+    for (int s = 0; s < sections; ++s)
+    {
+        w1[s] = _mm_set_pd(stateR[2 * s], stateL[2 * s]);
+        w2[s] = _mm_set_pd(stateR[2 * s + 1], stateL[2 * s + 1]);
+        b1[s] = _mm_set1_pd(coefs[4 * s]);
+        b2[s] = _mm_set1_pd(coefs[4 * s + 1]);
+        a1[s] = _mm_set1_pd(coefs[4 * s + 2]);
+        a2[s] = _mm_set1_pd(coefs[4 * s + 3]);
+    }
+    const __m128d g = _mm_set1_pd(gain);
+    for (int i = 0; i < n; ++i)
+    {
+        __m128d x = _mm_set_pd(static_cast<double>(inR[i]), static_cast<double>(inL[i]));
+        for (int s = 0; s < sections; ++s)
+        {
+            const __m128d w = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(a1[s], w1[s])), _mm_mul_pd(a2[s], w2[s]));
+            x = _mm_add_pd(_mm_add_pd(w, _mm_mul_pd(b1[s], w1[s])), _mm_mul_pd(b2[s], w2[s]));
+            w2[s] = w1[s];
+            w1[s] = w;
+        }
+        const __m128 y = _mm_cvtpd_ps(_mm_mul_pd(x, g));
+        outL[i] = _mm_cvtss_f32(y);
+        outR[i] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 1));
+    }
+    for (int s = 0; s < sections; ++s)
+    {
+        _mm_storel_pd(&stateL[2 * s], w1[s]);
+        _mm_storeh_pd(&stateR[2 * s], w1[s]);
+        _mm_storel_pd(&stateL[2 * s + 1], w2[s]);
+        _mm_storeh_pd(&stateR[2 * s + 1], w2[s]);
+    }
+}
+
+// A pair of channels with 1 to 5 sections; false for other counts (the caller runs them one by one).
+bool FilterPairAny(const double* coefs, double* stateL, double* stateR, int sections, double gain,
+                   const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    switch (sections)
+    {
+    case 1:
+        FilterPair<1>(coefs, stateL, stateR, gain, inL, inR, outL, outR, n);
+        return true;
+    case 2:
+        FilterPair<2>(coefs, stateL, stateR, gain, inL, inR, outL, outR, n);
+        return true;
+    case 3:
+        FilterPair<3>(coefs, stateL, stateR, gain, inL, inR, outL, outR, n);
+        return true;
+    case 4:
+        FilterPair<4>(coefs, stateL, stateR, gain, inL, inR, outL, outR, n);
+        return true;
+    case 5:
+        FilterPair<5>(coefs, stateL, stateR, gain, inL, inR, outL, outR, n);
+        return true;
+    default:
+        return false;
+    }
+}
+#endif
+
+// Copies a set's sections (at most the cascade's) and gain, and zeroes the states.
+template <typename Set> void LoadSet(SosCascade* cascade, const Set* set, int most)
+{
+    cascade->activeSections = std::clamp(set->numSections, 0, most);
+    for (int s = 0; s < cascade->activeSections; ++s)
+    {
+        double* c = cascade->coefs + 4 * s;
+        c[0] = set->num[s][0];
+        c[1] = set->num[s][1];
+        c[2] = set->den[s][0];
+        c[3] = set->den[s][1];
+    }
+    cascade->gain = set->gain;
+    SosCascadeClear(cascade);
 }
 
 // Any section count: the fixed counts in turn, so a cascade longer than 5 runs in pieces.
@@ -133,32 +221,12 @@ void SosCascadeFree(SosCascade* cascade)
 
 void SosCascadeLoad(SosCascade* cascade, const SosCoefSet* set)
 {
-    cascade->activeSections = std::clamp(set->numSections, 0, cascade->maxSections);
-    for (int s = 0; s < cascade->activeSections; ++s)
-    {
-        double* c = cascade->coefs + 4 * s;
-        c[0] = set->num[s][0];
-        c[1] = set->num[s][1];
-        c[2] = set->den[s][0];
-        c[3] = set->den[s][1];
-    }
-    cascade->gain = set->gain;
-    SosCascadeClear(cascade);
+    LoadSet(cascade, set, cascade->maxSections);
 }
 
 void SosCascadeLoadAlt(SosCascade* cascade, const SosCoefSetSingle* set)
 {
-    cascade->activeSections = std::clamp(set->numSections, 0, std::min(cascade->maxSections, 1));
-    for (int s = 0; s < cascade->activeSections; ++s)
-    {
-        double* c = cascade->coefs + 4 * s;
-        c[0] = set->num[s][0];
-        c[1] = set->num[s][1];
-        c[2] = set->den[s][0];
-        c[3] = set->den[s][1];
-    }
-    cascade->gain = set->gain;
-    SosCascadeClear(cascade);
+    LoadSet(cascade, set, std::min(cascade->maxSections, 1));
 }
 
 void SosCascadeSetSections(SosCascade* cascade, int n)
@@ -176,7 +244,14 @@ void SosCascadeProcess(SosCascade* cascade, const float* const* in, float* const
 {
     if (n <= 0)
         return;
-    for (int c = 0; c < cascade->numChannels; ++c)
+    int c = 0;
+#if defined(__SSE2__)
+    for (; c + 1 < cascade->numChannels; c += 2)
+        if (!FilterPairAny(cascade->coefs, cascade->states[c], cascade->states[c + 1], cascade->activeSections,
+                           cascade->gain, in[c], in[c + 1], out[c], out[c + 1], n))
+            break;
+#endif
+    for (; c < cascade->numChannels; ++c)
         FilterChannelAny(cascade->coefs, cascade->states[c], cascade->activeSections, cascade->gain, in[c], out[c],
                          n);
 }

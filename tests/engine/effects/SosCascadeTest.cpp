@@ -71,6 +71,39 @@ TEST(SosCascade, RunsTheSectionsInSeriesWhateverTheCallSizes)
     SosCascadeDestroy(cascade);
 }
 
+TEST(SosCascade, EveryChannelIsFilteredAsIfAlone)
+{
+    // Channels are run in pairs where they can: three channels (a pair and one alone) with sets of
+    // 3, 4 and 5 sections must each give the channel's own reference.
+    for (int k : {0, 20, 140})
+    {
+        const SosCoefSet& set = BandLimitDesigns[0].table.highpass[k];
+        SosCascade* cascade = SosCascadeCreate(3, 5);
+        ASSERT_NE(cascade, nullptr);
+        SosCascadeLoad(cascade, &set);
+        std::vector<float> x[3], y[3];
+        const float* in[3];
+        float* out[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            x[c] = testsig::Noise(2000, 0.5f, 50u + (uint32_t)c);
+            y[c].assign(2000, 0.0f);
+            in[c] = x[c].data();
+            out[c] = y[c].data();
+        }
+        SosCascadeProcess(cascade, in, out, 700);
+        for (int c = 0; c < 3; ++c)
+        {
+            in[c] += 700;
+            out[c] += 700;
+        }
+        SosCascadeProcess(cascade, in, out, 1300);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(y[c], Reference(set, x[c])) << k << " " << c;
+        SosCascadeDestroy(cascade);
+    }
+}
+
 TEST(SosCascade, SectionCountsStayWithinTheAllocation)
 {
     SosCascade* cascade = SosCascadeCreate(1, 3);
