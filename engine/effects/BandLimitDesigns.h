@@ -14,10 +14,10 @@ constexpr int kSosMaxSections = 5;
 // y = w + b1 w1 + b2 w2; the sections run in series and the last output is multiplied by gain.
 struct SosCoefSet
 {
-    int numSections;                  // 1..kSosMaxSections
-    double num[kSosMaxSections][2];   // (b1, b2) per section
-    double den[kSosMaxSections][2];   // (a1, a2) per section
-    double gain;                      // linear, applied after the last section
+    int numSections;                // 1..kSosMaxSections
+    double num[kSosMaxSections][2]; // (b1, b2) per section
+    double den[kSosMaxSections][2]; // (a1, a2) per section
+    double gain;                    // linear, applied after the last section
 };
 
 // A set of one section in single precision: the pass-through that stands for a switched-off filter.

@@ -92,8 +92,8 @@ void BandLimitFilterFree(BandLimitFilter* filter)
 void BandLimitFilterSetLowpassFreq(BandLimitFilter* filter, float freq, bool interpolate)
 {
     filter->lowpassFreq = freq;
-    SetFreq(filter, filter->lowpass, FirstTable(filter)->lowpass, filter->lowpassOn, freq, &filter->lowpassIndex,
-            interpolate);
+    SetFreq(filter, filter->lowpass, FirstTable(filter)->lowpass, filter->lowpassOn, freq,
+            &filter->lowpassIndex, interpolate);
 }
 
 void BandLimitFilterSetHighpassFreq(BandLimitFilter* filter, float freq, bool interpolate)

@@ -10,17 +10,17 @@
 
 struct BandLimitFilter
 {
-    float sampleRate;         // Hz
-    int numChannels;          // 1..8
-    const SosDesign* tables;  // the designs; the first one supplies the sets
-    float lowpassFreq;        // Hz, as last set
-    int lowpassIndex;         // tabulated cutoff in use (-1 after a reload until set again)
-    int lowpassOn;            // 1 while the low-pass is switched on
-    float highpassFreq;       // Hz, as last set
-    int highpassIndex;        // tabulated cutoff in use
-    int highpassOn;           // 1 while the high-pass is switched on
-    SosCrossfader* lowpass;   // owned
-    SosCrossfader* highpass;  // owned
+    float sampleRate;        // Hz
+    int numChannels;         // 1..8
+    const SosDesign* tables; // the designs; the first one supplies the sets
+    float lowpassFreq;       // Hz, as last set
+    int lowpassIndex;        // tabulated cutoff in use (-1 after a reload until set again)
+    int lowpassOn;           // 1 while the low-pass is switched on
+    float highpassFreq;      // Hz, as last set
+    int highpassIndex;       // tabulated cutoff in use
+    int highpassOn;          // 1 while the high-pass is switched on
+    SosCrossfader* lowpass;  // owned
+    SosCrossfader* highpass; // owned
 };
 
 // Allocates a band limiter of numChannels (clamped to 1..8) at sampleRate (Hz), both sections off

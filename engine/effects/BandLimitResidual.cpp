@@ -68,8 +68,8 @@ bool BandLimitResidualInit(BandLimitResidual* residual, int numChannels, float s
     residual->highpass = SosCrossfaderCreate(residual->numChannels, BandLimitMaxSections());
     residual->lowpassGain = GainRampCreate(residual->numChannels);
     residual->highpassGain = GainRampCreate(residual->numChannels);
-    bool ok = residual->lowpass != nullptr && residual->highpass != nullptr && residual->lowpassGain != nullptr &&
-              residual->highpassGain != nullptr;
+    bool ok = residual->lowpass != nullptr && residual->highpass != nullptr &&
+              residual->lowpassGain != nullptr && residual->highpassGain != nullptr;
     for (int c = 0; c < residual->numChannels; ++c)
     {
         residual->own[c] = static_cast<float*>(MemAllocZeroed(sizeof(float) * kBandLimitResidualChunk));
@@ -116,7 +116,8 @@ void BandLimitResidualFree(BandLimitResidual* residual)
 void BandLimitResidualSetLowpassOn(BandLimitResidual* residual, bool on, bool interpolate)
 {
     residual->lowpassOn = on ? 1 : 0;
-    SetHalfOn(residual->lowpass, residual->lowpassGain, Table()->lowpass, residual->lowpassIndex, on, interpolate);
+    SetHalfOn(residual->lowpass, residual->lowpassGain, Table()->lowpass, residual->lowpassIndex, on,
+              interpolate);
 }
 
 void BandLimitResidualSetHighpassOn(BandLimitResidual* residual, bool on, bool interpolate)
@@ -128,8 +129,8 @@ void BandLimitResidualSetHighpassOn(BandLimitResidual* residual, bool on, bool i
 
 void BandLimitResidualSetLowpassFreq(BandLimitResidual* residual, float freq, bool interpolate)
 {
-    SetHalfFreq(residual, residual->lowpass, Table()->lowpass, residual->lowpassOn, freq, &residual->lowpassIndex,
-                interpolate);
+    SetHalfFreq(residual, residual->lowpass, Table()->lowpass, residual->lowpassOn, freq,
+                &residual->lowpassIndex, interpolate);
 }
 
 void BandLimitResidualSetHighpassFreq(BandLimitResidual* residual, float freq, bool interpolate)

@@ -15,17 +15,17 @@ constexpr int kBandLimitResidualChunk = 512;
 
 struct BandLimitResidual
 {
-    float sampleRate;                            // Hz
-    int numChannels;                             // 1..2
-    int lowpassIndex;                            // tabulated cutoff of the low-pass half
-    int lowpassOn;                               // 1 while the low-pass half is on
-    int highpassIndex;                           // tabulated cutoff of the high-pass half
-    int highpassOn;                              // 1 while the high-pass half is on
-    SosCrossfader* lowpass;                      // owned
-    SosCrossfader* highpass;                     // owned
-    GainRamp* lowpassGain;                       // owned, 0 while the half is off, 128-sample ramps
-    GainRamp* highpassGain;                      // owned
-    float* own[kBandLimitResidualMaxChannels];   // per channel kBandLimitResidualChunk floats, owned
+    float sampleRate;                          // Hz
+    int numChannels;                           // 1..2
+    int lowpassIndex;                          // tabulated cutoff of the low-pass half
+    int lowpassOn;                             // 1 while the low-pass half is on
+    int highpassIndex;                         // tabulated cutoff of the high-pass half
+    int highpassOn;                            // 1 while the high-pass half is on
+    SosCrossfader* lowpass;                    // owned
+    SosCrossfader* highpass;                   // owned
+    GainRamp* lowpassGain;                     // owned, 0 while the half is off, 128-sample ramps
+    GainRamp* highpassGain;                    // owned
+    float* own[kBandLimitResidualMaxChannels]; // per channel kBandLimitResidualChunk floats, owned
 };
 
 // Allocates a residual of numChannels (clamped to 1..2) at sampleRate (Hz): both halves off with

@@ -54,8 +54,8 @@ void SetWidth(FxParam*, void* owner)
 // `ramping` the three coefficients step after every sample. Returns the positions reached through
 // the references only for the caller to store once.
 template <bool ramping>
-void CombChannel(const float* in, float* out, float* ring, int mask, int& readIndex, int& writeIndex, size_t n,
-                 DeBuzzFx::Coefs& c, const DeBuzzFx::Coefs& step)
+void CombChannel(const float* in, float* out, float* ring, int mask, int& readIndex, int& writeIndex,
+                 size_t n, DeBuzzFx::Coefs& c, const DeBuzzFx::Coefs& step)
 {
     int r = readIndex, w = writeIndex;
     float fb = c.feedback, tap = c.tapGain, scale = c.outScale;
@@ -92,7 +92,8 @@ int DeBuzzPeriod(float sampleRate, float frequency)
 float CombFeedback(float width, float sampleRate, int power)
 {
     const float halfWidth = width * 0.5f;
-    const double w = static_cast<double>(halfWidth) * 2.0 * 3.14159265358979323846 / static_cast<double>(sampleRate);
+    const double w =
+        static_cast<double>(halfWidth) * 2.0 * 3.14159265358979323846 / static_cast<double>(sampleRate);
     const double p = (2.0 - std::sqrt(4.0 - 4.0 * (2.0 * std::cos(w) - 1.0))) / 2.0;
     return static_cast<float>(std::pow(p, static_cast<double>(power)));
 }
@@ -101,9 +102,9 @@ DeBuzzFx::DeBuzzFx(float sampleRate, int channels, int combMode)
     : InterpFx(sampleRate, channels < 1 ? 1 : (channels > maxChannels ? maxChannels : channels),
                channels < 1 ? 1 : (channels > maxChannels ? maxChannels : channels), "DeBuzzFx"),
       period(1), maxPeriod(1), rings{}, ringSize(1), ringMask(0), writeIndex(0), readIndex(0),
-      mode(combMode == ModeRemove ? ModeRemove : ModeExtract), bypassed(0), numChannels(numInputs), valid(false),
-      feedback(0.0f), feedbackStep(0.0f), targetFeedback(0.0f), tapGain(0.0f), tapGainStep(0.0f),
-      targetTapGain(0.0f), outScale(mode == ModeRemove ? 1.0f : 0.0f), outScaleStep(0.0f),
+      mode(combMode == ModeRemove ? ModeRemove : ModeExtract), bypassed(0), numChannels(numInputs),
+      valid(false), feedback(0.0f), feedbackStep(0.0f), targetFeedback(0.0f), tapGain(0.0f),
+      tapGainStep(0.0f), targetTapGain(0.0f), outScale(mode == ModeRemove ? 1.0f : 0.0f), outScaleStep(0.0f),
       targetOutScale(outScale)
 {
     // The ring holds the longest period the frequency range gives, rounded as every period is, so

@@ -69,29 +69,29 @@ public:
     // A parameter by its index in the list, null outside 0..NumParams-1.
     FxParam* GetParam(int index);
 
-    int period;                 // comb delay in samples
-    int maxPeriod;              // the period of the lowest frequency (20 Hz)
-    float* rings[maxChannels];  // one ring per channel, ringSize floats each, owned
-    int ringSize;               // the smallest power of two not below maxPeriod
-    int ringMask;               // ringSize - 1
-    int writeIndex;             // ring position written by the next sample
-    int readIndex;              // ring position read by the next sample: writeIndex - period, masked
-    int mode;                   // ModeRemove or ModeExtract
-    int bypassed;               // 1 while the bypass is in effect (the comb does not run)
-    int numChannels;            // channels processed
-    bool valid;                 // every allocation succeeded
-    float feedback;             // feedback coefficient of the delayed ring value
-    float feedbackStep;         // per-sample increment during a ramp
-    float targetFeedback;       // feedback at the end of the running ramp
-    float tapGain;              // output coefficient of the delayed ring value
-    float tapGainStep;          // per-sample increment during a ramp
-    float targetTapGain;        // tapGain at the end of the running ramp
-    float outScale;             // output gain
-    float outScaleStep;         // per-sample increment during a ramp
-    float targetOutScale;       // outScale at the end of the running ramp
-    FxParam bypassParam;        // 0 or 1, not applied at construction
-    FxParam freqParam;          // Hz, 20..200
-    FxParam widthParam;         // Hz, 1..100
+    int period;                // comb delay in samples
+    int maxPeriod;             // the period of the lowest frequency (20 Hz)
+    float* rings[maxChannels]; // one ring per channel, ringSize floats each, owned
+    int ringSize;              // the smallest power of two not below maxPeriod
+    int ringMask;              // ringSize - 1
+    int writeIndex;            // ring position written by the next sample
+    int readIndex;             // ring position read by the next sample: writeIndex - period, masked
+    int mode;                  // ModeRemove or ModeExtract
+    int bypassed;              // 1 while the bypass is in effect (the comb does not run)
+    int numChannels;           // channels processed
+    bool valid;                // every allocation succeeded
+    float feedback;            // feedback coefficient of the delayed ring value
+    float feedbackStep;        // per-sample increment during a ramp
+    float targetFeedback;      // feedback at the end of the running ramp
+    float tapGain;             // output coefficient of the delayed ring value
+    float tapGainStep;         // per-sample increment during a ramp
+    float targetTapGain;       // tapGain at the end of the running ramp
+    float outScale;            // output gain
+    float outScaleStep;        // per-sample increment during a ramp
+    float targetOutScale;      // outScale at the end of the running ramp
+    FxParam bypassParam;       // 0 or 1, not applied at construction
+    FxParam freqParam;         // Hz, 20..200
+    FxParam widthParam;        // Hz, 1..100
 };
 
 // Comb delay in samples for a fundamental of frequency Hz: sampleRate / frequency rounded to the

@@ -164,28 +164,36 @@ struct ParamSpec
 };
 
 const ParamSpec kParamSpecs[HumBuzz::NumParams] = {
-    {0.0f, 1.0f, 0.0f, SetResidual},          {0.0f, 1.0f, 0.0f, SetHumEnable},
-    {-12.0f, 12.0f, 0.0f, SetGain},           {-12.0f, 12.0f, 0.0f, SetMonGain},
-    {20.0f, 200.0f, 60.0f, SetHumFreq},       {1.0f, 10.0f, 1.0f, SetHarmonics},
-    {0.05f, 0.2f, 0.1f, SetHumWidth},         {0.0f, 1.0f, 0.0f, SetBuzzEnable},
-    {20.0f, 200.0f, 60.0f, SetBuzzFreq},      {10.0f, 100.0f, 40.0f, SetBuzzWidth},
-    {20.0f, 20000.0f, 8000.0f, SetLowpassFreq}, {0.0f, 1.0f, 0.0f, SetLowpassEnable},
-    {20.0f, 20000.0f, 40.0f, SetHighpassFreq}, {0.0f, 1.0f, 0.0f, SetHighpassEnable},
+    {0.0f, 1.0f, 0.0f, SetResidual},
+    {0.0f, 1.0f, 0.0f, SetHumEnable},
+    {-12.0f, 12.0f, 0.0f, SetGain},
+    {-12.0f, 12.0f, 0.0f, SetMonGain},
+    {20.0f, 200.0f, 60.0f, SetHumFreq},
+    {1.0f, 10.0f, 1.0f, SetHarmonics},
+    {0.05f, 0.2f, 0.1f, SetHumWidth},
+    {0.0f, 1.0f, 0.0f, SetBuzzEnable},
+    {20.0f, 200.0f, 60.0f, SetBuzzFreq},
+    {10.0f, 100.0f, 40.0f, SetBuzzWidth},
+    {20.0f, 20000.0f, 8000.0f, SetLowpassFreq},
+    {0.0f, 1.0f, 0.0f, SetLowpassEnable},
+    {20.0f, 20000.0f, 40.0f, SetHighpassFreq},
+    {0.0f, 1.0f, 0.0f, SetHighpassEnable},
 };
 
 GainRamp* HumBuzz::*const kRamps[] = {&HumBuzz::outputGain, &HumBuzz::monGain,  &HumBuzz::residueFeed,
                                       &HumBuzz::humFeed,    &HumBuzz::buzzFeed, &HumBuzz::residualSwitch};
 
-float* (HumBuzz::*const kBuffers[])[HumBuzz::maxChannels] = {&HumBuzz::workA, &HumBuzz::workB, &HumBuzz::workC};
+float* (HumBuzz::*const kBuffers[])[HumBuzz::maxChannels] = {&HumBuzz::workA, &HumBuzz::workB,
+                                                             &HumBuzz::workC};
 
 } // namespace
 
 HumBuzz::HumBuzz(float sampleRate, int channels)
     : InterpFx(sampleRate, channels < 2 ? 1 : 2, 2 * (channels < 2 ? 1 : 2), "HumBuzz"), residualOn(false),
       valid(false), numChannels(channels < 2 ? 1 : 2), notchBank(nullptr), extractBank(nullptr),
-      buzzRemover(nullptr), buzzExtractor(nullptr), bandLimit(nullptr), bandResidual(nullptr), outputGain(nullptr),
-      monGain(nullptr), residueFeed(nullptr), humFeed(nullptr), buzzFeed(nullptr), residualSwitch(nullptr),
-      workA{}, workB{}, workC{}
+      buzzRemover(nullptr), buzzExtractor(nullptr), bandLimit(nullptr), bandResidual(nullptr),
+      outputGain(nullptr), monGain(nullptr), residueFeed(nullptr), humFeed(nullptr), buzzFeed(nullptr),
+      residualSwitch(nullptr), workA{}, workB{}, workC{}
 {
     // Pieces never exceed the work buffers.
     blockMode = true;

@@ -65,24 +65,24 @@ public:
     // A parameter by its index in the list, null outside 0..NumParams-1.
     FxParam* GetParam(int index);
 
-    bool residualOn;                // the steady routine computes the residual
-    bool valid;                     // every allocation succeeded
-    int numChannels;                // 1..2
-    HumFilterBank* notchBank;       // mode 0, owned
-    HumFilterBank* extractBank;     // mode 1, owned
-    DeBuzzFx* buzzRemover;          // mode 0, owned
-    DeBuzzFx* buzzExtractor;        // mode 1, owned
-    BandLimitFilter* bandLimit;     // owned
+    bool residualOn;                 // the steady routine computes the residual
+    bool valid;                      // every allocation succeeded
+    int numChannels;                 // 1..2
+    HumFilterBank* notchBank;        // mode 0, owned
+    HumFilterBank* extractBank;      // mode 1, owned
+    DeBuzzFx* buzzRemover;           // mode 0, owned
+    DeBuzzFx* buzzExtractor;         // mode 1, owned
+    BandLimitFilter* bandLimit;      // owned
     BandLimitResidual* bandResidual; // owned
-    GainRamp* outputGain;           // the processed output's gain
-    GainRamp* monGain;              // the residual's gain
-    GainRamp* residueFeed;          // input to the band-limit residue during a residual fade
-    GainRamp* humFeed;              // input to the hum extraction during a residual fade
-    GainRamp* buzzFeed;             // input to the buzz extraction during a residual fade
-    GainRamp* residualSwitch;       // the residual outputs' gain during a residual fade
-    float* workA[maxChannels];      // the band-limited signal, blockLength floats each, owned
-    float* workB[maxChannels];      // extraction scratch
-    float* workC[maxChannels];      // the residual sum
+    GainRamp* outputGain;            // the processed output's gain
+    GainRamp* monGain;               // the residual's gain
+    GainRamp* residueFeed;           // input to the band-limit residue during a residual fade
+    GainRamp* humFeed;               // input to the hum extraction during a residual fade
+    GainRamp* buzzFeed;              // input to the buzz extraction during a residual fade
+    GainRamp* residualSwitch;        // the residual outputs' gain during a residual fade
+    float* workA[maxChannels];       // the band-limited signal, blockLength floats each, owned
+    float* workB[maxChannels];       // extraction scratch
+    float* workC[maxChannels];       // the residual sum
     FxParam paramTable[NumParams];
 };
 

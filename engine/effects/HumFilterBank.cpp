@@ -138,7 +138,8 @@ void HumFilterBankFree(HumFilterBank* bank)
 EqParams HumHarmonicParams(const HumFilterBank* bank, int i)
 {
     const float outGain = bank->mode == HumBankExtract && !Active(bank, i) ? 0.0f : 1.0f;
-    return EqParams{bank->sampleRate, static_cast<float>(i + 1) * bank->fundamental, bank->width, 0.0f, outGain};
+    return EqParams{bank->sampleRate, static_cast<float>(i + 1) * bank->fundamental, bank->width, 0.0f,
+                    outGain};
 }
 
 void HumFilterBankUpdate(HumFilterBank* bank, bool interpolate)

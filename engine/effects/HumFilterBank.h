@@ -21,16 +21,16 @@ enum HumFilterBankMode
 
 struct HumFilterBank
 {
-    float sampleRate;                                       // Hz
-    int numChannels;                                        // 1..2
-    EqObjInterp* sections[kHumFilterBankSections];          // section i at (i + 1) x fundamental, owned
-    float* scratch[kHumFilterBankMaxChannels];              // extract mode: one section's output, owned
-    float* sum[kHumFilterBankMaxChannels];                  // extract mode: the sections' sum, owned
-    float fundamental;                                      // Hz
-    float width;                                            // octaves, every section
-    int harmonics;                                          // active sections, 1..10
-    int mode;                                               // HumBankNotch or HumBankExtract
-    int disabled;                                           // 1 while hum removal is off
+    float sampleRate;                              // Hz
+    int numChannels;                               // 1..2
+    EqObjInterp* sections[kHumFilterBankSections]; // section i at (i + 1) x fundamental, owned
+    float* scratch[kHumFilterBankMaxChannels];     // extract mode: one section's output, owned
+    float* sum[kHumFilterBankMaxChannels];         // extract mode: the sections' sum, owned
+    float fundamental;                             // Hz
+    float width;                                   // octaves, every section
+    int harmonics;                                 // active sections, 1..10
+    int mode;                                      // HumBankNotch or HumBankExtract
+    int disabled;                                  // 1 while hum removal is off
 };
 
 // Allocates a bank of numChannels (clamped to 1..2) at sampleRate (Hz) in mode (0 notch, any other

@@ -52,8 +52,8 @@ void FilterChannel(const double* coefs, double* state, double gain, const float*
 // Two channels at once, one per lane of a pair of doubles: the same operations in the same order as
 // FilterChannel, so each channel's samples come out bit for bit as they would alone.
 template <int sections>
-void FilterPair(const double* coefs, double* stateL, double* stateR, double gain, const float* inL, const float* inR,
-                float* outL, float* outR, int n)
+void FilterPair(const double* coefs, double* stateL, double* stateR, double gain, const float* inL,
+                const float* inR, float* outL, float* outR, int n)
 {
     __m128d w1[sections], w2[sections], b1[sections], b2[sections], a1[sections], a2[sections];
     for (int s = 0; s < sections; ++s)
@@ -133,8 +133,8 @@ template <typename Set> void LoadSet(SosCascade* cascade, const Set* set, int mo
 }
 
 // Any section count: the fixed counts in turn, so a cascade longer than 5 runs in pieces.
-void FilterChannelAny(const double* coefs, double* state, int sections, double gain, const float* in, float* out,
-                      int n)
+void FilterChannelAny(const double* coefs, double* state, int sections, double gain, const float* in,
+                      float* out, int n)
 {
     switch (sections)
     {
@@ -247,11 +247,11 @@ void SosCascadeProcess(SosCascade* cascade, const float* const* in, float* const
     int c = 0;
 #if defined(__SSE2__)
     for (; c + 1 < cascade->numChannels; c += 2)
-        if (!FilterPairAny(cascade->coefs, cascade->states[c], cascade->states[c + 1], cascade->activeSections,
-                           cascade->gain, in[c], in[c + 1], out[c], out[c + 1], n))
+        if (!FilterPairAny(cascade->coefs, cascade->states[c], cascade->states[c + 1],
+                           cascade->activeSections, cascade->gain, in[c], in[c + 1], out[c], out[c + 1], n))
             break;
 #endif
     for (; c < cascade->numChannels; ++c)
-        FilterChannelAny(cascade->coefs, cascade->states[c], cascade->activeSections, cascade->gain, in[c], out[c],
-                         n);
+        FilterChannelAny(cascade->coefs, cascade->states[c], cascade->activeSections, cascade->gain, in[c],
+                         out[c], n);
 }

@@ -17,20 +17,20 @@ constexpr int kSosCrossfaderChunk = 1024;
 
 struct SosCrossfader
 {
-    int numChannels;                                // 1..8
-    int maxSections;                                // size of both cascades
-    SosCascade* current;                            // the cascade heard
-    SosCascade* next;                               // takes the new set during a crossfade
-    GainRamp* fadeOut;                              // on current during a crossfade, 1 to 0
-    GainRamp* fadeIn;                               // on next during a crossfade, 0 to 1
-    int length;                                     // crossfade length in samples
-    int64_t samplesLeft;                            // samples left in the running crossfade, 0 when none
-    const SosCoefSet* pendingSet;                   // the set last asked for, when in double precision
-    const SosCoefSetSingle* pendingSingle;          // the set last asked for, when in single precision
-    bool interpolate;                               // crossfade the pending change (else apply at once)
-    bool changePending;                             // a change waits to be applied
-    bool doublePrecisionSet;                        // pendingSet (true) or pendingSingle (false) is the one
-    float* scratch[kSosCrossfaderMaxChannels];      // per channel kSosCrossfaderChunk floats
+    int numChannels;                           // 1..8
+    int maxSections;                           // size of both cascades
+    SosCascade* current;                       // the cascade heard
+    SosCascade* next;                          // takes the new set during a crossfade
+    GainRamp* fadeOut;                         // on current during a crossfade, 1 to 0
+    GainRamp* fadeIn;                          // on next during a crossfade, 0 to 1
+    int length;                                // crossfade length in samples
+    int64_t samplesLeft;                       // samples left in the running crossfade, 0 when none
+    const SosCoefSet* pendingSet;              // the set last asked for, when in double precision
+    const SosCoefSetSingle* pendingSingle;     // the set last asked for, when in single precision
+    bool interpolate;                          // crossfade the pending change (else apply at once)
+    bool changePending;                        // a change waits to be applied
+    bool doublePrecisionSet;                   // pendingSet (true) or pendingSingle (false) is the one
+    float* scratch[kSosCrossfaderMaxChannels]; // per channel kSosCrossfaderChunk floats
 };
 
 // Allocates a crossfader of numChannels (clamped to 1..8) channels with two cascades of maxSections

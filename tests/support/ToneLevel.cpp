@@ -29,8 +29,8 @@ double ToneAmplitude(const std::vector<float>& x, double frequencyHz, double sam
     return std::sqrt(a * a + b * b);
 }
 
-double ToneGainDb(const std::vector<float>& x, const std::vector<float>& y, double frequencyHz, double sampleRate,
-                  int begin, int end)
+double ToneGainDb(const std::vector<float>& x, const std::vector<float>& y, double frequencyHz,
+                  double sampleRate, int begin, int end)
 {
     return 20.0 * std::log10(ToneAmplitude(y, frequencyHz, sampleRate, begin, end) /
                              ToneAmplitude(x, frequencyHz, sampleRate, begin, end));

@@ -9,10 +9,11 @@ namespace testsig
 {
 
 // Amplitude of the frequencyHz component of x over samples [begin, end) (end -1: to the end).
-double ToneAmplitude(const std::vector<float>& x, double frequencyHz, double sampleRate, int begin, int end = -1);
+double ToneAmplitude(const std::vector<float>& x, double frequencyHz, double sampleRate, int begin,
+                     int end = -1);
 
 // 20 log10 of ToneAmplitude(y) / ToneAmplitude(x) over the same stretch: the gain in dB at the tone.
-double ToneGainDb(const std::vector<float>& x, const std::vector<float>& y, double frequencyHz, double sampleRate,
-                  int begin, int end = -1);
+double ToneGainDb(const std::vector<float>& x, const std::vector<float>& y, double frequencyHz,
+                  double sampleRate, int begin, int end = -1);
 
 } // namespace testsig

@@ -15,7 +15,8 @@ double SetGainDb(const SosCoefSet& set, double v)
     const std::complex<double> z2 = z1 * z1;
     std::complex<double> h = set.gain;
     for (int s = 0; s < set.numSections; ++s)
-        h *= (1.0 + set.num[s][0] * z1 + set.num[s][1] * z2) / (1.0 + set.den[s][0] * z1 + set.den[s][1] * z2);
+        h *=
+            (1.0 + set.num[s][0] * z1 + set.num[s][1] * z2) / (1.0 + set.den[s][0] * z1 + set.den[s][1] * z2);
     return 20.0 * std::log10(std::abs(h));
 }
 
@@ -32,21 +33,22 @@ TEST(BandLimitDesigns, TableIndexPicksTheNearestCutoff)
         int expected;
     };
     const Case cases[] = {
-        {8000.0f, 48000.0f, 128},   // a = 1/3: 8127 Hz is nearer than 7671 Hz
-        {40.0f, 48000.0f, 36},      // exactly 2^3 x 5 Hz
-        {8000.0f, 44100.0f, 129},   // 7911 Hz
-        {40.0f, 44100.0f, 37},      // 38.9 Hz
-        {5.0f, 48000.0f, 0},        // the first cutoff itself
-        {1.0f, 48000.0f, 0},        // below the first cutoff
-        {0.0f, 48000.0f, 0},        //
-        {-50.0f, 48000.0f, 0},      //
-        {NAN, 48000.0f, 0},         // a NaN goes to the bottom, not past the end
-        {24000.0f, 48000.0f, 146},  // Nyquist: above the last cutoff (22988 Hz)
-        {90000.0f, 48000.0f, 146},  //
-        {22988.0f, 48000.0f, 146},  // the last cutoff
+        {8000.0f, 48000.0f, 128},  // a = 1/3: 8127 Hz is nearer than 7671 Hz
+        {40.0f, 48000.0f, 36},     // exactly 2^3 x 5 Hz
+        {8000.0f, 44100.0f, 129},  // 7911 Hz
+        {40.0f, 44100.0f, 37},     // 38.9 Hz
+        {5.0f, 48000.0f, 0},       // the first cutoff itself
+        {1.0f, 48000.0f, 0},       // below the first cutoff
+        {0.0f, 48000.0f, 0},       //
+        {-50.0f, 48000.0f, 0},     //
+        {NAN, 48000.0f, 0},        // a NaN goes to the bottom, not past the end
+        {24000.0f, 48000.0f, 146}, // Nyquist: above the last cutoff (22988 Hz)
+        {90000.0f, 48000.0f, 146}, //
+        {22988.0f, 48000.0f, 146}, // the last cutoff
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BandLimitTableIndex(&Elliptic(), c.freq, c.sampleRate), c.expected) << c.freq << " " << c.sampleRate;
+        EXPECT_EQ(BandLimitTableIndex(&Elliptic(), c.freq, c.sampleRate), c.expected)
+            << c.freq << " " << c.sampleRate;
     // A frequency exactly half-way between two cutoffs picks the lower one.
     const float mid = (Elliptic().cutoffs[10] + Elliptic().cutoffs[11]) / 2.0f;
     EXPECT_EQ(BandLimitTableIndex(&Elliptic(), mid * 24000.0f, 48000.0f), 10);

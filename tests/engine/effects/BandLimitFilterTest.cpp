@@ -172,7 +172,8 @@ TEST(BandLimitFilter, ReloadTakesTheSetsOfTheStoredFrequenciesAgain)
 TEST(BandLimitFilter, CreationFailsCleanlyWhenMemoryIsShort)
 {
     // Record and two one-channel crossfaders of 10 allocations each.
-    EXPECT_EQ(ExpectCreateFailsCleanly([] { return BandLimitFilterCreate(1, kRate); }, BandLimitFilterDestroy), 21);
+    EXPECT_EQ(
+        ExpectCreateFailsCleanly([] { return BandLimitFilterCreate(1, kRate); }, BandLimitFilterDestroy), 21);
 }
 
 } // namespace

@@ -13,8 +13,8 @@ namespace
 
 constexpr float kRate = 48000.0f;
 
-void Render(BandLimitResidual* residual, const std::vector<float>& x, std::vector<float>& y, size_t from, size_t to,
-         size_t callSize = 700)
+void Render(BandLimitResidual* residual, const std::vector<float>& x, std::vector<float>& y, size_t from,
+            size_t to, size_t callSize = 700)
 {
     for (size_t pos = from; pos < to; pos += callSize)
     {
@@ -53,9 +53,9 @@ TEST(BandLimitResidual, CarriesWhatTheBandLimiterRemoves)
         bool carried;
     };
     const Case cases[] = {
-        {true, 8000.0f, 12000.0, true},  // above the low-pass: removed there, carried here
-        {true, 8000.0f, 1000.0, false},  // in the band
-        {false, 40.0f, 25.0, true},      // below the high-pass
+        {true, 8000.0f, 12000.0, true}, // above the low-pass: removed there, carried here
+        {true, 8000.0f, 1000.0, false}, // in the band
+        {false, 40.0f, 25.0, true},     // below the high-pass
         {false, 40.0f, 1000.0, false},
     };
     for (const Case& c : cases)
@@ -106,8 +106,9 @@ TEST(BandLimitResidual, HalfSwitchedOffKeepsItsSetAndFadesOutOver128Samples)
 TEST(BandLimitResidual, CreationFailsCleanlyWhenMemoryIsShort)
 {
     // Record, two one-channel crossfaders of 10 allocations each, two ramps, one buffer.
-    EXPECT_EQ(ExpectCreateFailsCleanly([] { return BandLimitResidualCreate(1, kRate); }, BandLimitResidualDestroy),
-              24);
+    EXPECT_EQ(
+        ExpectCreateFailsCleanly([] { return BandLimitResidualCreate(1, kRate); }, BandLimitResidualDestroy),
+        24);
 }
 
 } // namespace

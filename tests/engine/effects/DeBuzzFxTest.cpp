@@ -125,8 +125,10 @@ TEST(DeBuzzFx, RemoveModePassesTonesHalfWayBetweenHarmonicsAndNotchesTheHarmonic
     };
     // Half-way (90 Hz, 150 Hz) the response is (1 + c) / 2 x 2 / (1 + c) = 1; the coefficients
     // are single precision, so within 1e-6.
-    const Case cases[] = {{90.0, 1.0 - 1e-6, 1.0 + 1e-6}, {150.0, 1.0 - 1e-6, 1.0 + 1e-6},
-                          {60.0, 0.0, 1e-4},              {180.0, 0.0, 1e-4}};
+    const Case cases[] = {{90.0, 1.0 - 1e-6, 1.0 + 1e-6},
+                          {150.0, 1.0 - 1e-6, 1.0 + 1e-6},
+                          {60.0, 0.0, 1e-4},
+                          {180.0, 0.0, 1e-4}};
     for (const Case& c : cases)
     {
         DeBuzzFx fx(kRate, 1, DeBuzzFx::ModeRemove);

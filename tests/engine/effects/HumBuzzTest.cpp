@@ -24,7 +24,8 @@ struct Outputs
 
 // Processes x[from, to) in calls of callSize, in place on the processed output (which holds the
 // input there before the call), as the chain calls the module.
-void Render(HumBuzz& fx, const std::vector<float>& x, Outputs& y, size_t from, size_t to, size_t callSize = 256)
+void Render(HumBuzz& fx, const std::vector<float>& x, Outputs& y, size_t from, size_t to,
+            size_t callSize = 256)
 {
     if (y.processed.size() != x.size())
     {
@@ -117,7 +118,8 @@ TEST(HumBuzz, ProcessedOutputDoesNotDependOnTheResidualSwitch)
 {
     // "Dalmo gain" -6 dB with every step on: bit for bit the same processed output with the
     // residual off, on from the start, or switched on while playing; and 6 dB down from 0 dB.
-    const std::vector<float> x = testsig::Mix(testsig::Noise(24000, 0.3f, 9), testsig::Sine(24000, 60.0, kRate, 0.3f));
+    const std::vector<float> x =
+        testsig::Mix(testsig::Noise(24000, 0.3f, 9), testsig::Sine(24000, 60.0, kRate, 0.3f));
     std::vector<std::vector<float>> outputs;
     for (int variant = 0; variant < 4; ++variant)
     {
@@ -150,7 +152,8 @@ TEST(HumBuzz, ResidualCarriesTheBandAboveTheLowpassAtTheMonitorGain)
     const std::vector<float> x =
         testsig::Mix(testsig::Sine(48000, 12000.0, kRate, 0.25f), testsig::Sine(48000, 1000.0, kRate, 0.25f));
     const Outputs y = RenderAll(fx, x);
-    EXPECT_NEAR(testsig::ToneAmplitude(y.residual, 12000.0, kRate, 24000) / 0.25, std::pow(10.0, 6.0 / 20.0), 0.03);
+    EXPECT_NEAR(testsig::ToneAmplitude(y.residual, 12000.0, kRate, 24000) / 0.25, std::pow(10.0, 6.0 / 20.0),
+                0.03);
     EXPECT_LE(20.0 * std::log10(testsig::ToneAmplitude(y.residual, 1000.0, kRate, 24000) / 0.25), -80.0);
     EXPECT_LE(20.0 * std::log10(testsig::ToneAmplitude(y.processed, 12000.0, kRate, 24000) / 0.25), -85.0);
     EXPECT_NEAR(testsig::ToneAmplitude(y.processed, 1000.0, kRate, 24000) / 0.25, 1.0, 0.012); // 0.1 dB
@@ -181,7 +184,8 @@ TEST(HumBuzz, ResidualSwitchFadesOverTenMillisecondsWhilePlaying)
 
 TEST(HumBuzz, OneCallEqualsManySmallCallsWhileSettingsChange)
 {
-    const std::vector<float> x = testsig::Mix(testsig::Noise(30000, 0.3f, 15), testsig::Sine(30000, 50.0, kRate, 0.3f));
+    const std::vector<float> x =
+        testsig::Mix(testsig::Noise(30000, 0.3f, 15), testsig::Sine(30000, 50.0, kRate, 0.3f));
     // Changes at fixed samples, handed over as the parameter rows do.
     const std::vector<std::function<void(HumBuzz&)>> changes = {
         [](HumBuzz& fx) { fx.GetParam(HumBuzz::ParamResidual)->SetPending(1.0f); },
@@ -222,7 +226,8 @@ TEST(HumBuzz, StereoChannelsAreProcessedAlike)
     HumBuzz fx(kRate, 2);
     SwitchEverythingOn(fx);
     SetNow(fx, HumBuzz::ParamResidual, 1.0f);
-    const std::vector<float> x = testsig::Mix(testsig::Noise(6000, 0.3f, 3), testsig::Sine(6000, 50.0, kRate, 0.3f));
+    const std::vector<float> x =
+        testsig::Mix(testsig::Noise(6000, 0.3f, 3), testsig::Sine(6000, 50.0, kRate, 0.3f));
     std::vector<float> left = x, right = x, leftRes(x.size()), rightRes(x.size());
     for (size_t pos = 0; pos < x.size(); pos += 1000)
     {
@@ -244,7 +249,8 @@ TEST(HumBuzz, ProcessingAllocatesNothingWhileSettingsChange)
 {
     HumBuzz fx(kRate, 2);
     const size_t frames = 512;
-    std::vector<float> left = testsig::Noise((int)frames, 0.3f, 1), right = left, leftRes(frames), rightRes(frames);
+    std::vector<float> left = testsig::Noise((int)frames, 0.3f, 1), right = left, leftRes(frames),
+                       rightRes(frames);
     float* out[4] = {left.data(), right.data(), leftRes.data(), rightRes.data()};
     const float* in[2] = {out[0], out[1]};
     fx.Process(in, out, frames); // the first call prepares the module
