@@ -52,6 +52,8 @@ public:
     bool IsValid() const { return numRows > 0; }
     // The buffer's lock, for writers that fill rows directly (hold it around Row access).
     SpectLock& Lock() { return lock; }
+    // Whether a complete set waits for the reader; for a writer holding the lock.
+    bool IsFresh() const { return fresh; }
     // A row's storage for a writer holding the lock; null outside 0..numRows-1.
     float* Row(int row) { return row >= 0 && row < numRows && row < kSpectDataMaxRows ? rows[row] : nullptr; }
 

@@ -19,6 +19,11 @@ void SpectLock::Enter()
     OvHighResTimerStopFrom(&waitTimer, start);
 }
 
+bool SpectLock::TryEnter()
+{
+    return mutex.try_lock();
+}
+
 void SpectLock::Leave()
 {
     mutex.unlock();

@@ -18,6 +18,9 @@ public:
 
     // Waits for the lock and adds the wait to the statistics; any thread, re-entrant.
     void Enter();
+    // Enters the lock when no other thread holds it and returns true; else false at once, without
+    // waiting (the audio thread's way in). Re-entrant like Enter; a true return needs a Leave.
+    bool TryEnter();
     // Leaves the lock once for each Enter.
     void Leave();
     // The lock's name for the log.
