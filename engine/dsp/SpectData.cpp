@@ -70,11 +70,22 @@ void SpectData::Leave()
         lock.Leave();
 }
 
+bool SpectData::TryEnter()
+{
+    return !useLock || lock.TryEnter();
+}
+
 void SpectData::WriteRow(const float* values, int row, bool copy, float scale, bool scaled)
 {
     if (values == nullptr || row < 0 || row >= numRows)
         return;
     Enter();
+    WriteRowHeld(values, row, copy, scale, scaled);
+    Leave();
+}
+
+void SpectData::WriteRowHeld(const float* values, int row, bool copy, float scale, bool scaled)
+{
     float* dst = rows[row];
     if (copy)
     {
@@ -98,7 +109,6 @@ void SpectData::WriteRow(const float* values, int row, bool copy, float scale, b
     }
     if (row == numRows - 1)
         fresh = true;
-    Leave();
 }
 
 void SpectData::Write(const float* values, int row, bool copy)
@@ -111,13 +121,43 @@ void SpectData::WriteScaled(const float* values, int row, bool copy, float scale
     WriteRow(values, row, copy, scale, true);
 }
 
-void SpectData::Clear()
+bool SpectData::TryWriteSet(const float* const* values, bool mergeUnread)
 {
-    Enter();
+    if (values == nullptr)
+        return false;
+    for (int r = 0; r < numRows; ++r)
+        if (values[r] == nullptr)
+            return false;
+    if (!TryEnter())
+        return false;
+    const bool copy = !(mergeUnread && fresh);
+    for (int r = 0; r < numRows; ++r)
+        WriteRowHeld(values[r], r, copy, 1.0f, false);
+    Leave();
+    return true;
+}
+
+void SpectData::ClearHeld()
+{
     for (int r = 0; r < numRows; ++r)
         std::memset(rows[r], 0, sizeof(float) * static_cast<size_t>(numBins));
     fresh = false;
+}
+
+void SpectData::Clear()
+{
+    Enter();
+    ClearHeld();
     Leave();
+}
+
+bool SpectData::TryClear()
+{
+    if (!TryEnter())
+        return false;
+    ClearHeld();
+    Leave();
+    return true;
 }
 
 bool SpectData::Read(float** dst)

@@ -36,8 +36,17 @@ public:
     void Write(const float* values, int row, bool copy);
     // As Write, with every new value multiplied by scale first.
     void WriteScaled(const float* values, int row, bool copy, float scale);
+    // Audio thread: writes a complete set (row r from values[r], for every row) only when the lock can
+    // be taken without waiting: a copy, or a merge (per-bin maximum) when mergeUnread is set and the
+    // previous set has not been read yet; fresh is then set and the result is true. When the reader
+    // holds the lock nothing is written and the result is false (the set is skipped: display data).
+    // Null values or a null row pointer write nothing.
+    bool TryWriteSet(const float* const* values, bool mergeUnread);
     // Zeroes every row; fresh cleared.
     void Clear();
+    // Audio thread: Clear when the lock can be taken without waiting (true); false and nothing changed
+    // when the reader holds it. The reader leaves fresh cleared, so its next Read returns false either way.
+    bool TryClear();
     // When fresh: copies every row into dst[row] (null entries and a row's own buffer are skipped),
     // clears fresh and returns true; else false and nothing copied.
     bool Read(float** dst);
@@ -52,13 +61,14 @@ public:
     bool IsValid() const { return numRows > 0; }
     // The buffer's lock, for writers that fill rows directly (hold it around Row access).
     SpectLock& Lock() { return lock; }
-    // Whether a complete set waits for the reader; for a writer holding the lock.
-    bool IsFresh() const { return fresh; }
     // A row's storage for a writer holding the lock; null outside 0..numRows-1.
     float* Row(int row) { return row >= 0 && row < numRows && row < kSpectDataMaxRows ? rows[row] : nullptr; }
 
 private:
     void WriteRow(const float* values, int row, bool copy, float scale, bool scaled);
+    void WriteRowHeld(const float* values, int row, bool copy, float scale, bool scaled);
+    void ClearHeld();
+    bool TryEnter();
     void Enter();
     void Leave();
 

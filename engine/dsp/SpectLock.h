@@ -18,10 +18,11 @@ public:
 
     // Waits for the lock and adds the wait to the statistics; any thread, re-entrant.
     void Enter();
-    // Enters the lock when no other thread holds it and returns true; else false at once, without
-    // waiting (the audio thread's way in). Re-entrant like Enter; a true return needs a Leave.
+    // Takes the lock only when that needs no wait (free, or held by this thread) and returns true;
+    // false at once when another thread holds it. For the audio thread, which must never wait for the
+    // display reader. Not counted in the wait statistics.
     bool TryEnter();
-    // Leaves the lock once for each Enter.
+    // Leaves the lock once for each Enter or successful TryEnter.
     void Leave();
     // The lock's name for the log.
     const char* Name() const { return name; }

@@ -1,6 +1,7 @@
 #include "engine/effects/Denoise.h"
 
 #include "engine/dsp/AllocHooks.h"
+#include "engine/dsp/HannWindow.h"
 #include "engine/dsp/SampleRates.h"
 #include "engine/dsp/VecMath.h"
 #include "plugin/core/OvLog.h"
@@ -75,38 +76,13 @@ const KneeSegments kKneeSegments = BuildKneeSegments();
 
 // ---- display spectra ----
 // The display reader holds a spectrum's lock on the message thread; the audio thread never waits
-// for it: when the lock is taken, that frame's display copy is skipped.
+// for it: when the lock is taken, that frame's display set is skipped. A set merges into rows the
+// reader has not taken yet (element-wise maxima since the last read) and starts them afresh after
+// a read.
 
-bool TryEnter(SpectData* s)
+void WriteSet(SpectData* s, const float* const* rows)
 {
-    return s != nullptr && s->IsValid() && s->Lock().TryEnter();
-}
-
-// Starts the rows afresh once the reader has taken the last set (element-wise maxima since the
-// last read).
-void ClearIfRead(SpectData* s)
-{
-    if (!TryEnter(s))
-        return;
-    if (!s->IsFresh())
-        s->Clear();
-    s->Lock().Leave();
-}
-
-void MergeRow(SpectData* s, const float* values, int row, float scale)
-{
-    if (!TryEnter(s))
-        return;
-    s->WriteScaled(values, row, false, scale);
-    s->Lock().Leave();
-}
-
-void ClearSpect(SpectData* s)
-{
-    if (!TryEnter(s))
-        return;
-    s->Clear();
-    s->Lock().Leave();
+    s->TryWriteSet(rows, true);
 }
 
 void NoteLog(Denoise* d, int note)
@@ -157,7 +133,7 @@ void LearnTrigger(Denoise* d)
         VecClear(d->learnAcc[ch], d->numBins);
         VecClear(d->noiseProfile[ch], d->numBins);
     }
-    ClearSpect(d->profileSpect);
+    d->profileSpect->TryClear();
     d->learning = 1;
 }
 
@@ -231,7 +207,7 @@ void ApplyGains(Denoise* d, int ch, AutoFlags flags)
     const float* const attack = d->attackCurve.perBin;
     const float* const release = d->releaseCurve.perBin;
     float* const gain = d->gain[ch];
-    float* const display = d->outSpectrum;
+    float* const display = d->outSpectrum[ch];
     const float scale2 = d->specScale * d->specScale;
     for (int k = 0; k < d->numBins; ++k)
     {
@@ -289,9 +265,6 @@ void Synthesise(Denoise* d, int ch)
 
 void AnalyzeFrame(Denoise* d)
 {
-    ClearIfRead(d->inputSpect);
-    ClearIfRead(d->outputSpect);
-
     if (d->learnArmed && !d->learning)
         LearnTrigger(d);
 
@@ -312,20 +285,22 @@ void AnalyzeFrame(Denoise* d)
         VecClear(buf + frame, d->fftSize - frame);
         RealFftForward(d->fft, buf);
         PowerSpectrum(d->power, buf, d->numBins);
-        MergeRow(d->inputSpect, d->power, ch, scale2);
+        VecCopyScaled(d->displayRows[ch], d->power, d->numBins, scale2);
 
         if (d->learning)
         {
+            // The frame passes unprocessed: the output spectrum is the input's.
             VecAdd(d->learnAcc[ch], d->power, d->numBins);
-            MergeRow(d->outputSpect, d->power, ch, scale2);
+            VecCopy(d->outSpectrum[ch], d->displayRows[ch], d->numBins);
         }
         else
         {
             ApplyGains(d, ch, flags);
-            MergeRow(d->outputSpect, d->outSpectrum, ch, 1.0f);
         }
         Synthesise(d, ch);
     }
+    WriteSet(d->inputSpect, d->displayRows);
+    WriteSet(d->outputSpect, d->outSpectrum);
     if (d->learning)
         LearnStep(d);
     d->histPos = (d->histPos + 1) & 3;
@@ -397,10 +372,7 @@ void WindowFillHannSym(float* w, int n)
 
 float* WindowCreateHannSym(int n)
 {
-    float* w = AllocFloats(n);
-    if (w != nullptr)
-        WindowFillHannSym(w, n);
-    return w;
+    return HannWindowCreate(n);
 }
 
 float* WindowCreateHannHalfRise(int n)
@@ -537,12 +509,10 @@ bool DenoiseInit(Denoise* d, float sampleRate, int numChannels)
     d->fft = RealFftCreate(0, static_cast<size_t>(d->fftSize));
     d->fftBuf = AllocFloats(2 * d->fftSize);
     d->power = AllocFloats(d->numBins);
-    d->outSpectrum = AllocFloats(d->numBins);
     d->analysisWindow = WindowCreateHannSym(d->frame);
     d->fadeIn = WindowCreateHannHalfRise(d->hop);
     d->fadeOut = WindowCreateHannHalfFall(d->hop);
-    bool ok = d->fft != nullptr && d->fftBuf != nullptr && d->power != nullptr && d->outSpectrum != nullptr &&
-              d->analysisWindow != nullptr && d->fadeIn != nullptr && d->fadeOut != nullptr;
+    bool ok = d->fft != nullptr && d->fftBuf != nullptr && d->power != nullptr && d->analysisWindow != nullptr && d->fadeIn != nullptr && d->fadeOut != nullptr;
     for (int ch = 0; ch < d->numChannels; ++ch)
     {
         d->inRing[ch] = AllocFloats(d->inRingLen);
@@ -550,8 +520,11 @@ bool DenoiseInit(Denoise* d, float sampleRate, int numChannels)
         d->learnAcc[ch] = AllocFloats(d->numBins);
         d->noiseProfile[ch] = AllocFloats(d->numBins);
         d->gain[ch] = AllocFloats(d->numBins);
+        d->outSpectrum[ch] = AllocFloats(d->numBins);
+        d->displayRows[ch] = AllocFloats(d->numBins);
         ok = ok && d->inRing[ch] != nullptr && d->outRing[ch] != nullptr && d->learnAcc[ch] != nullptr &&
-             d->noiseProfile[ch] != nullptr && d->gain[ch] != nullptr;
+             d->noiseProfile[ch] != nullptr && d->gain[ch] != nullptr && d->outSpectrum[ch] != nullptr &&
+             d->displayRows[ch] != nullptr;
     }
     BandCurve* curves[4] = {&d->thresholdCurve, &d->amountCurve, &d->attackCurve, &d->releaseCurve};
     for (BandCurve* curve : curves)
@@ -615,7 +588,6 @@ void DenoiseFree(Denoise* d)
     d->fft = nullptr;
     FreeArray(d->fftBuf);
     FreeArray(d->power);
-    FreeArray(d->outSpectrum);
     FreeArray(d->analysisWindow);
     FreeArray(d->fadeIn);
     FreeArray(d->fadeOut);
@@ -626,6 +598,8 @@ void DenoiseFree(Denoise* d)
         FreeArray(d->learnAcc[ch]);
         FreeArray(d->noiseProfile[ch]);
         FreeArray(d->gain[ch]);
+        FreeArray(d->outSpectrum[ch]);
+        FreeArray(d->displayRows[ch]);
     }
     FreeArray(d->thresholdCurve.perBin);
     FreeArray(d->amountCurve.perBin);
@@ -912,13 +886,10 @@ void DenoiseApplyFloors(Denoise* d)
 
 void DenoisePublishProfile(Denoise* d)
 {
-    SpectData* s = d->profileSpect;
-    if (!TryEnter(s))
-        return;
     const float scale2 = d->specScale * d->specScale;
     for (int ch = 0; ch < d->numChannels; ++ch)
-        s->WriteScaled(d->noiseProfile[ch], ch, true, scale2);
-    s->Lock().Leave();
+        VecCopyScaled(d->displayRows[ch], d->noiseProfile[ch], d->numBins, scale2);
+    d->profileSpect->TryWriteSet(d->displayRows, false);
 }
 
 int SpectrumSmoothWindowLength(int i, float fraction)

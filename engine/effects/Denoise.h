@@ -70,7 +70,8 @@ struct Denoise
     float* analysisWindow;                    // frame
     float* fadeIn;                            // hop
     float* fadeOut;                           // hop
-    float* outSpectrum;                       // numBins: display values of the processed spectrum
+    float* outSpectrum[kDenoiseMaxChannels];  // numBins: display values of the processed spectrum
+    float* displayRows[kDenoiseMaxChannels];  // numBins: display values of the input or the profile
     SpectDataSize spectShape;
     SpectData* inputSpect;
     SpectData* outputSpect;

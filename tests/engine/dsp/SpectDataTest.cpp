@@ -74,6 +74,44 @@ TEST(SpectData, MergeKeepsThePeakSinceTheLastCopyOrClear)
     EXPECT_EQ(reader.row0, c); // Clear zeroed the peaks
 }
 
+TEST(SpectData, TryWriteSetStoresAWholeSetAndMergesOnlyUnreadOnes)
+{
+    SpectData data(SpectDataSize{4, 2}); // 3 bins
+    Reader reader(data);
+    const float a[3] = {1, 5, 2}, b[3] = {4, 1, 3}, c[3] = {0, 0, 1};
+    const float* first[2] = {a, b};
+    const float* second[2] = {b, a};
+    ASSERT_TRUE(data.TryWriteSet(first, true)); // nothing unread yet: a copy
+    ASSERT_TRUE(data.TryWriteSet(second, true)); // unread: the per-bin maximum
+    ASSERT_TRUE(data.Read(reader.ptrs));
+    const float peak[3] = {4, 5, 3}; // max(a, b) in both rows
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(reader.row0[static_cast<size_t>(i)], peak[i]) << i;
+        EXPECT_EQ(reader.row1[static_cast<size_t>(i)], peak[i]) << i;
+    }
+    const float* third[2] = {c, c};
+    ASSERT_TRUE(data.TryWriteSet(third, true)); // read since: a copy again
+    ASSERT_TRUE(data.Read(reader.ptrs));
+    EXPECT_EQ(reader.row0[1], 0.0f);
+    ASSERT_TRUE(data.TryWriteSet(first, false));
+    ASSERT_TRUE(data.TryWriteSet(third, false)); // merging off: the newest set replaces an unread one
+    ASSERT_TRUE(data.Read(reader.ptrs));
+    EXPECT_EQ(reader.row1[1], 0.0f);
+
+    const float* missing[2] = {a, nullptr};
+    EXPECT_FALSE(data.TryWriteSet(missing, false));
+    EXPECT_FALSE(data.TryWriteSet(nullptr, false));
+    EXPECT_FALSE(data.Read(reader.ptrs));
+
+    // The writer's own thread may already hold the lock (it is re-entrant).
+    data.Lock().Enter();
+    EXPECT_TRUE(data.TryWriteSet(first, false));
+    EXPECT_TRUE(data.TryClear());
+    data.Lock().Leave();
+    EXPECT_FALSE(data.Read(reader.ptrs)); // cleared
+}
+
 TEST(SpectData, BadRowsAndNullBuffersAreIgnored)
 {
     SpectData data(SpectDataSize{4, 2});

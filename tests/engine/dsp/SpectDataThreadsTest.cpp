@@ -50,4 +50,38 @@ TEST(SpectDataThreads, ReaderNeverGetsRowsOfTwoGenerations)
     EXPECT_GE(sets, 0);
 }
 
+TEST(SpectDataThreads, WriterSkipsTheSetWhileTheReaderHoldsTheLock)
+{
+    // The audio thread must never wait for the display: with the lock held on another thread the
+    // try-writes return at once and change nothing; once it is released they store again.
+    SpectData data(SpectDataSize{8, 1});
+    const std::vector<float> values(5, 2.0f);
+    const float* set[1] = {values.data()};
+    std::atomic<int> phase{0};
+    std::thread holder(
+        [&]
+        {
+            data.Lock().Enter();
+            phase.store(1);
+            while (phase.load() != 2)
+                std::this_thread::yield();
+            data.Lock().Leave();
+            phase.store(3);
+        });
+    while (phase.load() != 1)
+        std::this_thread::yield();
+    EXPECT_FALSE(data.TryWriteSet(set, false));
+    EXPECT_FALSE(data.TryClear());
+    phase.store(2);
+    while (phase.load() != 3)
+        std::this_thread::yield();
+    holder.join();
+    std::vector<float> row(5, 0.0f);
+    float* dst[1] = {row.data()};
+    EXPECT_FALSE(data.Read(dst)); // the skipped set never arrived
+    EXPECT_TRUE(data.TryWriteSet(set, false));
+    EXPECT_TRUE(data.Read(dst));
+    EXPECT_EQ(row[4], 2.0f);
+}
+
 } // namespace
