@@ -196,6 +196,21 @@ AutoFlags AutoAttackRelease(Denoise* d)
     return flags;
 }
 
+// The gain law at x in [0, 1], as UniformTableLookup reads it, inline for the per-bin loop (x is
+// never NaN here: the ratio is taken only over a positive power and limited to 1).
+inline float KneeLookup(const UniformTable* table, float x)
+{
+    const float a = x * table->invStep;
+    int i = static_cast<int>(a);
+    float fraction = a - static_cast<float>(i);
+    if (i >= table->n)
+    {
+        i = table->n - 1;
+        fraction = 1.0f;
+    }
+    return table->segments[i].base + fraction * table->segments[i].slope;
+}
+
 // The gain rule over every bin of the current spectrum in fftBuf, with the display values.
 void ApplyGains(Denoise* d, int ch, AutoFlags flags)
 {
@@ -208,6 +223,7 @@ void ApplyGains(Denoise* d, int ch, AutoFlags flags)
     const float* const release = d->releaseCurve.perBin;
     float* const gain = d->gain[ch];
     float* const display = d->outSpectrum[ch];
+    const UniformTable* const knee = d->kneeTable;
     const float scale2 = d->specScale * d->specScale;
     for (int k = 0; k < d->numBins; ++k)
     {
@@ -219,7 +235,7 @@ void ApplyGains(Denoise* d, int ch, AutoFlags flags)
             x = std::min(1.0f, noise / power[k]);
         else
             x = noise > 0.0f ? 1.0f : 0.0f;
-        const float v = UniformTableLookup(d->kneeTable, x);
+        const float v = KneeLookup(knee, x);
         const float target = std::max(amount[k], v);
         const float g = gain[k];
         const float coef = target > g ? (flags.fastAttack ? 1.0f : attack[k]) : (flags.fastRelease ? 1.0f : release[k]);
