@@ -55,6 +55,18 @@ void RunMono(TransientDetector* detector, const std::vector<float>& x, std::vect
     }
 }
 
+// A detector at 48 kHz posting into a queue of its own.
+struct MonoDetectorWithEvents
+{
+    DetectorPtr detector{TransientDetectorCreate(48000.0f, 1)};
+    FifoPtr fifo{EventFifoCreate(48000.0f, 1, 64)};
+    MonoDetectorWithEvents()
+    {
+        if (detector && fifo)
+            TransientDetectorSetFifo(detector.get(), fifo.get());
+    }
+};
+
 // At 48 kHz: the spike enters the variance window winNewOffset = 480 - 96 = 384 samples after it
 // arrives and starts the attack; attackLen 48 samples of attack, one sample to enter the hold,
 // holdLen 48 samples of hold and one to confirm: the repair starts 384 + 98 = 482 samples after the
@@ -130,18 +142,16 @@ TEST(TransientDetector, CleanStreamComesOutExactlyDelayedWithZeroResidual)
 
 TEST(TransientDetector, SpikeInNoiseGivesOneEventAndARepairInsideItsWindow)
 {
-    DetectorPtr detector(TransientDetectorCreate(48000.0f, 1));
-    FifoPtr fifo(EventFifoCreate(48000.0f, 1, 64));
-    ASSERT_NE(detector, nullptr);
-    ASSERT_NE(fifo, nullptr);
-    TransientDetectorSetFifo(detector.get(), fifo.get());
+    MonoDetectorWithEvents stage;
+    ASSERT_NE(stage.detector, nullptr);
+    ASSERT_NE(stage.fifo, nullptr);
     std::vector<float> x = testsig::Noise(24000, 0.001f, 8); // about -60 dBFS
     const int spike = 12000;
     x[spike] = 0.5f;
     std::vector<float> out, residual;
-    RunMono(detector.get(), x, out, residual, 256);
+    RunMono(stage.detector.get(), x, out, residual, 256);
 
-    const std::vector<FxEvent> events = Drain(fifo.get(), 0);
+    const std::vector<FxEvent> events = Drain(stage.fifo.get(), 0);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, FxEventClick);
     // The spike's share of the window variance: 0.25 / 24 (about -19.8 dB), plus a little noise.
@@ -166,17 +176,15 @@ TEST(TransientDetector, SpikeInNoiseGivesOneEventAndARepairInsideItsWindow)
 
 TEST(TransientDetector, BurstLongerThanTheAttackIsLeftAlone)
 {
-    DetectorPtr detector(TransientDetectorCreate(48000.0f, 1));
-    FifoPtr fifo(EventFifoCreate(48000.0f, 1, 64));
-    ASSERT_NE(detector, nullptr);
-    ASSERT_NE(fifo, nullptr);
-    TransientDetectorSetFifo(detector.get(), fifo.get());
+    MonoDetectorWithEvents stage;
+    ASSERT_NE(stage.detector, nullptr);
+    ASSERT_NE(stage.fifo, nullptr);
     std::vector<float> x = testsig::Noise(24000, 0.001f, 8);
     const std::vector<float> burst = testsig::Noise(480, 0.3f, 9); // 10 ms: still loud during the hold
     std::copy(burst.begin(), burst.end(), x.begin() + 12000);
     std::vector<float> out, residual;
-    RunMono(detector.get(), x, out, residual, 512);
-    EXPECT_TRUE(Drain(fifo.get(), 0).empty());
+    RunMono(stage.detector.get(), x, out, residual, 512);
+    EXPECT_TRUE(Drain(stage.fifo.get(), 0).empty());
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_EQ(residual[i], 0.0f) << i;
 }
