@@ -188,8 +188,8 @@ bool CrackRemoverInit(CrackRemover* r, float sampleRate)
     r->ring = static_cast<float*>(MemAllocZeroed(static_cast<size_t>(r->ringSize) * sizeof(float)));
     r->repairDelayLine = DelayLineCreate(r->repairDelay, static_cast<float>(r->repairDelay));
     r->onsetDelayLine = DelayLineCreate(r->onsetDelay, static_cast<float>(r->onsetDelay));
-    if (r->repaired == nullptr || r->onsetInput == nullptr || r->ring == nullptr || r->repairDelayLine == nullptr ||
-        r->onsetDelayLine == nullptr)
+    if (r->repaired == nullptr || r->onsetInput == nullptr || r->ring == nullptr ||
+        r->repairDelayLine == nullptr || r->onsetDelayLine == nullptr)
     {
         CrackRemoverFree(r);
         return false;
@@ -452,7 +452,8 @@ void CrackRemoverBankProcess(CrackRemoverBank* bank, const float* const* in, flo
                              float* const* residual, int n)
 {
     for (int c = 0; c < bank->numChannels; ++c)
-        CrackRemoverProcessBlock(bank->channels[c], in[c], out[c], residual != nullptr ? residual[c] : nullptr, n);
+        CrackRemoverProcessBlock(bank->channels[c], in[c], out[c],
+                                 residual != nullptr ? residual[c] : nullptr, n);
 }
 
 void CrackRemoverBankSetFifo(CrackRemoverBank* bank, EventFifo* fifo)

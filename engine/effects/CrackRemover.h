@@ -15,10 +15,10 @@
 
 #include <cstdint>
 
-constexpr int kCrackChunkSize = 512;       // samples per chunk: the path buffers' size
-constexpr int kCrackWarmupSamples = 512;   // samples before the slow follower slows down
-constexpr float kCrackFastHz = 1000.0f;    // fast power follower
-constexpr float kCrackSlowHz = 4.0f;       // slow power follower after the warm-up
+constexpr int kCrackChunkSize = 512;     // samples per chunk: the path buffers' size
+constexpr int kCrackWarmupSamples = 512; // samples before the slow follower slows down
+constexpr float kCrackFastHz = 1000.0f;  // fast power follower
+constexpr float kCrackSlowHz = 4.0f;     // slow power follower after the warm-up
 constexpr float kCrackOnsetFilterHz = 500.0f;
 constexpr float kCrackLookaheadMs = 2.5f;
 constexpr float kCrackRampMs = 0.25f;      // repair cross-fade in and out
@@ -40,51 +40,51 @@ enum CrackEnvState : int
 struct CrackRemover
 {
     float sampleRate;
-    BiquadCoefs onsetFilter;     // 500 Hz low-pass before the onset detector
+    BiquadCoefs onsetFilter; // 500 Hz low-pass before the onset detector
     BiquadState onsetFilterState;
-    DelayLine* onsetDelayLine;   // delays the onset path by onsetDelay
-    int onsetDelay;              // samples
-    int lookahead;               // samples: round(sampleRate x 2.5 ms)
-    OnsetDetector* onset;        // owned
-    bool onsetPending;           // set by the onset handler
-    int64_t onsetPosition;       // sample position reported by the onset handler
-    uint64_t samplesProcessed;   // samples processed since creation
-    int repairDelay;             // samples
-    DelayLine* repairDelayLine;  // delays the repair path by repairDelay
-    FirFilter* repairFilter;     // the rate's low-pass
+    DelayLine* onsetDelayLine;  // delays the onset path by onsetDelay
+    int onsetDelay;             // samples
+    int lookahead;              // samples: round(sampleRate x 2.5 ms)
+    OnsetDetector* onset;       // owned
+    bool onsetPending;          // set by the onset handler
+    int64_t onsetPosition;      // sample position reported by the onset handler
+    uint64_t samplesProcessed;  // samples processed since creation
+    int repairDelay;            // samples
+    DelayLine* repairDelayLine; // delays the repair path by repairDelay
+    FirFilter* repairFilter;    // the rate's low-pass
     int repairTaps;
-    float* repaired;             // kCrackChunkSize floats: the repair path of the current chunk
-    float* onsetInput;           // kCrackChunkSize floats: the onset path of the current chunk
+    float* repaired;   // kCrackChunkSize floats: the repair path of the current chunk
+    float* onsetInput; // kCrackChunkSize floats: the onset path of the current chunk
     int chunkSize;
-    float* ring;                 // input history, ringSize floats
-    int ringSize;                // smallest power of two above latency
+    float* ring;  // input history, ringSize floats
+    int ringSize; // smallest power of two above latency
     int ringMask;
-    int ringPos;                 // slot of the current sample; moves backwards
-    int detectorDelay;           // samples by which the detector's input is late
-    int latency;                 // samples by which the output is late
-    float x2, x1;                // detector input two samples and one sample back
-    float fastEnergy;            // fast follower of the emphasised signal's power
+    int ringPos;       // slot of the current sample; moves backwards
+    int detectorDelay; // samples by which the detector's input is late
+    int latency;       // samples by which the output is late
+    float x2, x1;      // detector input two samples and one sample back
+    float fastEnergy;  // fast follower of the emphasised signal's power
     float fastCoef;
-    float slowEnergy;            // slow follower
-    float slowCoef;              // in use: fastCoef until the warm-up ends, then slowCoefFinal
+    float slowEnergy; // slow follower
+    float slowCoef;   // in use: fastCoef until the warm-up ends, then slowCoefFinal
     float slowCoefFinal;
-    uint64_t warmup;             // samples counted towards the warm-up
-    int active;                  // a burst is being detected
-    int holdOn;                  // an onset hold runs
-    int suppressed;              // the current burst began during a hold with the bypass on
-    int holdLeft;                // samples left in the hold
-    int holdLength;              // samples: round(sampleRate x 25 ms)
-    float threshold;             // linear: 10^(thresholdDb / 20)
-    float emphasis[3];           // G, -2G, G: weights of x, x1, x2
-    EventFifo* fifo;             // display events; null = none
-    int queue;                   // this channel's queue in fifo
+    uint64_t warmup;   // samples counted towards the warm-up
+    int active;        // a burst is being detected
+    int holdOn;        // an onset hold runs
+    int suppressed;    // the current burst began during a hold with the bypass on
+    int holdLeft;      // samples left in the hold
+    int holdLength;    // samples: round(sampleRate x 25 ms)
+    float threshold;   // linear: 10^(thresholdDb / 20)
+    float emphasis[3]; // G, -2G, G: weights of x, x1, x2
+    EventFifo* fifo;   // display events; null = none
+    int queue;         // this channel's queue in fifo
     CrackEnvState envState;
-    int envCounter;              // samples left in the current envelope state
-    int rampInCount;             // samples in RampIn and Hold since the repair began
-    float envelope;              // repair weight, 0 to 1
-    float envStep;               // per-sample change of the envelope while ramping
-    int rampLength;              // samples: round(sampleRate x 0.25 ms)
-    int holdOutLength;           // the same as rampLength
+    int envCounter;    // samples left in the current envelope state
+    int rampInCount;   // samples in RampIn and Hold since the repair began
+    float envelope;    // repair weight, 0 to 1
+    float envStep;     // per-sample change of the envelope while ramping
+    int rampLength;    // samples: round(sampleRate x 0.25 ms)
+    int holdOutLength; // the same as rampLength
     float thresholdDb;
     int onsetBypass;
 };

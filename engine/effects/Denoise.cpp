@@ -238,7 +238,8 @@ void ApplyGains(Denoise* d, int ch, AutoFlags flags)
         const float v = KneeLookup(knee, x);
         const float target = std::max(amount[k], v);
         const float g = gain[k];
-        const float coef = target > g ? (flags.fastAttack ? 1.0f : attack[k]) : (flags.fastRelease ? 1.0f : release[k]);
+        const float coef =
+            target > g ? (flags.fastAttack ? 1.0f : attack[k]) : (flags.fastRelease ? 1.0f : release[k]);
         const float next = g + (target - g) * coef;
         gain[k] = next;
         X[2 * k] *= next;
@@ -528,7 +529,8 @@ bool DenoiseInit(Denoise* d, float sampleRate, int numChannels)
     d->analysisWindow = WindowCreateHannSym(d->frame);
     d->fadeIn = WindowCreateHannHalfRise(d->hop);
     d->fadeOut = WindowCreateHannHalfFall(d->hop);
-    bool ok = d->fft != nullptr && d->fftBuf != nullptr && d->power != nullptr && d->analysisWindow != nullptr && d->fadeIn != nullptr && d->fadeOut != nullptr;
+    bool ok = d->fft != nullptr && d->fftBuf != nullptr && d->power != nullptr &&
+              d->analysisWindow != nullptr && d->fadeIn != nullptr && d->fadeOut != nullptr;
     for (int ch = 0; ch < d->numChannels; ++ch)
     {
         d->inRing[ch] = AllocFloats(d->inRingLen);
@@ -554,8 +556,8 @@ bool DenoiseInit(Denoise* d, float sampleRate, int numChannels)
     d->inputSpect = SpectData::New(d->spectShape);
     d->outputSpect = SpectData::New(d->spectShape);
     d->profileSpect = SpectData::New(d->spectShape);
-    ok = ok && d->smoothWindow != nullptr && d->inputSpect != nullptr &&
-         d->outputSpect != nullptr && d->profileSpect != nullptr;
+    ok = ok && d->smoothWindow != nullptr && d->inputSpect != nullptr && d->outputSpect != nullptr &&
+         d->profileSpect != nullptr;
     if (!ok)
     {
         DenoiseFree(d);
@@ -641,7 +643,8 @@ void DenoiseDestroy(Denoise* d)
 
 // ---- processing ----
 
-void DenoiseProcess(Denoise* d, const float* const* input, float* const* output, float* const* residual, int n)
+void DenoiseProcess(Denoise* d, const float* const* input, float* const* output, float* const* residual,
+                    int n)
 {
     if (d->floorsDirty)
         DenoiseApplyFloors(d);
@@ -927,7 +930,8 @@ int SpectrumSmoothWindowLength(int i, float fraction)
     return odd;
 }
 
-float SpectrumSmoothOctaveBin(const float* p, int fftSize, float fraction, int i, float* window, int* windowLen)
+float SpectrumSmoothOctaveBin(const float* p, int fftSize, float fraction, int i, float* window,
+                              int* windowLen)
 {
     if (i <= 0)
         return p[0];

@@ -57,8 +57,8 @@ struct Denoise
     float sampleRate; // Hz
     int numChannels;  // 1 or 2
     int frame, hop, fftSize, numBins;
-    float specScale;   // 4 / frame: display normalisation of magnitudes
-    float specScaleDb; // -20 log10(specScale)
+    float specScale;                    // 4 / frame: display normalisation of magnitudes
+    float specScaleDb;                  // -20 log10(specScale)
     float* inRing[kDenoiseMaxChannels]; // DC-blocked input history, frame + hop samples
     int inRingLen, inRingPos, hopPos;
     float* outRing[kDenoiseMaxChannels]; // overlap-add output, frame + 2 hop samples (six hops)
@@ -86,7 +86,7 @@ struct Denoise
     int learnFrames, learnFramesTarget;
     float learnTimeSec;
     int autoAttack;
-    float frameRate; // frames per second: sampleRate / hop
+    float frameRate;                  // frames per second: sampleRate / hop
     float* gain[kDenoiseMaxChannels]; // numBins: smoothed per-bin gains
     int anchorBins[kDenoiseNumAnchors];
     BandCurve thresholdCurve, amountCurve, attackCurve, releaseCurve;
@@ -209,7 +209,8 @@ void DenoiseFloorsFromAverage(Denoise* denoise);
 // the sum of p under a Hann window divided by its sum, centred on bin i, over the bins up to
 // fftSize / 2 (bin 0 keeps p[0]). window (room for SpectrumSmoothWindowLength(i) floats) holds
 // the window of *windowLen points in use and is refilled when bin i needs another length.
-float SpectrumSmoothOctaveBin(const float* p, int fftSize, float fraction, int i, float* window, int* windowLen);
+float SpectrumSmoothOctaveBin(const float* p, int fftSize, float fraction, int i, float* window,
+                              int* windowLen);
 // The (odd) window length of the smoothing at bin i: floor(i (2^(f/2) - 2^(-f/2))) + 1 when odd,
 // else the previous odd length of the bins below.
 int SpectrumSmoothWindowLength(int i, float fraction);

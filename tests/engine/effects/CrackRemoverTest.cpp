@@ -123,9 +123,9 @@ TEST(CrackRemover, RateIndexPicksTheNearestRateWithTiesToTheLower)
         float rate;
         int row;
     };
-    const Case cases[] = {{0.0f, 0},      {8000.0f, 0},    {11025.0f, 0},  {12000.0f, 0}, // 12000: a tie
-                          {12001.0f, 1},  {44100.0f, 4},   {46050.0f, 4},  {46051.0f, 5},
-                          {50000.0f, 5},  {192000.0f, 9},  {300000.0f, 9}, {NAN, 0}};
+    const Case cases[] = {{0.0f, 0},     {8000.0f, 0},   {11025.0f, 0},  {12000.0f, 0}, // 12000: a tie
+                          {12001.0f, 1}, {44100.0f, 4},  {46050.0f, 4},  {46051.0f, 5},
+                          {50000.0f, 5}, {192000.0f, 9}, {300000.0f, 9}, {NAN, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(CrackRateIndex(c.rate), c.row) << c.rate;
 }
@@ -150,7 +150,8 @@ TEST(CrackRemover, RepairTapsShareOneLowPassResponse)
         for (int k = 0; k < row.taps; ++k)
         {
             sum += row.coef[k];
-            EXPECT_EQ(row.coef[k], row.coef[row.taps - 1 - k]) << row.sampleRate << " tap " << k; // linear phase
+            EXPECT_EQ(row.coef[k], row.coef[row.taps - 1 - k])
+                << row.sampleRate << " tap " << k; // linear phase
         }
         EXPECT_NEAR(sum, 0.988, 1e-5) << row.sampleRate;
         if (row.sampleRate < 32000.0f)

@@ -118,7 +118,7 @@ TEST(Denoise, LatencyFollowsTheNearestStandardRate)
         float rate;
         int latency; // frame + hop, frame from the rate table
     };
-    const Case cases[] = {{8000.0f, 160}, {11025.0f, 160}, {44100.0f, 640}, {48000.0f, 640},
+    const Case cases[] = {{8000.0f, 160},  {11025.0f, 160},  {44100.0f, 640},  {48000.0f, 640},
                           {50000.0f, 640}, {96000.0f, 1280}, {192000.0f, 2560}};
     for (const Case& c : cases)
     {
@@ -170,7 +170,7 @@ TEST(Denoise, CurvePointsInterpolateBetweenAnchors)
 {
     DenoisePtr d(DenoiseCreate(kRate, 1));
     DenoiseSetAmount(d.get(), 20.0f);
-    DenoiseSetAmountPoint(d.get(), 5, 2.0f); // 40 dB at anchor 5 (bin 27)
+    DenoiseSetAmountPoint(d.get(), 5, 2.0f);  // 40 dB at anchor 5 (bin 27)
     DenoiseSetAmountPoint(d.get(), 11, 9.0f); // ignored
     DenoiseUpdateCurves(d.get());
     const float* amount = d->amountCurve.perBin;
@@ -191,13 +191,13 @@ TEST(Denoise, KneeLawsAreReadAtOnePointZeroOneX)
         float gain;
     };
     const Case cases[] = {
-        {1, 0.5f, 0.495f},                     // 1 - 1.01 x
-        {0, 0.0f, 1.0f},                       // every law is 1 at 0
+        {1, 0.5f, 0.495f}, // 1 - 1.01 x
+        {0, 0.0f, 1.0f},   // every law is 1 at 0
         {1, 0.0f, 1.0f},
         {2, 0.0f, 1.0f},
         {0, 0.25f, 1.0f - std::sqrt(0.2525f)}, // 1 - sqrt(1.01 x), between table points
         {2, 0.5f, std::sqrt(0.495f)},
-        {0, 1.0f, 0.0f},                       // 0 from x = 100/101 on
+        {0, 1.0f, 0.0f}, // 0 from x = 100/101 on
         {2, 0.995f, 0.0f},
     };
     for (const Case& c : cases)
@@ -216,8 +216,9 @@ TEST(Denoise, WindowNamesCompareOnTheirFirstEightCharacters)
         const char* name;
         bool made;
     };
-    const Case cases[] = {{"rectangular", true}, {"rectangu", true}, {"triangular", true}, {"hanning", true},
-                          {"hann", false},       {"rect", false},    {"", false},          {"blackman", false}};
+    const Case cases[] = {{"rectangular", true}, {"rectangu", true}, {"triangular", true},
+                          {"hanning", true},     {"hann", false},    {"rect", false},
+                          {"", false},           {"blackman", false}};
     for (const Case& c : cases)
     {
         float* w = WindowCreateNamed(c.name, 8);

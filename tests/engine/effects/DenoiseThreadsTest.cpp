@@ -25,13 +25,15 @@ TEST(DenoiseThreads, ProcessingSkipsTheDisplayCopyWhileAReaderHoldsTheLock)
     SpectData* spectra[3] = {d->inputSpect, d->outputSpect, d->profileSpect};
     for (SpectData* s : spectra)
         s->Lock().Enter();
-    auto audio = std::async(std::launch::async, [&] {
-        const float* in[1] = {x.data()};
-        float* outs[1] = {out.data()};
-        float* res[1] = {residual.data()};
-        DenoiseSetFloor(d, 0, 3, -50.0f); // the next block republishes the profile
-        DenoiseProcess(d, in, outs, res, static_cast<int>(x.size()));
-    });
+    auto audio = std::async(std::launch::async,
+                            [&]
+                            {
+                                const float* in[1] = {x.data()};
+                                float* outs[1] = {out.data()};
+                                float* res[1] = {residual.data()};
+                                DenoiseSetFloor(d, 0, 3, -50.0f); // the next block republishes the profile
+                                DenoiseProcess(d, in, outs, res, static_cast<int>(x.size()));
+                            });
     const bool finished = audio.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     for (SpectData* s : spectra)
         s->Lock().Leave();
@@ -54,16 +56,18 @@ TEST(DenoiseThreads, ReaderAndAudioThreadShareTheSpectra)
     Denoise* d = DenoiseCreate(48000.0f, 2);
     ASSERT_NE(d, nullptr);
     std::atomic<bool> done{false};
-    std::thread reader([&] {
-        std::vector<float> a(d->numBins), b(d->numBins);
-        float* rows[2] = {a.data(), b.data()};
-        while (!done.load())
+    std::thread reader(
+        [&]
         {
-            DenoiseReadInput(d, rows);
-            DenoiseReadOutput(d, rows);
-            DenoiseReadProfile(d, rows);
-        }
-    });
+            std::vector<float> a(d->numBins), b(d->numBins);
+            float* rows[2] = {a.data(), b.data()};
+            while (!done.load())
+            {
+                DenoiseReadInput(d, rows);
+                DenoiseReadOutput(d, rows);
+                DenoiseReadProfile(d, rows);
+            }
+        });
     const std::vector<float> x = testsig::Noise(256, 0.3f, 5);
     std::vector<float> o0(256), o1(256), r0(256), r1(256);
     const float* in[2] = {x.data(), x.data()};
