@@ -1,0 +1,989 @@
+#include "engine/effects/Denoise.h"
+
+#include "engine/dsp/AllocHooks.h"
+#include "engine/dsp/HannWindow.h"
+#include "engine/dsp/SampleRates.h"
+#include "engine/dsp/VecMath.h"
+#include "plugin/core/OvLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace
+{
+
+constexpr const char* kTag = "Denoise";
+constexpr int kLogLevelLearn = 2; // the learn's lines are written above this level
+
+// Frame length per standard rate, 8000 to 192000 Hz.
+constexpr int kFrameSizes[kStdSampleRateCount] = {128, 128, 256, 256, 512, 512, 512, 1024, 1024, 2048, 2048};
+
+constexpr float kInitialThresholdDb = 9.0f;
+constexpr float kInitialAmountDb = 24.0f;
+constexpr float kInitialAttackMs = 10.0f;
+constexpr float kInitialReleaseMs = 100.0f;
+constexpr float kDcBlockHz = 10.0f;
+constexpr float kHeldDecayHz = 10.0f;
+constexpr float kEnergyMin = 1e-16f;
+constexpr double kTwoPi = 6.283185307179586;
+
+// Pending log lines.
+constexpr int kNoteTriggered = 1;
+constexpr int kNoteComplete = 2;
+constexpr int kNoteLearnMode = 4;
+
+// ---- gain laws ----
+
+constexpr int kKneePoints = 101;
+
+struct KneeSegments
+{
+    UniformSegment segments[kDenoiseKneeCount][kKneePoints];
+};
+
+double KneeLaw(int law, double x)
+{
+    switch (law)
+    {
+    case 0:
+        return 1.0 - std::sqrt(x);
+    case 1:
+        return 1.0 - x;
+    default:
+        return std::sqrt(std::max(0.0, 1.0 - x));
+    }
+}
+
+KneeSegments BuildKneeSegments()
+{
+    KneeSegments k{};
+    for (int law = 0; law < kDenoiseKneeCount; ++law)
+    {
+        for (int i = 0; i < kKneePoints - 1; ++i)
+        {
+            const double a = KneeLaw(law, i / 100.0);
+            const double b = KneeLaw(law, (i + 1) / 100.0);
+            k.segments[law][i] = UniformSegment{static_cast<float>(a), static_cast<float>(b - a)};
+        }
+        k.segments[law][kKneePoints - 1] = UniformSegment{0.0f, 0.0f};
+    }
+    return k;
+}
+
+const KneeSegments kKneeSegments = BuildKneeSegments();
+
+// ---- display spectra ----
+// The display reader holds a spectrum's lock on the message thread; the audio thread never waits
+// for it: when the lock is taken, that frame's display set is skipped. A set merges into rows the
+// reader has not taken yet (element-wise maxima since the last read) and starts them afresh after
+// a read.
+
+void WriteSet(SpectData* s, const float* const* rows)
+{
+    s->TryWriteSet(rows, true);
+}
+
+void NoteLog(Denoise* d, int note)
+{
+    d->logNotes.pending.fetch_or(note, std::memory_order_release);
+}
+
+void FreeArray(float*& p)
+{
+    MemFree(p);
+    p = nullptr;
+}
+
+float* AllocFloats(int n)
+{
+    return n > 0 ? static_cast<float*>(MemAllocZeroed(static_cast<size_t>(n) * sizeof(float))) : nullptr;
+}
+
+void CurveInit(BandCurve* curve, float scale)
+{
+    curve->scale = scale;
+    for (float& p : curve->points)
+        p = 1.0f;
+    curve->dirty = 1;
+}
+
+// ---- learn ----
+
+// Whether a channel's last hop (after the DC blocker) holds anything above digital silence.
+bool LastHopHasSignal(const Denoise* d, int ch)
+{
+    const int start = (d->inRingPos - d->hop + d->inRingLen) % d->inRingLen;
+    return VecMaxAbs(d->inRing[ch] + start, d->hop) > kDenoiseSilenceLevel;
+}
+
+void LearnTrigger(Denoise* d)
+{
+    bool signal = false;
+    for (int ch = 0; ch < d->numChannels && !signal; ++ch)
+        signal = LastHopHasSignal(d, ch);
+    if (!signal)
+        return;
+    if (OvLogGetLevel() > kLogLevelLearn)
+        NoteLog(d, kNoteTriggered);
+    d->learnFrames = 0;
+    for (int ch = 0; ch < d->numChannels; ++ch)
+    {
+        VecClear(d->learnAcc[ch], d->numBins);
+        VecClear(d->noiseProfile[ch], d->numBins);
+    }
+    d->profileSpect->TryClear();
+    d->learning = 1;
+}
+
+void LearnComplete(Denoise* d)
+{
+    if (OvLogGetLevel() > kLogLevelLearn)
+        NoteLog(d, kNoteComplete);
+    d->learnArmed = 0;
+    d->learning = 0;
+    DenoiseFloorsFromAverage(d);
+    DenoiseApplyFloors(d);
+    if (d->learnCallback != nullptr)
+        d->learnCallback(d->learnUser);
+}
+
+// After all channels of a learning frame: running average, completion test, display.
+void LearnStep(Denoise* d)
+{
+    d->learnFrames += 1;
+    const float inv = 1.0f / static_cast<float>(d->learnFrames);
+    for (int ch = 0; ch < d->numChannels; ++ch)
+        VecCopyScaled(d->noiseProfile[ch], d->learnAcc[ch], d->numBins, inv);
+    const bool complete = d->manualLearn ? d->learnArmed == 0 : d->learnFrames >= d->learnFramesTarget;
+    if (complete)
+        LearnComplete(d); // publishes the profile rebuilt from the new floors
+    else
+        DenoisePublishProfile(d);
+}
+
+// ---- frame analysis ----
+
+struct AutoFlags
+{
+    bool fastAttack;
+    bool fastRelease;
+};
+
+AutoFlags AutoAttackRelease(Denoise* d)
+{
+    AutoFlags flags{false, false};
+    if (!d->autoAttack)
+        return flags;
+    const int pos = d->histPos;
+    const int previous = (pos + 3) & 3;
+    const int start = (d->inRingPos - d->hop + d->inRingLen) % d->inRingLen;
+    for (int ch = 0; ch < d->numChannels; ++ch)
+    {
+        const float energy = std::max(VecMeanSquare(d->inRing[ch] + start, d->hop), kEnergyMin);
+        float* hist = d->energyHist[ch];
+        float* held = d->heldEnergy[ch];
+        hist[pos] = energy;
+        held[pos] = std::max(std::max(energy, held[previous] * d->heldDecay), kEnergyMin);
+        const float minHeld = std::min(std::min(held[0], held[1]), std::min(held[2], held[3]));
+        const float maxHist = std::max(std::max(hist[0], hist[1]), std::max(hist[2], hist[3]));
+        if (energy / std::max(minHeld, kEnergyMin) > kDenoiseLevelJump)
+            flags.fastAttack = true;
+        if (held[pos] / maxHist > kDenoiseLevelJump)
+            flags.fastRelease = true;
+    }
+    return flags;
+}
+
+// The gain law at x in [0, 1], as UniformTableLookup reads it, inline for the per-bin loop (x is
+// never NaN here: the ratio is taken only over a positive power and limited to 1).
+inline float KneeLookup(const UniformTable* table, float x)
+{
+    const float a = x * table->invStep;
+    int i = static_cast<int>(a);
+    float fraction = a - static_cast<float>(i);
+    if (i >= table->n)
+    {
+        i = table->n - 1;
+        fraction = 1.0f;
+    }
+    return table->segments[i].base + fraction * table->segments[i].slope;
+}
+
+// The gain rule over every bin of the current spectrum in fftBuf, with the display values.
+void ApplyGains(Denoise* d, int ch, AutoFlags flags)
+{
+    float* const X = d->fftBuf;
+    const float* const power = d->power;
+    const float* const profile = d->noiseProfile[ch];
+    const float* const thr = d->thresholdCurve.perBin;
+    const float* const amount = d->amountCurve.perBin;
+    const float* const attack = d->attackCurve.perBin;
+    const float* const release = d->releaseCurve.perBin;
+    float* const gain = d->gain[ch];
+    float* const display = d->outSpectrum[ch];
+    const UniformTable* const knee = d->kneeTable;
+    const float scale2 = d->specScale * d->specScale;
+    for (int k = 0; k < d->numBins; ++k)
+    {
+        const float noise = profile[k] * thr[k];
+        // Zero power: a bin with noise left in the profile is all noise (x 1); with none it takes
+        // the law at 0 (gain 1), never 0 / 0.
+        float x;
+        if (power[k] > 0.0f)
+            x = std::min(1.0f, noise / power[k]);
+        else
+            x = noise > 0.0f ? 1.0f : 0.0f;
+        const float v = KneeLookup(knee, x);
+        const float target = std::max(amount[k], v);
+        const float g = gain[k];
+        const float coef =
+            target > g ? (flags.fastAttack ? 1.0f : attack[k]) : (flags.fastRelease ? 1.0f : release[k]);
+        const float next = g + (target - g) * coef;
+        gain[k] = next;
+        X[2 * k] *= next;
+        X[2 * k + 1] *= next;
+        display[k] = next * next * power[k] * scale2;
+    }
+}
+
+// Inverse transform and overlap-add of the frame in fftBuf into the channel's output ring.
+void Synthesise(Denoise* d, int ch)
+{
+    float* const buf = d->fftBuf;
+    // The inverse reads only the lower half of the spectrum (it is taken as conjugate-symmetric),
+    // so the gains need not be mirrored into the upper half.
+    RealFftInverse(d->fft, buf);
+    const int hop = d->hop;
+    const int frame = d->frame;
+    float* const ring = d->outRing[ch];
+    const int len = d->outRingLen;
+    auto slot = [&](int s) { return ring + (d->outRingPos + s * hop) % len; };
+
+    // Before the frame: the tail that wrapped to the end of the transform.
+    const float* wrapped = buf + d->fftSize - hop;
+    float* s0 = slot(0);
+    for (int i = 0; i < hop; ++i)
+        s0[i] += 0.5f * wrapped[i] * d->fadeIn[i];
+    for (int s = 0; s < frame / hop; ++s)
+    {
+        float* dst = slot(1 + s);
+        const float* src = buf + s * hop;
+        for (int i = 0; i < hop; ++i)
+            dst[i] += 0.5f * src[i];
+    }
+    // After the frame: starts the last slot afresh.
+    float* s5 = slot(1 + frame / hop);
+    const float* after = buf + frame;
+    for (int i = 0; i < hop; ++i)
+        s5[i] = 0.5f * after[i] * d->fadeOut[i];
+}
+
+void AnalyzeFrame(Denoise* d)
+{
+    if (d->learnArmed && !d->learning)
+        LearnTrigger(d);
+
+    const AutoFlags flags = AutoAttackRelease(d);
+    const float scale2 = d->specScale * d->specScale;
+    float* const buf = d->fftBuf;
+    const int frame = d->frame;
+    const int oldest = (d->inRingPos + d->hop) % d->inRingLen;
+    for (int ch = 0; ch < d->numChannels; ++ch)
+    {
+        // The last frame of input, oldest first, windowed and zero-padded.
+        const float* ring = d->inRing[ch];
+        const int first = std::min(frame, d->inRingLen - oldest);
+        for (int i = 0; i < first; ++i)
+            buf[i] = ring[oldest + i] * d->analysisWindow[i];
+        for (int i = first; i < frame; ++i)
+            buf[i] = ring[i - first] * d->analysisWindow[i];
+        VecClear(buf + frame, d->fftSize - frame);
+        RealFftForward(d->fft, buf);
+        PowerSpectrum(d->power, buf, d->numBins);
+        VecCopyScaled(d->displayRows[ch], d->power, d->numBins, scale2);
+
+        if (d->learning)
+        {
+            // The frame passes unprocessed: the output spectrum is the input's.
+            VecAdd(d->learnAcc[ch], d->power, d->numBins);
+            VecCopy(d->outSpectrum[ch], d->displayRows[ch], d->numBins);
+        }
+        else
+        {
+            ApplyGains(d, ch, flags);
+        }
+        Synthesise(d, ch);
+    }
+    WriteSet(d->inputSpect, d->displayRows);
+    WriteSet(d->outputSpect, d->outSpectrum);
+    if (d->learning)
+        LearnStep(d);
+    d->histPos = (d->histPos + 1) & 3;
+}
+
+void WriteLogNotes(Denoise* d)
+{
+    const int pending = d->logNotes.pending.exchange(0, std::memory_order_acquire);
+    if (pending == 0 || OvLogGetLevel() <= kLogLevelLearn)
+        return;
+    if (pending & kNoteLearnMode)
+        OvLogInfo(kTag, "learnMode %d isLearning %d manualMode %d learnTimeSec %.3f",
+                  d->logNotes.learnMode.load(std::memory_order_relaxed),
+                  d->logNotes.learning.load(std::memory_order_relaxed),
+                  d->logNotes.manual.load(std::memory_order_relaxed),
+                  static_cast<double>(d->logNotes.learnTimeSec.load(std::memory_order_relaxed)));
+    if (pending & kNoteTriggered)
+        OvLogInfo(kTag, "learning triggered");
+    if (pending & kNoteComplete)
+        OvLogInfo(kTag, "learning complete");
+}
+
+} // namespace
+
+const UniformTable NoiseKneeTables[kDenoiseKneeCount] = {
+    {0.0f, 1.0f, kKneePoints, 101.0f, kKneeSegments.segments[0]},
+    {0.0f, 1.0f, kKneePoints, 101.0f, kKneeSegments.segments[1]},
+    {0.0f, 1.0f, kKneePoints, 101.0f, kKneeSegments.segments[2]},
+};
+
+// ---- small helpers ----
+
+void VecSub(float* dst, const float* a, const float* b, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = a[i] - b[i];
+}
+
+float VecMaxAbs(const float* x, int n)
+{
+    float m = 0.0f;
+    for (int i = 0; i < n; ++i)
+        m = std::max(m, std::fabs(x[i]));
+    return m;
+}
+
+float VecMeanSquare(const float* x, int n)
+{
+    if (n < 1)
+        return 0.0f;
+    float sum = 0.0f;
+    for (int i = 0; i < n; ++i)
+        sum += x[i] * x[i];
+    return sum / static_cast<float>(n);
+}
+
+int RoundToInt(float x)
+{
+    return static_cast<int>(std::lround(x));
+}
+
+// ---- windows ----
+
+void WindowFillHannSym(float* w, int n)
+{
+    for (int i = 0; i < n; ++i)
+        w[i] = static_cast<float>((1.0 - std::cos(kTwoPi * (i + 1) / (n + 1))) / 2.0);
+}
+
+float* WindowCreateHannSym(int n)
+{
+    return HannWindowCreate(n);
+}
+
+float* WindowCreateHannHalfRise(int n)
+{
+    float* w = AllocFloats(n);
+    if (w != nullptr)
+        for (int i = 0; i < n; ++i)
+            w[i] = static_cast<float>((1.0 - std::cos(kTwoPi * (i + 1) / (2 * n + 1))) / 2.0);
+    return w;
+}
+
+float* WindowCreateHannHalfFall(int n)
+{
+    float* w = AllocFloats(n);
+    if (w != nullptr)
+        for (int i = 0; i < n; ++i)
+            w[i] = static_cast<float>((1.0 - std::cos(kTwoPi * (n + i + 1) / (2 * n + 1))) / 2.0);
+    return w;
+}
+
+float* WindowCreateRect(int n)
+{
+    float* w = AllocFloats(n);
+    if (w != nullptr)
+        for (int i = 0; i < n; ++i)
+            w[i] = 1.0f;
+    return w;
+}
+
+float* WindowCreateTriangle(int n)
+{
+    float* w = AllocFloats(n);
+    if (w == nullptr)
+        return nullptr;
+    const int half = (n + 1) / 2;
+    for (int i = 0; i < half; ++i)
+    {
+        const float v = (n % 2 == 1) ? 2.0f * (i + 1) / (n + 1) : (2.0f * (i + 1) - 1.0f) / n;
+        w[i] = v;
+        w[n - 1 - i] = v;
+    }
+    return w;
+}
+
+float* WindowCreateNamed(const char* name, int n)
+{
+    if (name == nullptr)
+        return nullptr;
+    // strncmp stops at the end of a shorter name, so a short name is never read past.
+    if (std::strncmp(name, "rectangular", 8) == 0)
+        return WindowCreateRect(n);
+    if (std::strncmp(name, "triangular", 8) == 0)
+        return WindowCreateTriangle(n);
+    if (std::strncmp(name, "hanning", 8) == 0)
+        return WindowCreateHannSym(n);
+    return nullptr;
+}
+
+// ---- sizes ----
+
+int DenoiseRateIndex(float sampleRate)
+{
+    return SampleRateIndex(sampleRate);
+}
+
+int DenoiseFrameSize(float sampleRate)
+{
+    return kFrameSizes[DenoiseRateIndex(sampleRate)];
+}
+
+float DenoiseThresholdMap(const Denoise*, float db)
+{
+    return std::max(1.0f, std::pow(10.0f, db / 10.0f));
+}
+
+float DenoiseAmountMap(const Denoise*, float db)
+{
+    return std::min(1.0f, std::pow(10.0f, -db / 20.0f));
+}
+
+float DenoiseTimeCoef(float frameRate, float seconds)
+{
+    const float t = 1.0f / frameRate;
+    return t / std::max(t, seconds);
+}
+
+float DenoiseTimeMap(const Denoise* d, float ms)
+{
+    return DenoiseTimeCoef(d->frameRate, ms / 1000.0f);
+}
+
+void DenoiseAnchorBins(Denoise* d)
+{
+    const float step = std::pow(1000.0f, 0.1f);
+    float f = 20.0f;
+    for (int k = 0; k < kDenoiseNumAnchors; ++k)
+    {
+        d->anchorBins[k] = RoundToInt(static_cast<float>(d->fftSize) * f / d->sampleRate);
+        f *= step;
+    }
+}
+
+void DenoiseBandFreqs(Denoise* d)
+{
+    const double r = std::pow(1000.0, 1.0 / 30.0);
+    double f = 20.0;
+    for (int k = 0; k < kDenoiseNumBands; ++k)
+    {
+        for (int ch = 0; ch < kDenoiseMaxChannels; ++ch)
+            d->bandPoints[ch][k].x = static_cast<float>(f);
+        f *= r;
+    }
+    for (int ch = 0; ch < kDenoiseMaxChannels; ++ch)
+        d->bandTable[ch] = BreakpointTable{d->bandPoints[ch], kDenoiseNumBands};
+}
+
+// ---- lifetime ----
+
+bool DenoiseInit(Denoise* d, float sampleRate, int numChannels)
+{
+    std::memset(static_cast<void*>(d), 0, sizeof(Denoise));
+    new (&d->logNotes) DenoiseLogNotes{};
+    d->sampleRate = sampleRate;
+    d->numChannels = std::clamp(numChannels, 1, kDenoiseMaxChannels);
+    d->frame = DenoiseFrameSize(sampleRate);
+    d->hop = d->frame / 4;
+    d->fftSize = 4 * d->frame;
+    d->numBins = d->fftSize / 2 + 1;
+    d->specScale = 4.0f / static_cast<float>(d->frame);
+    d->specScaleDb = -20.0f * std::log10(d->specScale);
+    d->inRingLen = d->frame + d->hop;
+    d->outRingLen = d->frame + 2 * d->hop;
+
+    d->fft = RealFftCreate(0, static_cast<size_t>(d->fftSize));
+    d->fftBuf = AllocFloats(2 * d->fftSize);
+    d->power = AllocFloats(d->numBins);
+    d->analysisWindow = WindowCreateHannSym(d->frame);
+    d->fadeIn = WindowCreateHannHalfRise(d->hop);
+    d->fadeOut = WindowCreateHannHalfFall(d->hop);
+    bool ok = d->fft != nullptr && d->fftBuf != nullptr && d->power != nullptr &&
+              d->analysisWindow != nullptr && d->fadeIn != nullptr && d->fadeOut != nullptr;
+    for (int ch = 0; ch < d->numChannels; ++ch)
+    {
+        d->inRing[ch] = AllocFloats(d->inRingLen);
+        d->outRing[ch] = AllocFloats(d->outRingLen);
+        d->learnAcc[ch] = AllocFloats(d->numBins);
+        d->noiseProfile[ch] = AllocFloats(d->numBins);
+        d->gain[ch] = AllocFloats(d->numBins);
+        d->outSpectrum[ch] = AllocFloats(d->numBins);
+        d->displayRows[ch] = AllocFloats(d->numBins);
+        ok = ok && d->inRing[ch] != nullptr && d->outRing[ch] != nullptr && d->learnAcc[ch] != nullptr &&
+             d->noiseProfile[ch] != nullptr && d->gain[ch] != nullptr && d->outSpectrum[ch] != nullptr &&
+             d->displayRows[ch] != nullptr;
+    }
+    BandCurve* curves[4] = {&d->thresholdCurve, &d->amountCurve, &d->attackCurve, &d->releaseCurve};
+    for (BandCurve* curve : curves)
+    {
+        curve->perBin = AllocFloats(d->numBins);
+        ok = ok && curve->perBin != nullptr;
+    }
+    d->smoothWindowCap = SpectrumSmoothWindowLength(d->numBins - 1, kDenoiseSmoothOctave);
+    d->smoothWindow = AllocFloats(d->smoothWindowCap);
+    d->spectShape = SpectDataSize{d->fftSize, d->numChannels};
+    d->inputSpect = SpectData::New(d->spectShape);
+    d->outputSpect = SpectData::New(d->spectShape);
+    d->profileSpect = SpectData::New(d->spectShape);
+    ok = ok && d->smoothWindow != nullptr && d->inputSpect != nullptr && d->outputSpect != nullptr &&
+         d->profileSpect != nullptr;
+    if (!ok)
+    {
+        DenoiseFree(d);
+        return false;
+    }
+
+    d->frameRate = sampleRate / static_cast<float>(d->hop);
+    d->numBands = kDenoiseNumBands;
+    DenoiseBandFreqs(d);
+    for (auto& channelFloors : d->floorsDb)
+        for (float& floorDb : channelFloors)
+            floorDb = kDenoiseFloorMinDb;
+    DenoiseApplyFloors(d);
+    CurveInit(&d->thresholdCurve, kInitialThresholdDb);
+    CurveInit(&d->amountCurve, kInitialAmountDb);
+    CurveInit(&d->attackCurve, kInitialAttackMs);
+    CurveInit(&d->releaseCurve, kInitialReleaseMs);
+    d->kneeTable = &NoiseKneeTables[0];
+    DenoiseSetLearnTime(d, 0, kDenoiseDefaultLearnSec);
+    d->autoAttack = 1;
+    d->heldDecay = static_cast<float>(OnePoleCoef(d->frameRate, kHeldDecayHz));
+    d->dcCoefs = FirstOrderDesignHighpass(sampleRate, std::min(sampleRate / 2.0f, kDcBlockHz), 1.0f);
+    DenoiseAnchorBins(d);
+    return true;
+}
+
+Denoise* DenoiseCreate(float sampleRate, int numChannels)
+{
+    Denoise* d = static_cast<Denoise*>(MemAlloc(sizeof(Denoise)));
+    if (d == nullptr)
+        return nullptr;
+    if (!DenoiseInit(d, sampleRate, numChannels))
+    {
+        MemFree(d);
+        return nullptr;
+    }
+    return d;
+}
+
+void DenoiseFree(Denoise* d)
+{
+    if (d == nullptr)
+        return;
+    WriteLogNotes(d);
+    RealFftDestroy(d->fft);
+    d->fft = nullptr;
+    FreeArray(d->fftBuf);
+    FreeArray(d->power);
+    FreeArray(d->analysisWindow);
+    FreeArray(d->fadeIn);
+    FreeArray(d->fadeOut);
+    for (int ch = 0; ch < kDenoiseMaxChannels; ++ch)
+    {
+        FreeArray(d->inRing[ch]);
+        FreeArray(d->outRing[ch]);
+        FreeArray(d->learnAcc[ch]);
+        FreeArray(d->noiseProfile[ch]);
+        FreeArray(d->gain[ch]);
+        FreeArray(d->outSpectrum[ch]);
+        FreeArray(d->displayRows[ch]);
+    }
+    FreeArray(d->thresholdCurve.perBin);
+    FreeArray(d->amountCurve.perBin);
+    FreeArray(d->attackCurve.perBin);
+    FreeArray(d->releaseCurve.perBin);
+    FreeArray(d->smoothWindow);
+    SpectData::Delete(d->inputSpect);
+    SpectData::Delete(d->outputSpect);
+    SpectData::Delete(d->profileSpect);
+    d->inputSpect = nullptr;
+    d->outputSpect = nullptr;
+    d->profileSpect = nullptr;
+}
+
+void DenoiseDestroy(Denoise* d)
+{
+    if (d == nullptr)
+        return;
+    DenoiseFree(d);
+    d->logNotes.~DenoiseLogNotes();
+    MemFree(d);
+}
+
+// ---- processing ----
+
+void DenoiseProcess(Denoise* d, const float* const* input, float* const* output, float* const* residual,
+                    int n)
+{
+    if (d->floorsDirty)
+        DenoiseApplyFloors(d);
+    DenoiseUpdateCurves(d);
+
+    int done = 0;
+    while (done < n)
+    {
+        const int c = std::min(d->hop - d->hopPos, n - done);
+        for (int ch = 0; ch < d->numChannels; ++ch)
+        {
+            float* const in = d->inRing[ch] + d->inRingPos;
+            const float* const out = d->outRing[ch] + d->outRingPos;
+            // The residual first, from the input of frame + hop samples ago, then the new input
+            // into the ring, then the output (which may overwrite the input buffer).
+            VecSub(residual[ch] + done, in, out, c);
+            FirstOrderProcess(input[ch] + done, in, c, &d->dcCoefs, &d->dcState[ch]);
+            VecCopyPlain(output[ch] + done, out, c);
+        }
+        d->inRingPos += c;
+        if (d->inRingPos >= d->inRingLen)
+            d->inRingPos = 0;
+        d->outRingPos += c;
+        if (d->outRingPos >= d->outRingLen)
+            d->outRingPos = 0;
+        d->hopPos += c;
+        done += c;
+        if (d->hopPos >= d->hop)
+        {
+            d->hopPos = 0;
+            AnalyzeFrame(d);
+        }
+    }
+}
+
+void DenoiseReset(Denoise* d)
+{
+    for (int ch = 0; ch < d->numChannels; ++ch)
+    {
+        VecClear(d->inRing[ch], d->inRingLen);
+        VecClear(d->outRing[ch], d->outRingLen);
+        d->dcState[ch] = 0.0;
+    }
+    d->inRingPos = 0;
+    d->outRingPos = 0;
+    d->hopPos = 0;
+}
+
+int DenoiseLatency(const Denoise* d)
+{
+    return d->frame + d->hop;
+}
+
+// ---- settings ----
+
+void BandCurveSetScale(BandCurve* curve, float value)
+{
+    curve->scale = value;
+    curve->dirty = 1;
+}
+
+void BandCurveSetPoint(BandCurve* curve, int index, float value)
+{
+    if (index < 0 || index >= kDenoiseNumAnchors)
+        return;
+    curve->points[index] = value;
+    curve->dirty = 1;
+}
+
+void DenoiseSetThreshold(Denoise* d, float db)
+{
+    BandCurveSetScale(&d->thresholdCurve, db);
+}
+
+void DenoiseSetAmount(Denoise* d, float db)
+{
+    BandCurveSetScale(&d->amountCurve, db);
+}
+
+void DenoiseSetAttack(Denoise* d, float ms)
+{
+    BandCurveSetScale(&d->attackCurve, ms);
+}
+
+void DenoiseSetRelease(Denoise* d, float ms)
+{
+    BandCurveSetScale(&d->releaseCurve, ms);
+}
+
+void DenoiseSetThresholdPoint(Denoise* d, int index, float value)
+{
+    BandCurveSetPoint(&d->thresholdCurve, index, value);
+}
+
+void DenoiseSetAmountPoint(Denoise* d, int index, float value)
+{
+    BandCurveSetPoint(&d->amountCurve, index, value);
+}
+
+void DenoiseSetAttackPoint(Denoise* d, int index, float value)
+{
+    BandCurveSetPoint(&d->attackCurve, index, value);
+}
+
+void DenoiseSetReleasePoint(Denoise* d, int index, float value)
+{
+    BandCurveSetPoint(&d->releaseCurve, index, value);
+}
+
+void DenoiseSetKnee(Denoise* d, int index)
+{
+    d->kneeTable = &NoiseKneeTables[std::clamp(index, 0, kDenoiseKneeCount - 1)];
+}
+
+void DenoiseSetAutoAttack(Denoise* d, int on)
+{
+    d->autoAttack = on != 0;
+    if (d->autoAttack)
+        DenoiseClearAutoAttack(d);
+}
+
+void DenoiseClearAutoAttack(Denoise* d)
+{
+    std::memset(d->energyHist, 0, sizeof d->energyHist);
+    std::memset(d->heldEnergy, 0, sizeof d->heldEnergy);
+}
+
+void DenoiseExpandCurve(Denoise* d, BandCurve* curve, float (*map)(const Denoise*, float))
+{
+    for (int k = 0; k < kDenoiseNumAnchors; ++k)
+        curve->mapped[k] = map(d, curve->scale * curve->points[k]);
+    const int* anchors = d->anchorBins;
+    const int numBins = d->numBins;
+    float* out = curve->perBin;
+    const int below = std::min(anchors[0], numBins);
+    for (int i = 0; i < below; ++i)
+        out[i] = curve->mapped[0];
+    for (int k = 0; k + 1 < kDenoiseNumAnchors; ++k)
+    {
+        const int a = anchors[k];
+        const int b = std::min(anchors[k + 1], numBins);
+        const float v0 = curve->mapped[k];
+        const float dv = curve->mapped[k + 1] - v0;
+        const float span = static_cast<float>(anchors[k + 1] - a);
+        for (int i = std::max(a, 0); i < b; ++i)
+            out[i] = v0 + static_cast<float>(i - a) / span * dv;
+    }
+    for (int i = std::max(anchors[kDenoiseNumAnchors - 1], 0); i < numBins; ++i)
+        out[i] = curve->mapped[kDenoiseNumAnchors - 1];
+    curve->dirty = 0;
+}
+
+void DenoiseUpdateCurves(Denoise* d)
+{
+    if (d->amountCurve.dirty)
+        DenoiseExpandCurve(d, &d->amountCurve, &DenoiseAmountMap);
+    if (d->thresholdCurve.dirty)
+        DenoiseExpandCurve(d, &d->thresholdCurve, &DenoiseThresholdMap);
+    if (d->attackCurve.dirty)
+        DenoiseExpandCurve(d, &d->attackCurve, &DenoiseTimeMap);
+    if (d->releaseCurve.dirty)
+        DenoiseExpandCurve(d, &d->releaseCurve, &DenoiseTimeMap);
+}
+
+// ---- display ----
+
+bool DenoiseReadInput(Denoise* d, float** dst)
+{
+    WriteLogNotes(d);
+    return d->inputSpect->Read(dst);
+}
+
+bool DenoiseReadOutput(Denoise* d, float** dst)
+{
+    WriteLogNotes(d);
+    return d->outputSpect->Read(dst);
+}
+
+bool DenoiseReadProfile(Denoise* d, float** dst)
+{
+    WriteLogNotes(d);
+    return d->profileSpect->Read(dst);
+}
+
+void DenoiseGetShape(const Denoise* d, SpectDataSize* dst)
+{
+    *dst = d->spectShape;
+}
+
+void DenoiseFlushLog(Denoise* d)
+{
+    WriteLogNotes(d);
+}
+
+// ---- floors and learn ----
+
+void DenoiseSetFloor(Denoise* d, int channel, int band, float db)
+{
+    if (channel < 0 || channel >= d->numChannels || band < 0 || band >= kDenoiseNumBands)
+        return;
+    d->floorsDb[channel][band] = db;
+    d->floorsDirty = 1;
+}
+
+float DenoiseGetFloor(const Denoise* d, int channel, int band)
+{
+    if (channel < 0 || channel >= d->numChannels || band < 0 || band >= kDenoiseNumBands)
+        return kDenoiseFloorMinDb;
+    return d->floorsDb[channel][band];
+}
+
+void DenoiseSetLearnMode(Denoise* d, int on)
+{
+    if (d->learning && !d->manualLearn && !on)
+    {
+        // A timed learn abandoned: the profile comes back from the unchanged floors.
+        DenoiseApplyFloors(d);
+        d->learning = 0;
+    }
+    d->learnArmed = on != 0;
+    if (OvLogGetLevel() > kLogLevelLearn)
+    {
+        d->logNotes.learnMode.store(on, std::memory_order_relaxed);
+        d->logNotes.learning.store(d->learning, std::memory_order_relaxed);
+        d->logNotes.manual.store(d->manualLearn, std::memory_order_relaxed);
+        d->logNotes.learnTimeSec.store(d->learnTimeSec, std::memory_order_relaxed);
+        NoteLog(d, kNoteLearnMode);
+    }
+}
+
+void DenoiseSetLearnTime(Denoise* d, int manual, float seconds)
+{
+    d->manualLearn = manual != 0;
+    d->learnTimeSec = seconds;
+    d->learnFramesTarget = RoundToInt(seconds * d->sampleRate / static_cast<float>(d->hop));
+}
+
+void DenoiseSetLearnCallback(Denoise* d, LearnCompleteCallback callback, void* user)
+{
+    d->learnCallback = callback;
+    d->learnUser = user;
+}
+
+void DenoiseApplyFloors(Denoise* d)
+{
+    const float binHz = d->sampleRate / static_cast<float>(d->fftSize);
+    for (int ch = 0; ch < d->numChannels; ++ch)
+    {
+        for (int k = 0; k < kDenoiseNumBands; ++k)
+            d->bandPoints[ch][k].y = d->specScaleDb + d->floorsDb[ch][k];
+        float* profile = d->noiseProfile[ch];
+        for (int i = 0; i < d->numBins; ++i)
+            profile[i] = std::pow(10.0f, BreakpointTableLookup(&d->bandTable[ch], i * binHz) / 10.0f);
+    }
+    DenoisePublishProfile(d);
+    d->floorsDirty = 0;
+}
+
+void DenoisePublishProfile(Denoise* d)
+{
+    const float scale2 = d->specScale * d->specScale;
+    for (int ch = 0; ch < d->numChannels; ++ch)
+        VecCopyScaled(d->displayRows[ch], d->noiseProfile[ch], d->numBins, scale2);
+    d->profileSpect->TryWriteSet(d->displayRows, false);
+}
+
+int SpectrumSmoothWindowLength(int i, float fraction)
+{
+    const double spread = std::pow(2.0, fraction / 2.0) - std::pow(2.0, -fraction / 2.0);
+    const auto lengthAt = [spread](int j) { return static_cast<int>(std::floor(j * spread)) + 1; };
+    // The window changes only at odd lengths; an even length keeps the previous odd one.
+    const int w = lengthAt(std::max(i, 0));
+    if (w % 2 == 1)
+        return w;
+    // The length grows by at most one per bin when the spread is below 1, so the previous odd
+    // length is one less; a wider smoothing can skip lengths, so it walks the bins below.
+    if (spread <= 1.0)
+        return w - 1;
+    int odd = 1;
+    for (int j = 1; j <= i; ++j)
+        if (lengthAt(j) % 2 == 1)
+            odd = lengthAt(j);
+    return odd;
+}
+
+float SpectrumSmoothOctaveBin(const float* p, int fftSize, float fraction, int i, float* window,
+                              int* windowLen)
+{
+    if (i <= 0)
+        return p[0];
+    const int w = SpectrumSmoothWindowLength(i, fraction);
+    if (w != *windowLen)
+    {
+        WindowFillHannSym(window, w);
+        float sum = 0.0f;
+        for (int j = 0; j < w; ++j)
+            sum += window[j];
+        for (int j = 0; j < w; ++j)
+            window[j] /= sum;
+        *windowLen = w;
+    }
+    const int half = fftSize / 2;
+    const int start = i - w / 2;
+    float acc = 0.0f;
+    for (int j = 0; j < w; ++j)
+    {
+        const int idx = start + j;
+        if (idx >= 0 && idx <= half)
+            acc += p[idx] * window[j];
+    }
+    return acc;
+}
+
+void DenoiseFloorsFromAverage(Denoise* d)
+{
+    const float binHz = d->sampleRate / static_cast<float>(d->fftSize);
+    for (int ch = 0; ch < d->numChannels; ++ch)
+    {
+        const float* profile = d->noiseProfile[ch];
+        // Only the two bins each band reads are smoothed, in the prepared window buffer.
+        int windowLen = 0;
+        for (int k = 0; k < kDenoiseNumBands; ++k)
+        {
+            const float t = d->bandPoints[ch][k].x / binHz;
+            const int i = static_cast<int>(t);
+            float db = kDenoiseFloorMinDb;
+            if (i < d->numBins - 1)
+            {
+                const float s0 = SpectrumSmoothOctaveBin(profile, d->fftSize, kDenoiseSmoothOctave, i,
+                                                         d->smoothWindow, &windowLen);
+                const float s1 = SpectrumSmoothOctaveBin(profile, d->fftSize, kDenoiseSmoothOctave, i + 1,
+                                                         d->smoothWindow, &windowLen);
+                const float frac = t - static_cast<float>(i);
+                const float level = (1.0f - frac) * s0 + frac * s1;
+                // A silent channel learns the lowest floor, never minus infinity (nor NaN).
+                const float learned = 10.0f * std::log10(level) - d->specScaleDb;
+                db = learned > kDenoiseFloorMinDb ? learned : kDenoiseFloorMinDb;
+            }
+            d->floorsDb[ch][k] = db;
+        }
+    }
+}
