@@ -162,6 +162,12 @@ bool OvRestC::CreateEffect(OvfxContext* ctx)
     RestFx* chain = new RestFx(ctx->sampleRate, ctx->numIn);
     if (chain == nullptr)
         return false;
+    // A chain short of memory has no gate and registers nothing: it cannot serve the rows.
+    if (!chain->IsValid())
+    {
+        delete chain;
+        return false;
+    }
     RestGate* gate = chain->GetGate();
 
     // The host sees the gate's output gain as -12..+12 dB: set before row 155 copies the range.
@@ -210,8 +216,9 @@ bool OvRestC::CreateEffect(OvfxContext* ctx)
     m_rows[kRowTarvexEnable].value = gate->GetParam(DynCFx::ParamOn)->value;
     m_rows[kRowTarvexEnable].defaultValue = 1.0f;
 
+    // Reset before the audio thread can see the chain: from then on only the audio thread runs it.
+    resetEffect(chain);
     installEffect(chain, ctx);
-    Reset();
     return true;
 }
 

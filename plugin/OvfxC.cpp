@@ -33,11 +33,11 @@ OvfxC::~OvfxC()
     if (OvLogGetLevel() >= OvLogLevelInfo)
     {
         OvLogInfo(kTag, "~OvfxC()");
-        const int sizes = RunningStatsCount(&m_sizeStats);
-        OvLogInfo(kTag, "buffer lengths: count %d min %g max %g avg %g", sizes, RunningStatsMin(&m_sizeStats),
+        const long long sizes = RunningStatsCount(&m_sizeStats);
+        OvLogInfo(kTag, "buffer lengths: count %lld min %g max %g avg %g", sizes, RunningStatsMin(&m_sizeStats),
                   RunningStatsMax(&m_sizeStats), sizes < 1 ? 0.0 : RunningStatsMean(&m_sizeStats));
-        OvLogInfo(kTag, "buffer times: count %d min %g max %g avg %g ms numOver %d",
-                  RunningStatsCount(&m_timeStats), RunningStatsMin(&m_timeStats) * 1000.0,
+        OvLogInfo(kTag, "buffer times: count %lld min %g max %g avg %g ms numOver %d",
+                  (long long)RunningStatsCount(&m_timeStats), RunningStatsMin(&m_timeStats) * 1000.0,
                   RunningStatsMax(&m_timeStats) * 1000.0, RunningStatsMean(&m_timeStats) * 1000.0,
                   getNumOverruns());
     }
@@ -119,9 +119,14 @@ void OvfxC::Process(const float* const* in, float* const* out, size_t numSamples
 
 void OvfxC::Reset()
 {
+    resetEffect(getEffect());
+}
+
+void OvfxC::resetEffect(Fx* fx)
+{
     if (OvLogGetLevel() >= OvLogLevelInfo)
         OvLogInfo(kTag, "Reset()");
-    if (Fx* fx = getEffect())
+    if (fx != nullptr)
         fx->Reset();
 }
 

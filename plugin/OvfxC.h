@@ -116,6 +116,8 @@ public:
 protected:
     // Makes fx (built for ctx) the current effect and ctx its context; both become owned.
     void installEffect(Fx* fx, OvfxContext* ctx);
+    // Logs "Reset()" and resets fx (when not null).
+    void resetEffect(Fx* fx);
 
     std::unique_ptr<OvfxContext> m_context;
     std::atomic<Fx*> m_fx{nullptr}; // owned
