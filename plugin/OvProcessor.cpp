@@ -8,6 +8,8 @@
 #include "plugin/core/OvLog.h"
 #include "plugin/core/ProductDesc.h"
 
+#include <thread>
+
 namespace
 {
 constexpr const char* kTag = "OvProcessor";
@@ -156,6 +158,13 @@ void OvProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     if (m_effectContext->ContextChanged(ctx.get()))
     {
         const juce::ScopedLock lock(m_processLock);
+        // Host sets from other threads park their values until the rows are bound again.
+        struct RebuildScope
+        {
+            explicit RebuildScope(OvProcessor& p) : processor(p) { processor.beginEffectRebuild(); }
+            ~RebuildScope() { processor.endEffectRebuild(); }
+            OvProcessor& processor;
+        } rebuild(*this);
         if (OvLogGetLevel() >= OvLogLevelInfo)
             OvLogInfo(kTag, "re-creating effect: numIn %d numSc %d numOut %d, sampRate %f", ctx->numIn,
                       ctx->numSc, ctx->numOut, (double)ctx->sampleRate);
@@ -280,7 +289,7 @@ void OvProcessor::setParamValue(int i, float plain)
     if (OvParameter* p = getOvParameter(i))
     {
         const float n = p->normalise(plain);
-        p->setValue(n);
+        p->setValueLocked(n);
         p->sendValueChangedMessageToListeners(n);
         paramValueChanged(p);
         paramEdited(p);
@@ -291,7 +300,7 @@ void OvProcessor::setParamNormalised(int i, float normalised)
 {
     if (OvParameter* p = getOvParameter(i))
     {
-        p->setValue(normalised);
+        p->setValueLocked(normalised);
         p->sendValueChangedMessageToListeners(normalised);
         paramValueChanged(p);
         paramEdited(p);
@@ -308,7 +317,7 @@ void OvProcessor::setParamNormalisedQuiet(int i, float normalised)
 {
     if (OvParameter* p = getOvParameter(i))
     {
-        p->setValue(normalised);
+        p->setValueLocked(normalised);
         paramValueChanged(p);
     }
 }
@@ -389,6 +398,48 @@ void OvProcessor::UpdateLatency()
     if (OvLogGetLevel() >= OvLogLevelDebug)
         OvLogDebug(kTag, "UpdateLatency: %d samples", latency);
     setLatencySamples(latency);
+}
+
+bool OvProcessor::beginHostParamSet()
+{
+    // Counted in before the rebuild flag is read, both sequentially consistent against the rebuilder's
+    // flag and count: either this set sees the flag, or the rebuilder waits for it.
+    m_hostParamSetsInFlight.fetch_add(1, std::memory_order_seq_cst);
+    if (m_rebuildingEffect.load(std::memory_order_seq_cst) &&
+        m_rebuildThread.load(std::memory_order_relaxed) != juce::Thread::getCurrentThreadId())
+    {
+        m_hostParamSetsInFlight.fetch_sub(1, std::memory_order_release);
+        return false;
+    }
+    return true;
+}
+
+void OvProcessor::endHostParamSet()
+{
+    m_hostParamSetsInFlight.fetch_sub(1, std::memory_order_release);
+}
+
+void OvProcessor::beginEffectRebuild()
+{
+    m_rebuildThread.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+    m_rebuildingEffect.store(true, std::memory_order_seq_cst);
+    // A set that counted itself in before the flag rose may still be writing a row: let it finish.
+    while (m_hostParamSetsInFlight.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+}
+
+void OvProcessor::endEffectRebuild()
+{
+    m_rebuildingEffect.store(false, std::memory_order_seq_cst);
+    // Every set that found the flag raised has parked its value once none is under way.
+    while (m_hostParamSetsInFlight.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+    m_rebuildThread.store(nullptr, std::memory_order_relaxed);
+    for (auto* parameter : getParameters())
+        if (auto* p = dynamic_cast<OvParameter*>(parameter))
+            p->applyParkedValue();
+    if (m_bypassParameter != nullptr)
+        m_bypassParameter->applyParkedValue();
 }
 
 void OvProcessor::setDefaultsFromFactoryPreset()

@@ -291,12 +291,12 @@ void OvRestC::UpdateLatency()
         return;
     const auto* ctx = dynamic_cast<const OvRestContext*>(getContext());
     const bool fennetProduct = ctx != nullptr && ctx->productId == kProductIdFennet;
-    const bool fennet = m_rows[kRowFennetEnable].value != 0.0f;
-    const bool clickOn = (fennet || fennetProduct) && m_rows[kRowClickEnable].value != 0.0f;
-    const bool crackOn = (fennet || fennetProduct) && m_rows[kRowCrackEnable].value != 0.0f;
-    const bool noiseOn = m_rows[kRowGrisolEnable].value != 0.0f;
-    const bool gateOn = m_rows[kRowTarvexEnable].value != 0.0f;
-    const int look = (int)m_rows[kRowGateLook].value;
+    const bool fennet = m_rows[kRowFennetEnable].GetValue() != 0.0f;
+    const bool clickOn = (fennet || fennetProduct) && m_rows[kRowClickEnable].GetValue() != 0.0f;
+    const bool crackOn = (fennet || fennetProduct) && m_rows[kRowCrackEnable].GetValue() != 0.0f;
+    const bool noiseOn = m_rows[kRowGrisolEnable].GetValue() != 0.0f;
+    const bool gateOn = m_rows[kRowTarvexEnable].GetValue() != 0.0f;
+    const int look = (int)m_rows[kRowGateLook].GetValue();
 
     const int latency = chain->ChainLatency(clickOn, crackOn, noiseOn, gateOn, look);
     m_latency.store(latency, std::memory_order_release);

@@ -6,6 +6,7 @@
 #include "plugin/core/OvLog.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace
 {
@@ -70,8 +71,14 @@ void OvfxC::DeleteEffect()
     if (OvLogGetLevel() >= OvLogLevelInfo)
         OvLogInfo(kTag, "DeleteEffect()");
     m_effectChannels.store(0, std::memory_order_release);
-    if (Fx* fx = m_fx.exchange(nullptr, std::memory_order_acq_rel))
+    if (Fx* fx = m_fx.exchange(nullptr, std::memory_order_seq_cst))
+    {
+        // The audio thread may be inside Process with the effect it loaded before the exchange: wait
+        // for that block to end. A block that starts from now on finds no effect and passes through.
+        while (m_inProcess.load(std::memory_order_seq_cst))
+            std::this_thread::yield();
         delete fx;
+    }
     for (int i = 0; i < m_numRows; ++i)
     {
         m_rows[i].FreeName();
@@ -93,15 +100,19 @@ void OvfxC::Process(const float* const* in, float* const* out, size_t numSamples
 {
     DenormalGuard denormalsOff;
     const int64_t t0 = OvHighResTimerTicks();
-    Fx* const fx = m_fx.load(std::memory_order_acquire);
+    // Raised before the effect is loaded (both sequentially consistent, against DeleteEffect's exchange
+    // and wait): an effect loaded here is not deleted until the flag falls again.
+    m_inProcess.store(true, std::memory_order_seq_cst);
+    Fx* const fx = m_fx.load(std::memory_order_seq_cst);
     if (fx == nullptr)
-        return;
-    if (numSamples == 0)
     {
-        fx->Process(in, out, 0);
+        m_inProcess.store(false, std::memory_order_release);
         return;
     }
     fx->Process(in, out, numSamples);
+    m_inProcess.store(false, std::memory_order_release);
+    if (numSamples == 0)
+        return;
 
     const double elapsed = OvHighResTimerToSeconds(OvHighResTimerTicks() - t0);
     RunningStatsAdd(&m_timeStats, elapsed);
