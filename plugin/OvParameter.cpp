@@ -39,10 +39,10 @@ void OvParameter::setValue(float n)
         // The effect is being rebuilt on another thread: the value waits, the newest one winning.
         m_parkedValue.store(n, std::memory_order_relaxed);
         m_hasParkedValue.store(true, std::memory_order_release);
+        if (!m_processor->endParkedHostParamSet())
+            applyParkedValue(); // the rebuild ended before it could see the value
         return;
     }
-    // A value set now is newer than one parked during a rebuild.
-    m_hasParkedValue.store(false, std::memory_order_relaxed);
     m_row->SetNormalized(n);
     m_processor->endHostParamSet();
 }

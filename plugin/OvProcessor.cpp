@@ -402,15 +402,12 @@ void OvProcessor::UpdateLatency()
 
 bool OvProcessor::beginHostParamSet()
 {
-    // Counted in before the rebuild flag is read, both sequentially consistent against the rebuilder's
-    // flag and count: either this set sees the flag, or the rebuilder waits for it.
+    // Counted in before the rebuild state is read, both sequentially consistent against the rebuilder's
+    // state and count: either this set sees the rebuild, or the rebuilder waits for it to end.
     m_hostParamSetsInFlight.fetch_add(1, std::memory_order_seq_cst);
-    if (m_rebuildingEffect.load(std::memory_order_seq_cst) &&
+    if ((m_rebuildState.load(std::memory_order_seq_cst) & kRebuilding) != 0 &&
         m_rebuildThread.load(std::memory_order_relaxed) != juce::Thread::getCurrentThreadId())
-    {
-        m_hostParamSetsInFlight.fetch_sub(1, std::memory_order_release);
-        return false;
-    }
+        return false; // still counted in: endParkedHostParamSet counts it out
     return true;
 }
 
@@ -419,27 +416,40 @@ void OvProcessor::endHostParamSet()
     m_hostParamSetsInFlight.fetch_sub(1, std::memory_order_release);
 }
 
+bool OvProcessor::endParkedHostParamSet()
+{
+    // Any change of the state word keeps the rebuilder from opening the rows without another look at
+    // the parked values; a rebuild that ended before this point is one the caller must make up for.
+    const uint32_t before = m_rebuildState.fetch_add(kParkStep, std::memory_order_seq_cst);
+    m_hostParamSetsInFlight.fetch_sub(1, std::memory_order_release);
+    return (before & kRebuilding) != 0;
+}
+
 void OvProcessor::beginEffectRebuild()
 {
     m_rebuildThread.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
-    m_rebuildingEffect.store(true, std::memory_order_seq_cst);
-    // A set that counted itself in before the flag rose may still be writing a row: let it finish.
+    m_rebuildState.store(kRebuilding, std::memory_order_seq_cst);
+    // A set that counted itself in before the rebuild began may still be writing a row: let it finish.
     while (m_hostParamSetsInFlight.load(std::memory_order_seq_cst) != 0)
         std::this_thread::yield();
 }
 
 void OvProcessor::endEffectRebuild()
 {
-    m_rebuildingEffect.store(false, std::memory_order_seq_cst);
-    // Every set that found the flag raised has parked its value once none is under way.
-    while (m_hostParamSetsInFlight.load(std::memory_order_seq_cst) != 0)
-        std::this_thread::yield();
+    // Apply the parked values, then open the rows only if nothing was parked meanwhile; a set parked
+    // after the rows opened applies its own value (endParkedHostParamSet tells it so).
+    for (;;)
+    {
+        uint32_t seen = m_rebuildState.load(std::memory_order_seq_cst);
+        for (auto* parameter : getParameters())
+            if (auto* p = dynamic_cast<OvParameter*>(parameter))
+                p->applyParkedValue();
+        if (m_bypassParameter != nullptr)
+            m_bypassParameter->applyParkedValue();
+        if (m_rebuildState.compare_exchange_strong(seen, 0, std::memory_order_seq_cst))
+            break;
+    }
     m_rebuildThread.store(nullptr, std::memory_order_relaxed);
-    for (auto* parameter : getParameters())
-        if (auto* p = dynamic_cast<OvParameter*>(parameter))
-            p->applyParkedValue();
-    if (m_bypassParameter != nullptr)
-        m_bypassParameter->applyParkedValue();
 }
 
 void OvProcessor::setDefaultsFromFactoryPreset()

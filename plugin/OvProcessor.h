@@ -112,10 +112,13 @@ public:
     juce::CriticalSection& getProcessLock() { return m_processLock; }
 
     // Enters a host parameter set on the calling thread; false while another thread rebuilds the effect
-    // (the caller then parks its value, applied when the rebuild ends). Any thread: never waits, takes
-    // no lock. A true result must be followed by endHostParamSet.
+    // (the caller then parks its value and calls endParkedHostParamSet). Any thread: never waits, takes
+    // no lock. A true result must be followed by endHostParamSet once the row is set.
     bool beginHostParamSet();
     void endHostParamSet();
+    // Ends a set that parked its value; false when the rebuild ended meanwhile and the caller must
+    // apply the parked value itself.
+    bool endParkedHostParamSet();
     // Host parameter i, or null when i is outside the list.
     OvParameter* getOvParameter(int i) const;
     void setParamEditIFace(ParamEditIFace* iface) { m_paramEditIFace = iface; }
@@ -157,8 +160,10 @@ private:
     void beginEffectRebuild();
     void endEffectRebuild();
 
+    static constexpr uint32_t kRebuilding = 1; // bit of m_rebuildState
+    static constexpr uint32_t kParkStep = 2;   // m_rebuildState's count of parked sets, above that bit
     std::atomic<int> m_hostParamSetsInFlight{0};
-    std::atomic<bool> m_rebuildingEffect{false};
+    std::atomic<uint32_t> m_rebuildState{0};
     std::atomic<juce::Thread::ThreadID> m_rebuildThread{nullptr};
 
     // Tells the host whenever the context's latency changed, whichever thread changed it (host

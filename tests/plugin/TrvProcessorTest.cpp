@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -238,6 +241,71 @@ TEST(TrvProcessor, NarrowerBufferThanTheKeptEffectPassesThrough)
     processor->processBlock(buffer, midi);
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ(buffer.getSample(0, i), sine[(size_t)i]) << i;
+}
+
+TEST(TrvProcessor, HostParameterSetNeverWaitsForTheProcessLock)
+{
+    // The message thread holds the processor's lock (an editor set, a state restore, a re-creation):
+    // the host's automation and bypass, applied on its audio thread, must still land at once.
+    auto processor = makeProcessor();
+    std::atomic<bool> done{false};
+    std::thread host;
+    {
+        const juce::ScopedLock lock(processor->getProcessLock());
+        host = std::thread(
+            [&]
+            {
+                processor->getOvParameter(2)->setValue(0.25f); // "Gate thresh" -54 dB
+                processor->getBypassParameter()->setValue(1.0f);
+                done.store(true);
+            });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(done.load()) << "the host's set waited for the lock";
+    }
+    host.join();
+    EXPECT_FLOAT_EQ(processor->getParamValue(2), -54.0f); // -72 + 0.25 x 72
+    EXPECT_EQ(processor->getParamValue(0), 0.0f);         // bypassed: "Tarvex enable" off
+}
+
+TEST(TrvProcessor, RateChangesWhileAudioAndAutomationRunKeepTheLastHostValue)
+{
+    // A host that prepares on its own thread while its audio thread processes and its automation runs:
+    // blocks pass through the old effect, none, or the new one; a host set that arrives during a
+    // re-creation lands after it; the last value set stands. The sanitizer builds check the rest.
+    auto processor = makeProcessor();
+    processor->prepareToPlay(48000.0, 256);
+    std::atomic<bool> stop{false};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            while (!stop.load())
+            {
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample(0, i, 0.1f * std::sin(0.05f * (float)i));
+                buffer.copyFrom(1, 0, buffer, 0, 0, 256);
+                processor->processBlock(buffer, midi);
+            }
+        });
+    std::atomic<bool> automationDone{false};
+    std::thread automation(
+        [&]
+        {
+            for (int i = 0; i <= 20000; ++i)
+                processor->getOvParameter(2)->setValue((float)(i % 100) / 100.0f);
+            automationDone.store(true);
+        });
+    for (int i = 0; !automationDone.load() || i < 10; ++i)
+        processor->prepareToPlay(i % 2 == 0 ? 44100.0 : 48000.0, 256);
+    automation.join();
+    processor->prepareToPlay(48000.0, 256);
+    stop.store(true);
+    audio.join();
+    EXPECT_FLOAT_EQ(processor->getOvParameter(2)->getValue(), 0.0f); // i = 20000: 20000 % 100 = 0
+    EXPECT_NE(processor->getEffectContext()->getRow(149)->param, nullptr);
 }
 
 TEST(TrvProcessor, LayoutsAreMonoAndStereoOnly)
