@@ -64,6 +64,9 @@ void OvProcessor::initialise()
 
     // 2. The module's log, opened by the first instance when the preferences ask for it.
     m_logHandle = m_config->acquireLog(m_prefs.file.get());
+    // Only the message thread writes the log; the audio thread and the host's others park their lines.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        OvLogSetWriterThread();
 
     // 3. Product, platform and host.
     if (OvLogGetLevel() >= OvLogLevelInfo)
@@ -118,6 +121,13 @@ void OvProcessor::initialise()
 
     m_latencyWatch.startTimer(kLatencyWatchMs);
     onInitialised();
+}
+
+void OvProcessor::LatencyWatch::timerCallback()
+{
+    OvLogSetWriterThread(); // the timer runs on the message thread, whichever thread built the instance
+    OvLogFlushParked();
+    m_owner.UpdateLatency();
 }
 
 const juce::String OvProcessor::getName() const

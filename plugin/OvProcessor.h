@@ -168,12 +168,13 @@ private:
 
     // Tells the host whenever the context's latency changed, whichever thread changed it (host
     // automation of a latency row runs on the audio thread under VST3 and LV2), from the message
-    // thread, so the audio thread neither allocates nor locks for it.
+    // thread, so the audio thread neither allocates nor locks for it; and writes the log lines that
+    // other threads parked, so they reach the file in time.
     class LatencyWatch : public juce::Timer
     {
     public:
         explicit LatencyWatch(OvProcessor& owner) : m_owner(owner) {}
-        void timerCallback() override { m_owner.UpdateLatency(); }
+        void timerCallback() override;
 
     private:
         OvProcessor& m_owner;
