@@ -3,6 +3,9 @@
 #include "plugin/OvParameter.h"
 #include "plugin/OvRestC.h"
 #include "plugin/TrvProcessorConfig.h"
+#include "plugin/core/OvLog.h"
+#include "tests/support/AllocCounter.h"
+#include "tests/support/BlockingCallCounter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Signals.h"
 
@@ -14,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -306,6 +310,73 @@ TEST(TrvProcessor, RateChangesWhileAudioAndAutomationRunKeepTheLastHostValue)
     audio.join();
     EXPECT_FLOAT_EQ(processor->getOvParameter(2)->getValue(), 0.0f); // i = 20000: 20000 % 100 = 0
     EXPECT_NE(processor->getEffectContext()->getRow(149)->param, nullptr);
+}
+
+TEST(TrvProcessor, MostVerboseLoggingKeepsTheAudioThreadOffLocksFilesAndTheHeap)
+{
+    // Logging at level 5 into a file that forces every line to disk: the audio thread's lines
+    // (automation of a plain and a latency row, bypass, the engine's bypass delay, overruns) are
+    // parked, and the message thread writes them later, in order.
+    auto processor = makeProcessor();
+    processor->prepareToPlay(48000.0, 256);
+    const int savedLevel = OvLogGetLevel(), savedDecor = OvLogGetDecor(), savedFlush = OvLogGetFlushLevel();
+    const juce::TemporaryFile logFile(".txt");
+    ASSERT_TRUE(OvLogOpenFile(logFile.getFile().getFullPathName().toRawUTF8()));
+    OvLogUseFileSink();
+    OvLogSetLevel(OvLogLevelDetailed);
+    OvLogSetDecor(0x0f); // date, time, tag, newline
+    OvLogSetFlushLevel(OvLogLevelDetailed);
+    OvLogSetWriterThread(); // as initialise does on the message thread
+
+    constexpr int kBlocks = 12; // few enough lines for the parking ring
+    long heapCalls = -1, blockingCalls = -1;
+    std::string firstBlockingCall;
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 256);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            processor->processBlock(buffer, midi); // first block outside the counts
+            HeapAllocCounter heap;
+            BlockingCallCounter calls;
+            for (int i = 0; i < kBlocks; ++i)
+            {
+                processor->getOvParameter(2)->setValue(i % 2 == 0 ? 0.25f : 0.75f); // -54 or -18 dB
+                processor->getOvParameter(6)->setValue((float)(i % 4) / 3.0f);     // "Gate look"
+                processor->getBypassParameter()->setValue(i % 3 == 0 ? 1.0f : 0.0f);
+                processor->processBlock(buffer, midi);
+            }
+            heapCalls = heap.count();
+            blockingCalls = calls.count();
+            firstBlockingCall = calls.first();
+        });
+    audio.join();
+    EXPECT_EQ(heapCalls, 0);
+    if (BlockingCallCounter::available())
+    {
+        EXPECT_EQ(blockingCalls, 0) << "first: " << firstBlockingCall;
+    }
+
+    OvLogFlushParked(); // what the message thread's timer does
+    OvLogCloseFile();
+    OvLogSetLevel(savedLevel);
+    OvLogSetDecor(savedDecor);
+    OvLogSetFlushLevel(savedFlush);
+
+    // The thresholds the automation set, in the order set: -54.0 and -18.0 dB by turns.
+    juce::StringArray lines;
+    logFile.getFile().readLines(lines);
+    std::vector<std::string> thresholds;
+    for (const auto& line : lines)
+        if (line.contains("FxUIParam Gate thresh"))
+            thresholds.push_back(line.fromFirstOccurrenceOf("Gate thresh ", false, false).trim().toStdString());
+    ASSERT_EQ(thresholds.size(), (size_t)kBlocks);
+    for (int i = 0; i < kBlocks; ++i)
+        EXPECT_EQ(thresholds[(size_t)i], i % 2 == 0 ? "-54.0 dB" : "-18.0 dB") << i;
+    EXPECT_TRUE(lines.joinIntoString("\n").contains("OvBypassParameter::setValue 1.000000"));
+    EXPECT_TRUE(lines.joinIntoString("\n").contains("RestFx SetBypassDelay: delay"));
+    EXPECT_FALSE(lines.joinIntoString("\n").contains("lines dropped"));
 }
 
 TEST(TrvProcessor, LayoutsAreMonoAndStereoOnly)
