@@ -100,8 +100,8 @@ struct FxUIParam
     // Sets a plain value: clamped; when it differs from the value, stores it, calls the callback and hands
     // the value (read again after the callback) to the FxParam as a pending value. Always logs at level 4.
     // Any thread; allocates nothing and takes no lock (the callback must keep to that too). Two threads
-    // setting one row at once each store whole values; the row and its parameter end at the last one
-    // handed over.
+    // setting one row at the same moment each store whole values; row and engine then agree again at
+    // the next set.
     void SetValue(float x);
     // Calls the callback (when set) with the row, its context and the value.
     void Notify();

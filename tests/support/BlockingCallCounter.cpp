@@ -11,20 +11,6 @@ namespace
 __attribute__((tls_model("initial-exec"))) thread_local bool tArmed = false;
 __attribute__((tls_model("initial-exec"))) thread_local long tCount = 0;
 __attribute__((tls_model("initial-exec"))) thread_local const char* tFirst = "";
-
-void note(const char* name)
-{
-    if (!tArmed)
-        return;
-    if (tCount++ == 0)
-        tFirst = name;
-}
-
-// The next definition of name after this executable's: the C library's (or a sanitizer's interceptor).
-template <typename Fn> Fn next(const char* name)
-{
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
 } // namespace
 
 BlockingCallCounter::BlockingCallCounter()
@@ -62,6 +48,23 @@ bool BlockingCallCounter::available()
 {
     return true;
 }
+
+namespace
+{
+void note(const char* name)
+{
+    if (!tArmed)
+        return;
+    if (tCount++ == 0)
+        tFirst = name;
+}
+
+// The next definition of name after this executable's: the C library's (or a sanitizer's interceptor).
+template <typename Fn> Fn next(const char* name)
+{
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+} // namespace
 
 extern "C"
 {
