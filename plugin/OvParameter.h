@@ -1,8 +1,9 @@
 // Host parameters: thin adaptors that present one parameter row of the effect context to
 // the host. The host's normalised value is the row's normalised value, texts come from
 // the row's value format, and a host change goes into the row at once, without a lock,
-// from whichever thread the host uses (its audio thread included). Each carries a fixed identifier that never changes: hosts key VST3 parameter ids
-// and LV2 parameter URIs on it. The bypass parameter presents the enable row inverted.
+// from whichever thread the host uses (its audio thread included). Each carries a fixed
+// identifier that never changes: hosts key VST3 parameter ids and LV2 parameter URIs on
+// it. The bypass parameter presents the enable row inverted.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -70,7 +71,7 @@ protected:
     OvProcessor* m_processor;
 
 private:
-    std::atomic<float> m_parkedValue{0.0f};    // the newest host value that arrived during a rebuild
+    std::atomic<float> m_parkedValue{0.0f}; // the newest host value that arrived during a rebuild
     std::atomic<bool> m_hasParkedValue{false};
 };
 

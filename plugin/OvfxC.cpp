@@ -35,8 +35,9 @@ OvfxC::~OvfxC()
     {
         OvLogInfo(kTag, "~OvfxC()");
         const long long sizes = RunningStatsCount(&m_sizeStats);
-        OvLogInfo(kTag, "buffer lengths: count %lld min %g max %g avg %g", sizes, RunningStatsMin(&m_sizeStats),
-                  RunningStatsMax(&m_sizeStats), sizes < 1 ? 0.0 : RunningStatsMean(&m_sizeStats));
+        OvLogInfo(kTag, "buffer lengths: count %lld min %g max %g avg %g", sizes,
+                  RunningStatsMin(&m_sizeStats), RunningStatsMax(&m_sizeStats),
+                  sizes < 1 ? 0.0 : RunningStatsMean(&m_sizeStats));
         OvLogInfo(kTag, "buffer times: count %lld min %g max %g avg %g ms numOver %d",
                   (long long)RunningStatsCount(&m_timeStats), RunningStatsMin(&m_timeStats) * 1000.0,
                   RunningStatsMax(&m_timeStats) * 1000.0, RunningStatsMean(&m_timeStats) * 1000.0,

@@ -37,8 +37,8 @@ void OvHighResTimerPrintStats(const OvHighResTimer* timer, const char* name)
         return;
     const RunningStats* stats = &timer->stats;
     OvLogDetailed("OvHighResTimer", "%s count %lld min %g max %g avg %g ms", name != nullptr ? name : "",
-                  (long long)RunningStatsCount(stats), RunningStatsMin(stats) * 1000.0, RunningStatsMax(stats) * 1000.0,
-                  RunningStatsMean(stats) * 1000.0);
+                  (long long)RunningStatsCount(stats), RunningStatsMin(stats) * 1000.0,
+                  RunningStatsMax(stats) * 1000.0, RunningStatsMean(stats) * 1000.0);
 }
 
 int64_t OvHighResTimerTicks()

@@ -13,7 +13,7 @@ struct RunningStats
     double first;        // the first value added, used as the shift
     double shiftedSum;   // sum of (value - first)
     double shiftedSumSq; // sum of (value - first)^2
-    int64_t count; // 64 bits: one value per host block for years of uptime never overflows
+    int64_t count;       // 64 bits: one value per host block for years of uptime never overflows
 };
 
 // Zeroes every field.

@@ -157,8 +157,9 @@ DynCFx::DynCFx(float sampleRate, int channels)
     wetOutRamp = GainRampCreate(numChannels);
     dryRamp = GainRampCreate(numChannels);
     listenRamp = GainRampCreate(numChannels);
-    valid = rateUsable && bank != nullptr && core != nullptr && lookahead != nullptr && keyFilter != nullptr && buffersOk &&
-            wetInRamp != nullptr && wetOutRamp != nullptr && dryRamp != nullptr && listenRamp != nullptr;
+    valid = rateUsable && bank != nullptr && core != nullptr && lookahead != nullptr &&
+            keyFilter != nullptr && buffersOk && wetInRamp != nullptr && wetOutRamp != nullptr &&
+            dryRamp != nullptr && listenRamp != nullptr;
 
     // The parameter list's order; each callback runs once with its default, so the settings
     // land at once (the effect is not prepared yet).

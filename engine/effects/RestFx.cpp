@@ -159,8 +159,7 @@ RestFx::RestFx(float sampleRate, int channels)
 
     // The largest latency the chain can report: every section's latency (0 while its module is
     // absent) and the gate's longest lookahead.
-    maxLatency =
-        DynCFxLookaheadSamples(rate, ParamChoiceValue(kGateLookChoices, kGateLookChoices.count - 1));
+    maxLatency = DynCFxLookaheadSamples(rate, ParamChoiceValue(kGateLookChoices, kGateLookChoices.count - 1));
     bypassDelay = MultiFadeDelayCreate(numChannels, maxLatency);
 
     for (GainRamp* RestFx::*r : kFadeRamps)

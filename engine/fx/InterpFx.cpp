@@ -1,6 +1,5 @@
 #include "engine/fx/InterpFx.h"
 
-
 InterpFx::InterpFx(float sampleRate, int numInputs, int numOutputs, const char* name)
     : Fx(sampleRate, numInputs, numOutputs, name), rampLeft(0), rampLength(0), rampStep(0.0f),
       rampStartPending(false), commands{}, samplesProcessed(0)

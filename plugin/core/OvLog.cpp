@@ -68,19 +68,19 @@ void writeVa(const char* tag, int level, const char* format, ...)
 
 namespace
 {
-constexpr int kParkedTagSize = 64;         // a parked line keeps at most 63 characters of its tag
-constexpr uint64_t kParkedLines = 128;     // lines other threads can park between two drains
+constexpr int kParkedTagSize = 64;     // a parked line keeps at most 63 characters of its tag
+constexpr uint64_t kParkedLines = 128; // lines other threads can park between two drains
 
 // What a line is made of before its decorations are written: taken when the line is logged, and
 // turned into text at once, or later by the writer thread for a line that another thread parked.
 struct LineParts
 {
-    timespec time;      // CLOCK_REALTIME when logged
-    int threadId;       // the logging thread's id (0 when no decoration needs it and it was parked)
-    int decor;          // the decoration bits when logged
+    timespec time; // CLOCK_REALTIME when logged
+    int threadId;  // the logging thread's id (0 when no decoration needs it and it was parked)
+    int decor;     // the decoration bits when logged
     int level;
-    bool tooLarge;      // the message did not fit into the room the decorations leave
-    bool endsInNewline; // the format ended in a newline
+    bool tooLarge;       // the message did not fit into the room the decorations leave
+    bool endsInNewline;  // the format ended in a newline
     const char* tagText; // the caller's tag for a line written at once, else tag
     char tag[kParkedTagSize];
     char message[OvLogMaxLine + 1];

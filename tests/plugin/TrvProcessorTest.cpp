@@ -343,7 +343,7 @@ TEST(TrvProcessor, MostVerboseLoggingKeepsTheAudioThreadOffLocksFilesAndTheHeap)
             for (int i = 0; i < kBlocks; ++i)
             {
                 processor->getOvParameter(2)->setValue(i % 2 == 0 ? 0.25f : 0.75f); // -54 or -18 dB
-                processor->getOvParameter(6)->setValue((float)(i % 4) / 3.0f);     // "Gate look"
+                processor->getOvParameter(6)->setValue((float)(i % 4) / 3.0f);      // "Gate look"
                 processor->getBypassParameter()->setValue(i % 3 == 0 ? 1.0f : 0.0f);
                 processor->processBlock(buffer, midi);
             }
@@ -370,7 +370,8 @@ TEST(TrvProcessor, MostVerboseLoggingKeepsTheAudioThreadOffLocksFilesAndTheHeap)
     std::vector<std::string> thresholds;
     for (const auto& line : lines)
         if (line.contains("FxUIParam Gate thresh"))
-            thresholds.push_back(line.fromFirstOccurrenceOf("Gate thresh ", false, false).trim().toStdString());
+            thresholds.push_back(
+                line.fromFirstOccurrenceOf("Gate thresh ", false, false).trim().toStdString());
     ASSERT_EQ(thresholds.size(), (size_t)kBlocks);
     for (int i = 0; i < kBlocks; ++i)
         EXPECT_EQ(thresholds[(size_t)i], i % 2 == 0 ? "-54.0 dB" : "-18.0 dB") << i;

@@ -69,54 +69,54 @@ template <typename Fn> Fn next(const char* name)
 extern "C"
 {
 
-int pthread_mutex_lock(pthread_mutex_t* mutex)
-{
-    static const auto real = next<int (*)(pthread_mutex_t*)>("pthread_mutex_lock");
-    note("pthread_mutex_lock");
-    return real(mutex);
-}
+    int pthread_mutex_lock(pthread_mutex_t* mutex)
+    {
+        static const auto real = next<int (*)(pthread_mutex_t*)>("pthread_mutex_lock");
+        note("pthread_mutex_lock");
+        return real(mutex);
+    }
 
-ssize_t write(int fd, const void* data, size_t size)
-{
-    static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
-    note("write");
-    return real(fd, data, size);
-}
+    ssize_t write(int fd, const void* data, size_t size)
+    {
+        static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+        note("write");
+        return real(fd, data, size);
+    }
 
-int fsync(int fd)
-{
-    static const auto real = next<int (*)(int)>("fsync");
-    note("fsync");
-    return real(fd);
-}
+    int fsync(int fd)
+    {
+        static const auto real = next<int (*)(int)>("fsync");
+        note("fsync");
+        return real(fd);
+    }
 
-int fflush(FILE* stream)
-{
-    static const auto real = next<int (*)(FILE*)>("fflush");
-    note("fflush");
-    return real(stream);
-}
+    int fflush(FILE* stream)
+    {
+        static const auto real = next<int (*)(FILE*)>("fflush");
+        note("fflush");
+        return real(stream);
+    }
 
-int fputs(const char* text, FILE* stream)
-{
-    static const auto real = next<int (*)(const char*, FILE*)>("fputs");
-    note("fputs");
-    return real(text, stream);
-}
+    int fputs(const char* text, FILE* stream)
+    {
+        static const auto real = next<int (*)(const char*, FILE*)>("fputs");
+        note("fputs");
+        return real(text, stream);
+    }
 
-size_t fwrite(const void* data, size_t size, size_t count, FILE* stream)
-{
-    static const auto real = next<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
-    note("fwrite");
-    return real(data, size, count, stream);
-}
+    size_t fwrite(const void* data, size_t size, size_t count, FILE* stream)
+    {
+        static const auto real = next<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
+        note("fwrite");
+        return real(data, size, count, stream);
+    }
 
-struct tm* localtime_r(const time_t* time, struct tm* result)
-{
-    static const auto real = next<struct tm* (*)(const time_t*, struct tm*)>("localtime_r");
-    note("localtime_r");
-    return real(time, result);
-}
+    struct tm* localtime_r(const time_t* time, struct tm* result)
+    {
+        static const auto real = next<struct tm* (*)(const time_t*, struct tm*)>("localtime_r");
+        note("localtime_r");
+        return real(time, result);
+    }
 
 } // extern "C"
 

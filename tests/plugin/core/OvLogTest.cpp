@@ -165,8 +165,8 @@ TEST(OvLog, OtherThreadsParkTheirLinesForTheWriterThread)
     EXPECT_EQ(lines[1], std::string(worker) + "!W b 1");
     EXPECT_EQ(lines[2], std::string(worker) + " W c 2.5");
     EXPECT_EQ(lines[3], std::string(main) + "!T d");
-    EXPECT_EQ(capture.levels(), (std::vector<int>{OvLogLevelInfo, OvLogLevelInfo, OvLogLevelDetailed,
-                                                  OvLogLevelError}));
+    EXPECT_EQ(capture.levels(),
+              (std::vector<int>{OvLogLevelInfo, OvLogLevelInfo, OvLogLevelDetailed, OvLogLevelError}));
 }
 
 TEST(OvLog, ParkedLinesBeyondTheRingAreCountedAsDropped)
