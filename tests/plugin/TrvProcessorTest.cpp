@@ -312,6 +312,52 @@ TEST(TrvProcessor, RateChangesWhileAudioAndAutomationRunKeepTheLastHostValue)
     EXPECT_NE(processor->getEffectContext()->getRow(149)->param, nullptr);
 }
 
+// Runs kAudioBlocks host blocks on a thread of their own, each after automation of "Gate thresh"
+// (-54 and -18 dB by turns), "Gate look" and the bypass, as a host applies them on its audio thread;
+// expects that thread to allocate nothing and make no call that can block.
+constexpr int kAudioBlocks = 12; // few enough log lines for the parking ring
+void expectAudioThreadNeverBlocks(TrvProcessor& processor)
+{
+    long heapCalls = -1, blockingCalls = -1;
+    std::string firstBlockingCall;
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 256);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            processor.processBlock(buffer, midi); // first block outside the counts
+            HeapAllocCounter heap;
+            BlockingCallCounter calls;
+            for (int i = 0; i < kAudioBlocks; ++i)
+            {
+                processor.getOvParameter(2)->setValue(i % 2 == 0 ? 0.25f : 0.75f);
+                processor.getOvParameter(6)->setValue((float)(i % 4) / 3.0f);
+                processor.getBypassParameter()->setValue(i % 3 == 0 ? 1.0f : 0.0f);
+                processor.processBlock(buffer, midi);
+            }
+            heapCalls = heap.count();
+            blockingCalls = calls.count();
+            firstBlockingCall = calls.first();
+        });
+    audio.join();
+    EXPECT_EQ(heapCalls, 0);
+    if (BlockingCallCounter::available())
+    {
+        EXPECT_EQ(blockingCalls, 0) << "first: " << firstBlockingCall;
+    }
+}
+
+TEST(TrvProcessor, AudioThreadTakesNoLockWritesNoFileAndAllocatesNothingWithLoggingOff)
+{
+    auto processor = makeProcessor();
+    processor->prepareToPlay(48000.0, 256);
+    const int savedLevel = OvLogGetLevel();
+    OvLogSetLevel(OvLogLevelNone);
+    expectAudioThreadNeverBlocks(*processor);
+    OvLogSetLevel(savedLevel);
+}
+
 TEST(TrvProcessor, MostVerboseLoggingKeepsTheAudioThreadOffLocksFilesAndTheHeap)
 {
     // Logging at level 5 into a file that forces every line to disk: the audio thread's lines
@@ -327,36 +373,7 @@ TEST(TrvProcessor, MostVerboseLoggingKeepsTheAudioThreadOffLocksFilesAndTheHeap)
     OvLogSetDecor(0x0f); // date, time, tag, newline
     OvLogSetFlushLevel(OvLogLevelDetailed);
     OvLogSetWriterThread(); // as initialise does on the message thread
-
-    constexpr int kBlocks = 12; // few enough lines for the parking ring
-    long heapCalls = -1, blockingCalls = -1;
-    std::string firstBlockingCall;
-    std::thread audio(
-        [&]
-        {
-            juce::AudioBuffer<float> buffer(2, 256);
-            buffer.clear();
-            juce::MidiBuffer midi;
-            processor->processBlock(buffer, midi); // first block outside the counts
-            HeapAllocCounter heap;
-            BlockingCallCounter calls;
-            for (int i = 0; i < kBlocks; ++i)
-            {
-                processor->getOvParameter(2)->setValue(i % 2 == 0 ? 0.25f : 0.75f); // -54 or -18 dB
-                processor->getOvParameter(6)->setValue((float)(i % 4) / 3.0f);      // "Gate look"
-                processor->getBypassParameter()->setValue(i % 3 == 0 ? 1.0f : 0.0f);
-                processor->processBlock(buffer, midi);
-            }
-            heapCalls = heap.count();
-            blockingCalls = calls.count();
-            firstBlockingCall = calls.first();
-        });
-    audio.join();
-    EXPECT_EQ(heapCalls, 0);
-    if (BlockingCallCounter::available())
-    {
-        EXPECT_EQ(blockingCalls, 0) << "first: " << firstBlockingCall;
-    }
+    expectAudioThreadNeverBlocks(*processor);
 
     OvLogFlushParked(); // what the message thread's timer does
     OvLogCloseFile();
@@ -372,8 +389,8 @@ TEST(TrvProcessor, MostVerboseLoggingKeepsTheAudioThreadOffLocksFilesAndTheHeap)
         if (line.contains("FxUIParam Gate thresh"))
             thresholds.push_back(
                 line.fromFirstOccurrenceOf("Gate thresh ", false, false).trim().toStdString());
-    ASSERT_EQ(thresholds.size(), (size_t)kBlocks);
-    for (int i = 0; i < kBlocks; ++i)
+    ASSERT_EQ(thresholds.size(), (size_t)kAudioBlocks);
+    for (int i = 0; i < kAudioBlocks; ++i)
         EXPECT_EQ(thresholds[(size_t)i], i % 2 == 0 ? "-54.0 dB" : "-18.0 dB") << i;
     EXPECT_TRUE(lines.joinIntoString("\n").contains("OvBypassParameter::setValue 1.000000"));
     EXPECT_TRUE(lines.joinIntoString("\n").contains("RestFx SetBypassDelay: delay"));
