@@ -34,8 +34,34 @@ void OvParameter::setValue(float n)
         m_row->SetNormalized(n);
         return;
     }
-    const juce::ScopedLock lock(m_processor->getProcessLock());
+    if (!m_processor->beginHostParamSet())
+    {
+        // The effect is being rebuilt on another thread: the value waits, the newest one winning.
+        m_parkedValue.store(n, std::memory_order_relaxed);
+        m_hasParkedValue.store(true, std::memory_order_release);
+        if (!m_processor->endParkedHostParamSet())
+            applyParkedValue(); // the rebuild ended before it could see the value
+        return;
+    }
     m_row->SetNormalized(n);
+    m_processor->endHostParamSet();
+}
+
+void OvParameter::setValueLocked(float n)
+{
+    if (m_processor == nullptr)
+    {
+        setValue(n);
+        return;
+    }
+    const juce::ScopedLock lock(m_processor->getProcessLock());
+    setValue(n);
+}
+
+void OvParameter::applyParkedValue()
+{
+    if (m_hasParkedValue.exchange(false, std::memory_order_acquire))
+        OvParameter::setValue(m_parkedValue.load(std::memory_order_relaxed));
 }
 
 float OvParameter::getDefaultValue() const
@@ -127,7 +153,7 @@ float OvParameter::normalise(float plain) const
 void OvParameter::setPlainValue(float plain)
 {
     const float n = normalise(plain);
-    setValue(n);
+    setValueLocked(n);
     sendValueChangedMessageToListeners(n);
 }
 

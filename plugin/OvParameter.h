@@ -1,8 +1,9 @@
 // Host parameters: thin adaptors that present one parameter row of the effect context to
 // the host. The host's normalised value is the row's normalised value, texts come from
-// the row's value format, and a host change goes into the row under the processor's
-// lock. Each carries a fixed identifier that never changes: hosts key VST3 parameter ids
-// and LV2 parameter URIs on it. The bypass parameter presents the enable row inverted.
+// the row's value format, and a host change goes into the row at once, without a lock,
+// from whichever thread the host uses (its audio thread included). Each carries a fixed
+// identifier that never changes: hosts key VST3 parameter ids and LV2 parameter URIs on
+// it. The bypass parameter presents the enable row inverted.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -20,9 +21,16 @@ public:
 
     // The row's normalised value. Any thread, no lock.
     float getValue() const override;
-    // Sets the row from normalised n (clamped) under the processor's lock; neither the host nor the
-    // preset manager is told. Any thread, the host's audio thread included.
+    // Sets the row from normalised n (clamped); neither the host nor the preset manager is told. Any
+    // thread, the host's audio thread included: takes no lock, allocates nothing and never waits. While
+    // the processor rebuilds the effect on another thread the value is parked and lands when the
+    // rebuild ends.
     void setValue(float n) override;
+    // setValue under the processor's lock: the message thread's own sets (editor, presets), kept out
+    // of an effect re-creation.
+    void setValueLocked(float n);
+    // Sets the row to the value parked during an effect rebuild, if any (the thread that rebuilt).
+    void applyParkedValue();
     // The row's default, normalised.
     float getDefaultValue() const override;
     // The row's name, cut to maxLen characters when longer.
@@ -51,7 +59,7 @@ public:
     bool changesLatency() const;
     // plain normalised with the row's mapping.
     float normalise(float plain) const;
-    // setValue of plain's normalised value, then the listeners are sent it.
+    // setValueLocked of plain's normalised value, then the listeners are sent it (message thread).
     void setPlainValue(float plain);
     // Sets the row's plain value under the processor's lock, then sends the listeners the row's
     // normalised value.
@@ -61,6 +69,10 @@ protected:
     int m_index;
     FxUIParam* m_row;
     OvProcessor* m_processor;
+
+private:
+    std::atomic<float> m_parkedValue{0.0f}; // the newest host value that arrived during a rebuild
+    std::atomic<bool> m_hasParkedValue{false};
 };
 
 // The host's bypass switch over the enable row: bypass 1 switches the product off.

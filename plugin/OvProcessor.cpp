@@ -8,6 +8,8 @@
 #include "plugin/core/OvLog.h"
 #include "plugin/core/ProductDesc.h"
 
+#include <thread>
+
 namespace
 {
 constexpr const char* kTag = "OvProcessor";
@@ -62,6 +64,9 @@ void OvProcessor::initialise()
 
     // 2. The module's log, opened by the first instance when the preferences ask for it.
     m_logHandle = m_config->acquireLog(m_prefs.file.get());
+    // Only the message thread writes the log; the audio thread and the host's others park their lines.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        OvLogSetWriterThread();
 
     // 3. Product, platform and host.
     if (OvLogGetLevel() >= OvLogLevelInfo)
@@ -118,6 +123,13 @@ void OvProcessor::initialise()
     onInitialised();
 }
 
+void OvProcessor::LatencyWatch::timerCallback()
+{
+    OvLogSetWriterThread(); // the timer runs on the message thread, whichever thread built the instance
+    OvLogFlushParked();
+    m_owner.UpdateLatency();
+}
+
 const juce::String OvProcessor::getName() const
 {
     return juce::String::fromUTF8(kProductDesc.name);
@@ -156,6 +168,13 @@ void OvProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     if (m_effectContext->ContextChanged(ctx.get()))
     {
         const juce::ScopedLock lock(m_processLock);
+        // Host sets from other threads park their values until the rows are bound again.
+        struct RebuildScope
+        {
+            explicit RebuildScope(OvProcessor& p) : processor(p) { processor.beginEffectRebuild(); }
+            ~RebuildScope() { processor.endEffectRebuild(); }
+            OvProcessor& processor;
+        } rebuild(*this);
         if (OvLogGetLevel() >= OvLogLevelInfo)
             OvLogInfo(kTag, "re-creating effect: numIn %d numSc %d numOut %d, sampRate %f", ctx->numIn,
                       ctx->numSc, ctx->numOut, (double)ctx->sampleRate);
@@ -280,7 +299,7 @@ void OvProcessor::setParamValue(int i, float plain)
     if (OvParameter* p = getOvParameter(i))
     {
         const float n = p->normalise(plain);
-        p->setValue(n);
+        p->setValueLocked(n);
         p->sendValueChangedMessageToListeners(n);
         paramValueChanged(p);
         paramEdited(p);
@@ -291,7 +310,7 @@ void OvProcessor::setParamNormalised(int i, float normalised)
 {
     if (OvParameter* p = getOvParameter(i))
     {
-        p->setValue(normalised);
+        p->setValueLocked(normalised);
         p->sendValueChangedMessageToListeners(normalised);
         paramValueChanged(p);
         paramEdited(p);
@@ -308,7 +327,7 @@ void OvProcessor::setParamNormalisedQuiet(int i, float normalised)
 {
     if (OvParameter* p = getOvParameter(i))
     {
-        p->setValue(normalised);
+        p->setValueLocked(normalised);
         paramValueChanged(p);
     }
 }
@@ -389,6 +408,58 @@ void OvProcessor::UpdateLatency()
     if (OvLogGetLevel() >= OvLogLevelDebug)
         OvLogDebug(kTag, "UpdateLatency: %d samples", latency);
     setLatencySamples(latency);
+}
+
+bool OvProcessor::beginHostParamSet()
+{
+    // Counted in before the rebuild state is read, both sequentially consistent against the rebuilder's
+    // state and count: either this set sees the rebuild, or the rebuilder waits for it to end.
+    m_hostParamSetsInFlight.fetch_add(1, std::memory_order_seq_cst);
+    if ((m_rebuildState.load(std::memory_order_seq_cst) & kRebuilding) != 0 &&
+        m_rebuildThread.load(std::memory_order_relaxed) != juce::Thread::getCurrentThreadId())
+        return false; // still counted in: endParkedHostParamSet counts it out
+    return true;
+}
+
+void OvProcessor::endHostParamSet()
+{
+    m_hostParamSetsInFlight.fetch_sub(1, std::memory_order_release);
+}
+
+bool OvProcessor::endParkedHostParamSet()
+{
+    // Any change of the state word keeps the rebuilder from opening the rows without another look at
+    // the parked values; a rebuild that ended before this point is one the caller must make up for.
+    const uint32_t before = m_rebuildState.fetch_add(kParkStep, std::memory_order_seq_cst);
+    m_hostParamSetsInFlight.fetch_sub(1, std::memory_order_release);
+    return (before & kRebuilding) != 0;
+}
+
+void OvProcessor::beginEffectRebuild()
+{
+    m_rebuildThread.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+    m_rebuildState.store(kRebuilding, std::memory_order_seq_cst);
+    // A set that counted itself in before the rebuild began may still be writing a row: let it finish.
+    while (m_hostParamSetsInFlight.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+}
+
+void OvProcessor::endEffectRebuild()
+{
+    // Apply the parked values, then open the rows only if nothing was parked meanwhile; a set parked
+    // after the rows opened applies its own value (endParkedHostParamSet tells it so).
+    for (;;)
+    {
+        uint32_t seen = m_rebuildState.load(std::memory_order_seq_cst);
+        for (auto* parameter : getParameters())
+            if (auto* p = dynamic_cast<OvParameter*>(parameter))
+                p->applyParkedValue();
+        if (m_bypassParameter != nullptr)
+            m_bypassParameter->applyParkedValue();
+        if (m_rebuildState.compare_exchange_strong(seen, 0, std::memory_order_seq_cst))
+            break;
+    }
+    m_rebuildThread.store(nullptr, std::memory_order_relaxed);
 }
 
 void OvProcessor::setDefaultsFromFactoryPreset()

@@ -70,7 +70,7 @@ public:
     virtual int getNumParams() const;
     // Plain value of parameter i.
     virtual float getParamValue(int i) const;
-    // Sets parameter i's plain value under the processor's lock and tells the host's listeners.
+    // Sets parameter i's plain value and tells the host's listeners (message thread).
     virtual void setParamValueDirect(int i, float plain);
     // Sets parameter i's plain value, tells the host and the preset manager.
     virtual void setParamValue(int i, float plain);
@@ -107,7 +107,18 @@ public:
     OvProcessorConfig* getConfig() const { return m_config.get(); }
     OvfxC* getEffectContext() const { return m_effectContext.get(); }
     OvPresetChangeMgr* getPresetChangeMgr() const { return m_presetChangeMgr; }
+    // Serialises the message thread's work on the rows among itself: effect re-creation, state restore
+    // and the editor's sets. Host parameter sets never take it.
     juce::CriticalSection& getProcessLock() { return m_processLock; }
+
+    // Enters a host parameter set on the calling thread; false while another thread rebuilds the effect
+    // (the caller then parks its value and calls endParkedHostParamSet). Any thread: never waits, takes
+    // no lock. A true result must be followed by endHostParamSet once the row is set.
+    bool beginHostParamSet();
+    void endHostParamSet();
+    // Ends a set that parked its value; false when the rebuild ended meanwhile and the caller must
+    // apply the parked value itself.
+    bool endParkedHostParamSet();
     // Host parameter i, or null when i is outside the list.
     OvParameter* getOvParameter(int i) const;
     void setParamEditIFace(ParamEditIFace* iface) { m_paramEditIFace = iface; }
@@ -144,14 +155,26 @@ protected:
     int m_numParams = 0;
 
 private:
+    // Closes the rows to host sets from other threads for an effect re-creation on the calling thread
+    // (waiting for sets already under way), and opens them again, applying the values parked meanwhile.
+    void beginEffectRebuild();
+    void endEffectRebuild();
+
+    static constexpr uint32_t kRebuilding = 1; // bit of m_rebuildState
+    static constexpr uint32_t kParkStep = 2;   // m_rebuildState's count of parked sets, above that bit
+    std::atomic<int> m_hostParamSetsInFlight{0};
+    std::atomic<uint32_t> m_rebuildState{0};
+    std::atomic<juce::Thread::ThreadID> m_rebuildThread{nullptr};
+
     // Tells the host whenever the context's latency changed, whichever thread changed it (host
     // automation of a latency row runs on the audio thread under VST3 and LV2), from the message
-    // thread, so the audio thread neither allocates nor locks for it.
+    // thread, so the audio thread neither allocates nor locks for it; and writes the log lines that
+    // other threads parked, so they reach the file in time.
     class LatencyWatch : public juce::Timer
     {
     public:
         explicit LatencyWatch(OvProcessor& owner) : m_owner(owner) {}
-        void timerCallback() override { m_owner.UpdateLatency(); }
+        void timerCallback() override;
 
     private:
         OvProcessor& m_owner;

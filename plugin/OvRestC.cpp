@@ -162,6 +162,12 @@ bool OvRestC::CreateEffect(OvfxContext* ctx)
     RestFx* chain = new RestFx(ctx->sampleRate, ctx->numIn);
     if (chain == nullptr)
         return false;
+    // A chain short of memory has no gate and registers nothing: it cannot serve the rows.
+    if (!chain->IsValid())
+    {
+        delete chain;
+        return false;
+    }
     RestGate* gate = chain->GetGate();
 
     // The host sees the gate's output gain as -12..+12 dB: set before row 155 copies the range.
@@ -210,8 +216,9 @@ bool OvRestC::CreateEffect(OvfxContext* ctx)
     m_rows[kRowTarvexEnable].value = gate->GetParam(DynCFx::ParamOn)->value;
     m_rows[kRowTarvexEnable].defaultValue = 1.0f;
 
+    // Reset before the audio thread can see the chain: from then on only the audio thread runs it.
+    resetEffect(chain);
     installEffect(chain, ctx);
-    Reset();
     return true;
 }
 
@@ -284,12 +291,12 @@ void OvRestC::UpdateLatency()
         return;
     const auto* ctx = dynamic_cast<const OvRestContext*>(getContext());
     const bool fennetProduct = ctx != nullptr && ctx->productId == kProductIdFennet;
-    const bool fennet = m_rows[kRowFennetEnable].value != 0.0f;
-    const bool clickOn = (fennet || fennetProduct) && m_rows[kRowClickEnable].value != 0.0f;
-    const bool crackOn = (fennet || fennetProduct) && m_rows[kRowCrackEnable].value != 0.0f;
-    const bool noiseOn = m_rows[kRowGrisolEnable].value != 0.0f;
-    const bool gateOn = m_rows[kRowTarvexEnable].value != 0.0f;
-    const int look = (int)m_rows[kRowGateLook].value;
+    const bool fennet = m_rows[kRowFennetEnable].GetValue() != 0.0f;
+    const bool clickOn = (fennet || fennetProduct) && m_rows[kRowClickEnable].GetValue() != 0.0f;
+    const bool crackOn = (fennet || fennetProduct) && m_rows[kRowCrackEnable].GetValue() != 0.0f;
+    const bool noiseOn = m_rows[kRowGrisolEnable].GetValue() != 0.0f;
+    const bool gateOn = m_rows[kRowTarvexEnable].GetValue() != 0.0f;
+    const int look = (int)m_rows[kRowGateLook].GetValue();
 
     const int latency = chain->ChainLatency(clickOn, crackOn, noiseOn, gateOn, look);
     m_latency.store(latency, std::memory_order_release);

@@ -44,7 +44,8 @@ public:
     // A new OvRestContext with the defaults and product 0; the caller owns it.
     OvfxContext* NewContext() override;
     // Builds a RestFx for ctx's rate and input count, fills the rows from it and resets it; false,
-    // with nothing changed, when ctx is not supported. Message thread, or under the processor's lock.
+    // with nothing changed, when ctx is not supported or the chain cannot be built (memory short):
+    // the caller then still owns ctx. Message thread, or under the processor's lock.
     bool CreateEffect(OvfxContext* ctx) override;
     // 0; completes the interface.
     int QueryValue() override;

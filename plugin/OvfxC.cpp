@@ -6,6 +6,7 @@
 #include "plugin/core/OvLog.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace
 {
@@ -33,11 +34,12 @@ OvfxC::~OvfxC()
     if (OvLogGetLevel() >= OvLogLevelInfo)
     {
         OvLogInfo(kTag, "~OvfxC()");
-        const int sizes = RunningStatsCount(&m_sizeStats);
-        OvLogInfo(kTag, "buffer lengths: count %d min %g max %g avg %g", sizes, RunningStatsMin(&m_sizeStats),
-                  RunningStatsMax(&m_sizeStats), sizes < 1 ? 0.0 : RunningStatsMean(&m_sizeStats));
-        OvLogInfo(kTag, "buffer times: count %d min %g max %g avg %g ms numOver %d",
-                  RunningStatsCount(&m_timeStats), RunningStatsMin(&m_timeStats) * 1000.0,
+        const long long sizes = RunningStatsCount(&m_sizeStats);
+        OvLogInfo(kTag, "buffer lengths: count %lld min %g max %g avg %g", sizes,
+                  RunningStatsMin(&m_sizeStats), RunningStatsMax(&m_sizeStats),
+                  sizes < 1 ? 0.0 : RunningStatsMean(&m_sizeStats));
+        OvLogInfo(kTag, "buffer times: count %lld min %g max %g avg %g ms numOver %d",
+                  (long long)RunningStatsCount(&m_timeStats), RunningStatsMin(&m_timeStats) * 1000.0,
                   RunningStatsMax(&m_timeStats) * 1000.0, RunningStatsMean(&m_timeStats) * 1000.0,
                   getNumOverruns());
     }
@@ -70,8 +72,14 @@ void OvfxC::DeleteEffect()
     if (OvLogGetLevel() >= OvLogLevelInfo)
         OvLogInfo(kTag, "DeleteEffect()");
     m_effectChannels.store(0, std::memory_order_release);
-    if (Fx* fx = m_fx.exchange(nullptr, std::memory_order_acq_rel))
+    if (Fx* fx = m_fx.exchange(nullptr, std::memory_order_seq_cst))
+    {
+        // The audio thread may be inside Process with the effect it loaded before the exchange: wait
+        // for that block to end. A block that starts from now on finds no effect and passes through.
+        while (m_inProcess.load(std::memory_order_seq_cst))
+            std::this_thread::yield();
         delete fx;
+    }
     for (int i = 0; i < m_numRows; ++i)
     {
         m_rows[i].FreeName();
@@ -93,15 +101,19 @@ void OvfxC::Process(const float* const* in, float* const* out, size_t numSamples
 {
     DenormalGuard denormalsOff;
     const int64_t t0 = OvHighResTimerTicks();
-    Fx* const fx = m_fx.load(std::memory_order_acquire);
+    // Raised before the effect is loaded (both sequentially consistent, against DeleteEffect's exchange
+    // and wait): an effect loaded here is not deleted until the flag falls again.
+    m_inProcess.store(true, std::memory_order_seq_cst);
+    Fx* const fx = m_fx.load(std::memory_order_seq_cst);
     if (fx == nullptr)
-        return;
-    if (numSamples == 0)
     {
-        fx->Process(in, out, 0);
+        m_inProcess.store(false, std::memory_order_release);
         return;
     }
     fx->Process(in, out, numSamples);
+    m_inProcess.store(false, std::memory_order_release);
+    if (numSamples == 0)
+        return;
 
     const double elapsed = OvHighResTimerToSeconds(OvHighResTimerTicks() - t0);
     RunningStatsAdd(&m_timeStats, elapsed);
@@ -119,9 +131,14 @@ void OvfxC::Process(const float* const* in, float* const* out, size_t numSamples
 
 void OvfxC::Reset()
 {
+    resetEffect(getEffect());
+}
+
+void OvfxC::resetEffect(Fx* fx)
+{
     if (OvLogGetLevel() >= OvLogLevelInfo)
         OvLogInfo(kTag, "Reset()");
-    if (Fx* fx = getEffect())
+    if (fx != nullptr)
         fx->Reset();
 }
 

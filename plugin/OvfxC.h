@@ -76,11 +76,13 @@ public:
     // caller's, when ctx is not supported. Does not delete an existing effect.
     virtual bool CreateEffect(OvfxContext* ctx) = 0;
     // Deletes the effect and its context, frees the rows' owned names and unbinds every row from the
-    // deleted effect's parameters (so no later set can write through them).
+    // deleted effect's parameters (so no later set can write through them). Safe while the audio
+    // thread processes: the effect is taken away first, and deleted once a block that still uses it
+    // has ended (this waits for that block; never call it from inside Process).
     virtual void DeleteEffect();
     // Runs one host block in place through the effect under flush-to-zero, timed against its
     // real-time duration; without an effect the audio passes unchanged. A zero-length block is passed
-    // on untimed. Audio thread: no allocation, no lock.
+    // on untimed. Audio thread: no allocation, no lock, no wait.
     virtual void Process(const float* const* in, float* const* out, size_t numSamples);
     // Logs "Reset()" and resets the effect (if any).
     virtual void Reset();
@@ -116,6 +118,8 @@ public:
 protected:
     // Makes fx (built for ctx) the current effect and ctx its context; both become owned.
     void installEffect(Fx* fx, OvfxContext* ctx);
+    // Logs "Reset()" and resets fx (when not null).
+    void resetEffect(Fx* fx);
 
     std::unique_ptr<OvfxContext> m_context;
     std::atomic<Fx*> m_fx{nullptr}; // owned
@@ -126,4 +130,5 @@ protected:
     std::atomic<int> m_numOverruns{0};
     std::atomic<float> m_sampleRate{48000.0f}; // of the current effect, for the block budget
     std::atomic<int> m_effectChannels{0};
+    std::atomic<bool> m_inProcess{false}; // the audio thread is inside Process
 };

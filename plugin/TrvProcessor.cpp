@@ -58,6 +58,8 @@ void TrvProcessor::setStateInformation(const void* data, int size)
     if (data == nullptr || size < 4 * params.size())
         return;
     const auto* bytes = static_cast<const char*>(data);
+    // A restore is the message thread's work on the rows (re-entrant inside a re-creation).
+    const juce::ScopedLock lock(getProcessLock());
     for (int i = 0; i < params.size(); ++i)
     {
         float value;

@@ -45,6 +45,7 @@ void TrvProcessorConfig::releaseLog()
         return;
     if (--sharedLogRefCount == 0 && sharedLogHandle != nullptr)
     {
+        OvLogClearWriterThread(); // writes what other threads parked
         OvLogCloseFile();
         delete sharedLogHandle;
         sharedLogHandle = nullptr;

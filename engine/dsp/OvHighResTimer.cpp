@@ -36,9 +36,9 @@ void OvHighResTimerPrintStats(const OvHighResTimer* timer, const char* name)
     if (OvLogGetLevel() < OvLogLevelDetailed)
         return;
     const RunningStats* stats = &timer->stats;
-    OvLogDetailed("OvHighResTimer", "%s count %d min %g max %g avg %g ms", name != nullptr ? name : "",
-                  RunningStatsCount(stats), RunningStatsMin(stats) * 1000.0, RunningStatsMax(stats) * 1000.0,
-                  RunningStatsMean(stats) * 1000.0);
+    OvLogDetailed("OvHighResTimer", "%s count %lld min %g max %g avg %g ms", name != nullptr ? name : "",
+                  (long long)RunningStatsCount(stats), RunningStatsMin(stats) * 1000.0,
+                  RunningStatsMax(stats) * 1000.0, RunningStatsMean(stats) * 1000.0);
 }
 
 int64_t OvHighResTimerTicks()

@@ -7,7 +7,7 @@ void RunningStatsClear(RunningStats* stats)
     *stats = RunningStats{0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0};
 }
 
-int RunningStatsAdd(RunningStats* stats, double x)
+int64_t RunningStatsAdd(RunningStats* stats, double x)
 {
     if (stats->count == 0)
     {
@@ -30,7 +30,7 @@ int RunningStatsAdd(RunningStats* stats, double x)
     return stats->count;
 }
 
-int RunningStatsCount(const RunningStats* stats)
+int64_t RunningStatsCount(const RunningStats* stats)
 {
     return stats->count;
 }
@@ -47,14 +47,14 @@ double RunningStatsMax(const RunningStats* stats)
 
 double RunningStatsMean(const RunningStats* stats)
 {
-    return stats->count <= 0 ? 0.0 : stats->sum / stats->count;
+    return stats->count <= 0 ? 0.0 : stats->sum / static_cast<double>(stats->count);
 }
 
 double RunningStatsStdDev(const RunningStats* stats)
 {
     if (stats->count <= 0)
         return 0.0;
-    const double n = stats->count;
+    const double n = static_cast<double>(stats->count);
     const double variance = (stats->shiftedSumSq - stats->shiftedSum * stats->shiftedSum / n) / n;
     return variance > 0.0 ? std::sqrt(variance) : 0.0;
 }

@@ -3,6 +3,8 @@
 // the precision of the standard deviation. One owner updates it at a time.
 #pragma once
 
+#include <cstdint>
+
 struct RunningStats
 {
     double min;
@@ -11,15 +13,15 @@ struct RunningStats
     double first;        // the first value added, used as the shift
     double shiftedSum;   // sum of (value - first)
     double shiftedSumSq; // sum of (value - first)^2
-    int count;
+    int64_t count;       // 64 bits: one value per host block for years of uptime never overflows
 };
 
 // Zeroes every field.
 void RunningStatsClear(RunningStats* stats);
 // Adds one value and returns the new count; audio-thread safe (no allocation, no lock).
-int RunningStatsAdd(RunningStats* stats, double x);
+int64_t RunningStatsAdd(RunningStats* stats, double x);
 // Number of values added.
-int RunningStatsCount(const RunningStats* stats);
+int64_t RunningStatsCount(const RunningStats* stats);
 // Smallest value added (0 when empty).
 double RunningStatsMin(const RunningStats* stats);
 // Largest value added (0 when empty).

@@ -1,6 +1,7 @@
 #include "engine/effects/DynCFx.h"
 
 #include "engine/dsp/AllocHooks.h"
+#include "engine/dsp/SampleRates.h"
 #include "engine/dsp/VecMath.h"
 
 #include <cstring>
@@ -123,6 +124,8 @@ void SetKeyFilter(FxParam*, void* owner)
 
 int DynCFxLookaheadSamples(float sampleRate, float ms)
 {
+    if (!SampleRateUsable(sampleRate) || !(ms <= 1000.0f))
+        return 0;
     const float samples = sampleRate * ms / 1000.0f;
     return samples > 0.0f ? static_cast<int>(samples) : 0;
 }
@@ -135,10 +138,13 @@ DynCFx::DynCFx(float sampleRate, int channels)
       keyFilter(nullptr), keyBuffers{nullptr, nullptr}, dryBuffers{nullptr, nullptr}, wetInRamp(nullptr),
       wetOutRamp(nullptr), dryRamp(nullptr), listenRamp(nullptr)
 {
+    // A rate no effect can be built for gives an invalid effect; its sizes come from a stand-in rate.
+    const bool rateUsable = SampleRateUsable(sampleRate);
+    const float rate = rateUsable ? sampleRate : 48000.0f;
     bank = LevelDetectorBankCreate(numChannels, controlPeriod);
     if (bank != nullptr)
-        core = DynCoreCreate(sampleRate, numChannels, controlPeriod, bank);
-    lookahead = MultiFadeDelayCreate(numChannels, DynCFxLookaheadSamples(sampleRate, maxLookaheadMs));
+        core = DynCoreCreate(rate, numChannels, controlPeriod, bank);
+    lookahead = MultiFadeDelayCreate(numChannels, DynCFxLookaheadSamples(rate, maxLookaheadMs));
     keyFilter = EqObjInterpCreate(EqTypeBandpass, numChannels);
     bool buffersOk = true;
     for (int c = 0; c < numChannels; ++c)
@@ -151,8 +157,9 @@ DynCFx::DynCFx(float sampleRate, int channels)
     wetOutRamp = GainRampCreate(numChannels);
     dryRamp = GainRampCreate(numChannels);
     listenRamp = GainRampCreate(numChannels);
-    valid = bank != nullptr && core != nullptr && lookahead != nullptr && keyFilter != nullptr && buffersOk &&
-            wetInRamp != nullptr && wetOutRamp != nullptr && dryRamp != nullptr && listenRamp != nullptr;
+    valid = rateUsable && bank != nullptr && core != nullptr && lookahead != nullptr &&
+            keyFilter != nullptr && buffersOk && wetInRamp != nullptr && wetOutRamp != nullptr &&
+            dryRamp != nullptr && listenRamp != nullptr;
 
     // The parameter list's order; each callback runs once with its default, so the settings
     // land at once (the effect is not prepared yet).
@@ -177,7 +184,7 @@ DynCFx::DynCFx(float sampleRate, int channels)
     blockMode = true;
     maxBlockOnly = true;
     SetBlockSize(bufferLength);
-    SetRampLength(static_cast<size_t>(sampleRate * kRampSeconds));
+    SetRampLength(static_cast<size_t>(rate * kRampSeconds));
     InterpFx::Reset();
 }
 

@@ -43,7 +43,8 @@ public:
 
     // Builds the effect for 1..2 channels (other counts are clamped): on, not listening, peak
     // detection, threshold -30 dB, ratio 2.5, knee 0, gain 0 dB, attack 2 ms, release 5 ms, no
-    // lookahead. When memory is short IsValid() is false and the effect passes audio through.
+    // lookahead. When memory is short, or the rate lies outside 1..768000 Hz (NaN included),
+    // IsValid() is false and the effect passes audio through.
     DynCFx(float sampleRate, int numChannels);
     // Frees the core, the detectors, the lookahead lines, the key filter, the buffers and the ramps.
     ~DynCFx() override;

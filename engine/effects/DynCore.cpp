@@ -1,5 +1,7 @@
 #include "engine/effects/DynCore.h"
 
+#include "engine/dsp/SampleRates.h"
+
 #include "engine/dsp/AllocHooks.h"
 
 #include <cmath>
@@ -92,6 +94,8 @@ void MulPairInto(const float* x, const float* a, const float* b, float* outA, fl
 
 int DynControlPeriod(float sampleRate)
 {
+    if (!SampleRateUsable(sampleRate))
+        return 1;
     const int rate = static_cast<int>(sampleRate);
     const int period = static_cast<int>(static_cast<double>(rate) * 1.5 / 1000.0);
     return period > 0 ? period : 1;
@@ -284,10 +288,15 @@ void DynCoreComputeGain(DynCore* core, float levelDb)
         core->currentGain = target - (target - core->currentGain) * coef;
         gain = core->currentGain;
         const float m = core->currentGain / core->makeup;
-        if (m < core->gainMeterMin.load(std::memory_order_relaxed))
-            core->gainMeterMin.store(m, std::memory_order_relaxed);
-        if (m > core->gainMeterMax.load(std::memory_order_relaxed))
-            core->gainMeterMax.store(m, std::memory_order_relaxed);
+        // Compare-exchange, so the display's take-and-reset in between is never overwritten.
+        float low = core->gainMeterMin.load(std::memory_order_relaxed);
+        while (m < low && !core->gainMeterMin.compare_exchange_weak(low, m, std::memory_order_relaxed))
+        {
+        }
+        float high = core->gainMeterMax.load(std::memory_order_relaxed);
+        while (m > high && !core->gainMeterMax.compare_exchange_weak(high, m, std::memory_order_relaxed))
+        {
+        }
     }
     GainRampSetGain(core->gainRamp, gain, true);
 }

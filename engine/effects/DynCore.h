@@ -58,7 +58,8 @@ struct DynCore
 };
 
 // Control period in samples for a sample rate: 1.5 ms of whole samples (72 at 48 kHz, 66 at
-// 44.1 kHz); at least 1. Every piece of the dynamics processors uses this one value.
+// 44.1 kHz); at least 1, and 1 for a rate no effect can be built for. Every piece of the dynamics processors
+// uses this one value.
 int DynControlPeriod(float sampleRate);
 
 // Initialises a core constructed in caller memory for channels (1..8) and a control period in

@@ -560,10 +560,18 @@ float LevelDetectorBankLevel(LevelDetectorBank* bank)
         level = kLevelDetectorFloorDb;
     bank->computed = 1;
     bank->lastLevel = level;
-    if (level > bank->maxMeter.load(std::memory_order_relaxed))
-        bank->maxMeter.store(level, std::memory_order_relaxed);
-    if (level > kLevelDetectorFloorDb && level < bank->minMeter.load(std::memory_order_relaxed))
-        bank->minMeter.store(level, std::memory_order_relaxed);
+    // Compare-exchange, so the display's take-and-reset in between is never overwritten.
+    float high = bank->maxMeter.load(std::memory_order_relaxed);
+    while (level > high && !bank->maxMeter.compare_exchange_weak(high, level, std::memory_order_relaxed))
+    {
+    }
+    if (level > kLevelDetectorFloorDb)
+    {
+        float low = bank->minMeter.load(std::memory_order_relaxed);
+        while (level < low && !bank->minMeter.compare_exchange_weak(low, level, std::memory_order_relaxed))
+        {
+        }
+    }
     return level;
 }
 

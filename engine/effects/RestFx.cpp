@@ -1,6 +1,7 @@
 #include "engine/effects/RestFx.h"
 
 #include "engine/dsp/AllocHooks.h"
+#include "engine/dsp/SampleRates.h"
 #include "engine/dsp/VecMath.h"
 #include "engine/effects/RestGate.h"
 #include "engine/fx/ParamFormat.h"
@@ -129,11 +130,14 @@ RestFx::RestFx(float sampleRate, int channels)
     : InterpFx(sampleRate, channels < 2 ? 1 : 2, channels < 2 ? 1 : 2, "RestFx"),
       numChannels(channels < 2 ? 1 : 2)
 {
-    SetBlockSize(ChainBlockSize(sampleRate));
+    // A rate no chain can be built for gives an invalid chain; its sizes come from a stand-in rate.
+    const bool rateUsable = SampleRateUsable(sampleRate);
+    const float rate = rateUsable ? sampleRate : 48000.0f;
+    SetBlockSize(ChainBlockSize(rate));
     blockMode = true;
 
     // The hum, click and noise modules join here once they exist; until then their sections stay off.
-    gate = new RestGate(sampleRate, numChannels);
+    gate = new RestGate(rate, numChannels);
     tapOn = false;
     tapBeforeHum = true;
     if (gate != nullptr && !gate->IsValid())
@@ -145,8 +149,8 @@ RestFx::RestFx(float sampleRate, int channels)
     for (GainRamp* RestFx::*r : kGainRamps)
         this->*r = GainRampCreate(numChannels);
 
-    chainEvents = EventFifoCreate(sampleRate, numChannels, kChainEventRecords);
-    gateEvents = EventFifoCreate(sampleRate, 1, kGateEventRecords);
+    chainEvents = EventFifoCreate(rate, numChannels, kChainEventRecords);
+    gateEvents = EventFifoCreate(rate, 1, kGateEventRecords);
     if (gate != nullptr)
         gate->SetEventFifo(gateEvents);
 
@@ -155,8 +159,7 @@ RestFx::RestFx(float sampleRate, int channels)
 
     // The largest latency the chain can report: every section's latency (0 while its module is
     // absent) and the gate's longest lookahead.
-    maxLatency =
-        DynCFxLookaheadSamples(sampleRate, ParamChoiceValue(kGateLookChoices, kGateLookChoices.count - 1));
+    maxLatency = DynCFxLookaheadSamples(rate, ParamChoiceValue(kGateLookChoices, kGateLookChoices.count - 1));
     bypassDelay = MultiFadeDelayCreate(numChannels, maxLatency);
 
     for (GainRamp* RestFx::*r : kFadeRamps)
@@ -168,7 +171,7 @@ RestFx::RestFx(float sampleRate, int channels)
 
     // A chain short of memory keeps its parameter ranges (the context's rows copy them) but registers
     // nothing and passes audio through; the creator learns of it from IsValid.
-    valid = params.items != nullptr && commands.buffer != nullptr && gate != nullptr &&
+    valid = rateUsable && params.items != nullptr && commands.buffer != nullptr && gate != nullptr &&
             chainEvents != nullptr && gateEvents != nullptr && outputMeter != nullptr &&
             clickLevelMeter != nullptr && bypassDelay != nullptr;
     for (GainRamp* RestFx::*r : kGainRamps)
@@ -214,7 +217,7 @@ RestFx::RestFx(float sampleRate, int channels)
     valid = FxParamList::Count(&params) == kRestFxNumParams + 1;
 
     InterpFx::Reset();
-    SetRampLength(ChainRampLength(sampleRate));
+    SetRampLength(ChainRampLength(rate));
 }
 
 RestFx::~RestFx()

@@ -30,7 +30,8 @@ class RestFx final : public InterpFx
 {
 public:
     // Builds the complete chain for sampleRate (Hz) and numChannels (1 or 2; other counts become
-    // the nearest of them). Message thread. When an allocation fails IsValid() is false.
+    // the nearest of them). Message thread. When an allocation fails, or the rate lies outside
+    // 1..768000 Hz (NaN included), IsValid() is false.
     RestFx(float sampleRate, int numChannels);
     // Deletes every module, queue, meter, ramp and buffer. Message thread.
     ~RestFx() override;

@@ -47,7 +47,9 @@ struct FxParam
     // Calls the callback (when set) with the parameter and its owner.
     void Notify();
     // Hands x over to the audio thread: pending value first, then the flag raised, then the owner's
-    // list told that a value waits. Any one writer thread at a time; a NaN is taken over as the minimum.
+    // list told that a value waits. Any thread, without a lock (the host's automation and the editor
+    // may hand values over at once: the value stored last is the one taken); a NaN is taken over as
+    // the minimum.
     void SetPending(float x);
     // Raises the flag without a new value (the pending value is taken again), then tells the owner's list.
     void MarkPending();

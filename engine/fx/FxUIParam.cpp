@@ -27,29 +27,46 @@ FxUIParam::~FxUIParam()
     FreeName();
 }
 
+namespace
+{
+// Stores value into field only when it differs: a context that rebuilds its effect refills the rows
+// with the same names, formats and flags, and leaves them untouched for readers on other threads.
+template <typename T> void StoreIfChanged(T& field, T value)
+{
+    if (!(field == value))
+        field = value;
+}
+
+// Init and InitWithCallback: every field is stored once with its final value, so a reader on another
+// thread sees the old or the new value of each, never a value in between.
+void Fill(FxUIParam* row, const char* name, const ParamFormat* format, int flags, FxParam* param,
+          void* context, FxUIParamCallback callback)
+{
+    StoreIfChanged(row->name, name);
+    StoreIfChanged(row->format, format);
+    StoreIfChanged(row->flags, flags);
+    row->pickupState.store((flags & FxUIParamSoftPickup) != 0 ? PickupUndecided : PickupTracking,
+                           std::memory_order_relaxed);
+    StoreIfChanged(row->callback, callback);
+    StoreIfChanged(row->callbackContext, context);
+    StoreIfChanged(row->power, 1.0f);
+    row->param = param;
+    row->value.store(param != nullptr ? param->value : 0.0f, std::memory_order_relaxed);
+    row->min.store(param != nullptr ? param->min : 0.0f, std::memory_order_relaxed);
+    row->max.store(param != nullptr ? param->max : 1.0f, std::memory_order_relaxed);
+    row->defaultValue.store(param != nullptr ? param->defaultValue : 0.0f, std::memory_order_relaxed);
+}
+} // namespace
+
 void FxUIParam::Init(FxUIParam* row, const char* name, const ParamFormat* format, int flags, FxParam* param)
 {
-    row->name = name;
-    row->format = format;
-    row->flags = flags;
-    row->pickupState = (flags & FxUIParamSoftPickup) != 0 ? PickupUndecided : PickupTracking;
-    row->callback = nullptr;
-    row->callbackContext = nullptr;
-    row->value = 0.0f;
-    row->min = 0.0f;
-    row->max = 1.0f;
-    row->defaultValue = 0.0f;
-    row->power = 1.0f;
-    row->param = nullptr;
-    row->Bind(param);
+    Fill(row, name, format, flags, param, nullptr, nullptr);
 }
 
 void FxUIParam::InitWithCallback(FxUIParam* row, const char* name, const ParamFormat* format, int flags,
                                  FxParam* param, void* context, FxUIParamCallback callback)
 {
-    Init(row, name, format, flags, param);
-    row->callback = callback;
-    row->callbackContext = context;
+    Fill(row, name, format, flags, param, context, callback);
 }
 
 void FxUIParam::Bind(FxParam* newParam)
@@ -57,10 +74,10 @@ void FxUIParam::Bind(FxParam* newParam)
     param = newParam;
     if (param == nullptr)
         return;
-    value = param->value;
-    min = param->min;
-    max = param->max;
-    defaultValue = param->defaultValue;
+    value.store(param->value, std::memory_order_relaxed);
+    min.store(param->min, std::memory_order_relaxed);
+    max.store(param->max, std::memory_order_relaxed);
+    defaultValue.store(param->defaultValue, std::memory_order_relaxed);
 }
 
 void FxUIParam::FreeName()
@@ -80,13 +97,15 @@ void FxUIParam::GetName(char* dst) const
 
 float FxUIParam::Clamp(float x) const
 {
-    if (!(x >= min))
-        return min;
-    return x < max ? x : max;
+    const float lo = GetMin(), hi = GetMax();
+    if (!(x >= lo))
+        return lo;
+    return x < hi ? x : hi;
 }
 
 float FxUIParam::Normalize(float x) const
 {
+    const float min = GetMin(), max = GetMax();
     float n = 0.0f;
     if ((flags & FxUIParamLogarithmic) != 0)
     {
@@ -110,6 +129,7 @@ float FxUIParam::Normalize(float x) const
 
 float FxUIParam::Denormalize(float n) const
 {
+    const float min = GetMin(), max = GetMax();
     n = ClampUnit(n);
     if (power != 1.0f)
         n = std::pow(n, power);
@@ -127,40 +147,36 @@ float FxUIParam::Denormalize(float n) const
 
 void FxUIParam::SetNormalized(float n)
 {
-    const float v = Normalize(value);
-    if (pickupState == PickupUndecided)
-        pickupState = v <= n ? PickupAbove : PickupBelow;
-    if (pickupState == PickupBelow)
+    int state = pickupState.load(std::memory_order_relaxed);
+    if (state == PickupTracking)
     {
-        if (n >= v - kPickupWindow)
-        {
-            pickupState = PickupTracking;
-            SetValue(Denormalize(n));
-        }
+        SetValue(Denormalize(n));
         return;
     }
-    if (pickupState == PickupAbove)
+    const float v = GetNormalized();
+    if (state == PickupUndecided)
     {
-        if (n <= v + kPickupWindow)
-        {
-            pickupState = PickupTracking;
-            SetValue(Denormalize(n));
-        }
-        return;
+        state = v <= n ? PickupAbove : PickupBelow;
+        pickupState.store(state, std::memory_order_relaxed);
     }
-    SetValue(Denormalize(n));
+    const bool met = state == PickupBelow ? n >= v - kPickupWindow : n <= v + kPickupWindow;
+    if (met)
+    {
+        pickupState.store(PickupTracking, std::memory_order_relaxed);
+        SetValue(Denormalize(n));
+    }
 }
 
 void FxUIParam::SetValue(float x)
 {
     const float c = Clamp(x);
-    if (!(c == value)) // a NaN in force counts as different
+    if (!(c == GetValue())) // a NaN in force counts as different
     {
-        value = c;
+        value.store(c, std::memory_order_relaxed);
         if (callback != nullptr)
             callback(this, callbackContext, c);
         if (param != nullptr)
-            param->SetPending(value);
+            param->SetPending(GetValue());
     }
     Log();
 }
@@ -168,12 +184,12 @@ void FxUIParam::SetValue(float x)
 void FxUIParam::Notify()
 {
     if (callback != nullptr)
-        callback(this, callbackContext, value);
+        callback(this, callbackContext, GetValue());
 }
 
 void FxUIParam::GetText(char* dst) const
 {
-    ParamFormat::Format(format, value, dst);
+    ParamFormat::Format(format, GetValue(), dst);
 }
 
 void FxUIParam::ValueToText(float x, char* dst) const
@@ -188,7 +204,7 @@ void FxUIParam::ValueToNumberText(float x, char* dst) const
 
 void FxUIParam::GetUnitText(char* dst) const
 {
-    ParamFormat::FormatUnit(format, value, dst);
+    ParamFormat::FormatUnit(format, GetValue(), dst);
 }
 
 float FxUIParam::TextToValue(const char* text) const

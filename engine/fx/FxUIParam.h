@@ -3,11 +3,16 @@
 // normalised range 0..1 that hosts and knobs use, a plug-in-side change
 // callback, and the DSP-side FxParam it drives. A row never touches the DSP
 // value: it hands its value to the audio thread through the FxParam's pending
-// value. Rows are set from the host's parameter thread and the message thread,
-// serialised by the processor's lock; the audio thread never reads a row.
+// value. Rows are set from the host's threads (the audio thread included, where a
+// host applies its automation) and the message thread, and read from any thread:
+// the values a row shares across threads (value, range, default, pick-up state) are
+// atomics, read and written whole. Name, format, flags, callback and bound parameter
+// change only while the context rebuilds its effect, when no set reaches the row.
 #pragma once
 
 #include "engine/fx/ParamFormat.h"
+
+#include <atomic>
 
 struct FxParam;
 struct FxUIParam;
@@ -40,11 +45,11 @@ struct FxUIParam
     const ParamFormat* format = nullptr;
     FxParam* param = nullptr;
     int flags = 0;
-    int pickupState = PickupTracking;
-    float value = 0.0f;
-    float min = 0.0f;
-    float max = 1.0f;
-    float defaultValue = 0.0f;
+    std::atomic<int> pickupState{PickupTracking};
+    std::atomic<float> value{0.0f};
+    std::atomic<float> min{0.0f};
+    std::atomic<float> max{1.0f};
+    std::atomic<float> defaultValue{0.0f};
     void* callbackContext = nullptr;
     FxUIParamCallback callback = nullptr;
     float power = 1.0f; // skew exponent of the normalised mapping; 1 = none
@@ -68,12 +73,13 @@ struct FxUIParam
     // Frees an owned name (MemFree), clears the owned flag and points the name at "".
     void FreeName();
 
-    float GetValue() const { return value; }
-    float GetMin() const { return min; }
-    float GetMax() const { return max; }
-    float GetDefault() const { return defaultValue; }
+    // The plain value. Any thread.
+    float GetValue() const { return value.load(std::memory_order_relaxed); }
+    float GetMin() const { return min.load(std::memory_order_relaxed); }
+    float GetMax() const { return max.load(std::memory_order_relaxed); }
+    float GetDefault() const { return defaultValue.load(std::memory_order_relaxed); }
     // Stores the default (plain units); the value is not changed.
-    void SetDefault(float x) { defaultValue = x; }
+    void SetDefault(float x) { defaultValue.store(x, std::memory_order_relaxed); }
     int GetFlags() const { return flags; }
     // Copies at most 127 characters of the name ("" when none) into dst (128 bytes).
     void GetName(char* dst) const;
@@ -86,13 +92,16 @@ struct FxUIParam
     // Normalised n (clamped to 0..1, NaN as 0) to a plain value; stepped linear rows round to whole steps,
     // halves away from zero.
     float Denormalize(float n) const;
-    // Normalize of the current value.
-    float GetNormalized() const { return Normalize(value); }
+    // Normalize of the current value. Any thread.
+    float GetNormalized() const { return Normalize(GetValue()); }
     // The host-side set from a normalised value, with soft pick-up: an undecided or waiting row only takes
-    // the value once the control meets it (within 1/256).
+    // the value once the control meets it (within 1/256). Any thread; allocates nothing and takes no lock.
     void SetNormalized(float n);
     // Sets a plain value: clamped; when it differs from the value, stores it, calls the callback and hands
     // the value (read again after the callback) to the FxParam as a pending value. Always logs at level 4.
+    // Any thread; allocates nothing and takes no lock (the callback must keep to that too). Two threads
+    // setting one row at the same moment each store whole values; row and engine then agree again at
+    // the next set.
     void SetValue(float x);
     // Calls the callback (when set) with the row, its context and the value.
     void Notify();

@@ -1,15 +1,10 @@
 #include "engine/fx/InterpFx.h"
 
-namespace
-{
-constexpr uint32_t initialCommandCapacity = 4;
-}
-
 InterpFx::InterpFx(float sampleRate, int numInputs, int numOutputs, const char* name)
     : Fx(sampleRate, numInputs, numOutputs, name), rampLeft(0), rampLength(0), rampStep(0.0f),
       rampStartPending(false), commands{}, samplesProcessed(0)
 {
-    ArrayListInit(&commands, sizeof(FxCommand), initialCommandCapacity, true);
+    ArrayListInit(&commands, sizeof(FxCommand), kCommandCapacity, false);
 }
 
 InterpFx::~InterpFx()
@@ -27,8 +22,10 @@ void InterpFx::QueueCommand(FxCommand c)
 {
     if (c == nullptr)
         return;
-    // A command that cannot be queued is not lost: it lands at once, without its ramp boundary.
-    if (IsInterpActive() && ArrayListPush(&commands, &c))
+    // The ring never grows (that would allocate on the audio thread) and a fixed ring would drop its
+    // oldest command, so a command that finds it full is not queued: it lands at once, without its
+    // ramp boundary, as one that cannot be queued for want of memory does.
+    if (IsInterpActive() && commands.count < commands.capacity && ArrayListPush(&commands, &c))
         return;
     c(this);
 }

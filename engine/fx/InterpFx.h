@@ -11,7 +11,10 @@
 class InterpFx : public Fx
 {
 public:
-    // As Fx; the command queue starts empty with room for 4 commands and grows.
+    // Commands the queue holds; it is allocated once and never grows.
+    static constexpr uint32_t kCommandCapacity = 64;
+
+    // As Fx; the command queue starts empty with room for kCommandCapacity commands.
     InterpFx(float sampleRate, int numInputs, int numOutputs, const char* name);
     // Frees the command queue, then the Fx part.
     ~InterpFx() override;
@@ -35,7 +38,8 @@ public:
     // Called before the first ramped sample of a new ramp.
     virtual void RampStarting();
 
-    // Queues c when interpolation is active; otherwise, or when the queue cannot grow, runs c at once.
+    // Queues c when interpolation is active; otherwise, or when the queue is full (or was never
+    // allocated), runs c at once. Never allocates.
     // Audio thread, or before the effect runs.
     void QueueCommand(FxCommand c);
     // Starts a ramp of the ramp length when interpolation is active (otherwise nothing); with ramp

@@ -2,7 +2,8 @@
 // module-wide state. Callers test the level before formatting, for example
 //     if (OvLogGetLevel() >= OvLogLevelInfo) OvLogInfo("RestFx", "delay %d", d);
 // The entry points write unconditionally whenever a sink exists. The log takes no
-// lock; each line is built in the caller's own buffer and handed to the sink whole.
+// lock; each line is built in the caller's own buffer and handed to the sink whole, or parked
+// in a fixed lock-free ring for the writer thread (see OvLogWrite).
 // JUCE-free: the engine links this and logs through it.
 #pragma once
 
@@ -67,6 +68,10 @@ void OvLogDetailed(const char* tag, const char* format, ...) OV_LOG_PRINTF(2, 3)
 
 // Builds one line (decorations, message, at most OvLogMaxLine characters) and outputs it;
 // returns at once without formatting when no sink is set. A null tag or format counts as "".
+// Once a writer thread is named, a line logged on any other thread is parked instead: its time,
+// thread and text are taken at once (no lock, no allocation, no file access), and the writer
+// thread's next line or OvLogFlushParked writes the parked lines, in order, before anything else.
+// When more lines wait than the ring holds, the surplus is dropped and one line says how many.
 void OvLogWrite(const char* tag, int level, const char* format, va_list args) OV_LOG_PRINTF(3, 0);
 
 // Sends a finished line to the sink; when level <= flush level and the file sink writes to an
@@ -108,6 +113,15 @@ void OvLogSetSink(OvLogSinkFn sink, void* sinkArg);
 void OvLogCloseFile();
 // The same as OvLogCloseFile.
 void closeLog();
+
+// Names the calling thread (the plug-in's message thread) the log's writer thread: from now on only
+// it writes lines at once; other threads park theirs. Without a writer thread every thread writes.
+void OvLogSetWriterThread();
+// Writes the parked lines, then forgets the writer thread: every thread writes at once again.
+void OvLogClearWriterThread();
+// Writes the lines other threads parked, in order, through the current sink (dropped without one).
+// Any thread but the audio thread; returns at once while another thread is doing it.
+void OvLogFlushParked();
 
 // Removes every carriage return from text in place; null does nothing.
 void OvLogStripCR(char* text);

@@ -3,6 +3,7 @@
 #include "engine/effects/RestFx.h"
 #include "engine/effects/RestFxParams.h"
 #include "engine/fx/Fx.h"
+#include "tests/support/AllocCounter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Signals.h"
 
@@ -287,6 +288,45 @@ TEST(OvRestC, WithoutEffectAudioPassesUnchanged)
     float* channels[1] = {audio.data()};
     context.Process(channels, channels, audio.size());
     EXPECT_EQ(audio, original);
+}
+
+TEST(OvRestC, ChainShortOfMemoryIsRefusedAndAudioPassesThrough)
+{
+    // Fail the allocations of CreateEffect from the first on, then from the second on, and so on up to
+    // the first build that succeeds: every shorter build is refused with nothing installed (the caller
+    // keeps its context record), the audio passes untouched, and nothing leaks (the sanitizer build
+    // checks the freeing).
+    std::vector<float> left = testsig::Sine(512, 440.0, 48000.0, 0.3f);
+    std::vector<float> right = testsig::Sine(512, 220.0, 48000.0, 0.3f);
+    const std::vector<float> originalLeft = left, originalRight = right;
+    float* channels[2] = {left.data(), right.data()};
+    AllocCounter counter;
+    for (int allowed = 0; allowed < 2000; ++allowed)
+    {
+        OvRestC context;
+        std::unique_ptr<OvfxContext> ctx(makeContext(context, 48000.0f));
+        counter.failAfter(allowed);
+        const bool built = context.CreateEffect(ctx.get());
+        counter.failAfter(-1);
+        if (built)
+        {
+            ctx.release(); // the context owns it now
+            EXPECT_GT(allowed, 10) << "the chain takes dozens of allocations";
+            EXPECT_NE(context.getRestFx(), nullptr);
+            return;
+        }
+        EXPECT_EQ(context.getEffect(), nullptr) << allowed;
+        EXPECT_EQ(context.getContext(), nullptr) << allowed;
+        context.getRow(kRowGateThresh)->SetValue(-10.0f); // no row reaches a freed parameter
+        context.Process(channels, channels, left.size());
+        ASSERT_EQ(left, originalLeft) << allowed;
+        ASSERT_EQ(right, originalRight) << allowed;
+        MeterReading reading;
+        EXPECT_EQ(context.Dispatcher(OpReadLevels, 0, 0, &reading, nullptr), 0);
+        // The same context builds once memory is back.
+        EXPECT_TRUE(context.CreateEffect(ctx.release())) << allowed;
+    }
+    ADD_FAILURE() << "the chain never built";
 }
 
 } // namespace

@@ -3,15 +3,22 @@
 #include "plugin/OvParameter.h"
 #include "plugin/OvRestC.h"
 #include "plugin/TrvProcessorConfig.h"
+#include "plugin/core/OvLog.h"
+#include "tests/support/AllocCounter.h"
+#include "tests/support/BlockingCallCounter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -238,6 +245,156 @@ TEST(TrvProcessor, NarrowerBufferThanTheKeptEffectPassesThrough)
     processor->processBlock(buffer, midi);
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ(buffer.getSample(0, i), sine[(size_t)i]) << i;
+}
+
+TEST(TrvProcessor, HostParameterSetNeverWaitsForTheProcessLock)
+{
+    // The message thread holds the processor's lock (an editor set, a state restore, a re-creation):
+    // the host's automation and bypass, applied on its audio thread, must still land at once.
+    auto processor = makeProcessor();
+    std::atomic<bool> done{false};
+    std::thread host;
+    {
+        const juce::ScopedLock lock(processor->getProcessLock());
+        host = std::thread(
+            [&]
+            {
+                processor->getOvParameter(2)->setValue(0.25f); // "Gate thresh" -54 dB
+                processor->getBypassParameter()->setValue(1.0f);
+                done.store(true);
+            });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(done.load()) << "the host's set waited for the lock";
+    }
+    host.join();
+    EXPECT_FLOAT_EQ(processor->getParamValue(2), -54.0f); // -72 + 0.25 x 72
+    EXPECT_EQ(processor->getParamValue(0), 0.0f);         // bypassed: "Tarvex enable" off
+}
+
+TEST(TrvProcessor, RateChangesWhileAudioAndAutomationRunKeepTheLastHostValue)
+{
+    // A host that prepares on its own thread while its audio thread processes and its automation runs:
+    // blocks pass through the old effect, none, or the new one; a host set that arrives during a
+    // re-creation lands after it; the last value set stands. The sanitizer builds check the rest.
+    auto processor = makeProcessor();
+    processor->prepareToPlay(48000.0, 256);
+    std::atomic<bool> stop{false};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            while (!stop.load())
+            {
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample(0, i, 0.1f * std::sin(0.05f * (float)i));
+                buffer.copyFrom(1, 0, buffer, 0, 0, 256);
+                processor->processBlock(buffer, midi);
+            }
+        });
+    std::atomic<bool> automationDone{false};
+    std::thread automation(
+        [&]
+        {
+            for (int i = 0; i <= 20000; ++i)
+                processor->getOvParameter(2)->setValue((float)(i % 100) / 100.0f);
+            automationDone.store(true);
+        });
+    for (int i = 0; !automationDone.load() || i < 10; ++i)
+        processor->prepareToPlay(i % 2 == 0 ? 44100.0 : 48000.0, 256);
+    automation.join();
+    processor->prepareToPlay(48000.0, 256);
+    stop.store(true);
+    audio.join();
+    EXPECT_FLOAT_EQ(processor->getOvParameter(2)->getValue(), 0.0f); // i = 20000: 20000 % 100 = 0
+    EXPECT_NE(processor->getEffectContext()->getRow(149)->param, nullptr);
+}
+
+// Runs kAudioBlocks host blocks on a thread of their own, each after automation of "Gate thresh"
+// (-54 and -18 dB by turns), "Gate look" and the bypass, as a host applies them on its audio thread;
+// expects that thread to allocate nothing and make no call that can block.
+constexpr int kAudioBlocks = 12; // few enough log lines for the parking ring
+void expectAudioThreadNeverBlocks(TrvProcessor& processor)
+{
+    long heapCalls = -1, blockingCalls = -1;
+    std::string firstBlockingCall;
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 256);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            processor.processBlock(buffer, midi); // first block outside the counts
+            HeapAllocCounter heap;
+            BlockingCallCounter calls;
+            for (int i = 0; i < kAudioBlocks; ++i)
+            {
+                processor.getOvParameter(2)->setValue(i % 2 == 0 ? 0.25f : 0.75f);
+                processor.getOvParameter(6)->setValue((float)(i % 4) / 3.0f);
+                processor.getBypassParameter()->setValue(i % 3 == 0 ? 1.0f : 0.0f);
+                processor.processBlock(buffer, midi);
+            }
+            heapCalls = heap.count();
+            blockingCalls = calls.count();
+            firstBlockingCall = calls.first();
+        });
+    audio.join();
+    EXPECT_EQ(heapCalls, 0);
+    if (BlockingCallCounter::available())
+    {
+        EXPECT_EQ(blockingCalls, 0) << "first: " << firstBlockingCall;
+    }
+}
+
+TEST(TrvProcessor, AudioThreadTakesNoLockWritesNoFileAndAllocatesNothingWithLoggingOff)
+{
+    auto processor = makeProcessor();
+    processor->prepareToPlay(48000.0, 256);
+    const int savedLevel = OvLogGetLevel();
+    OvLogSetLevel(OvLogLevelNone);
+    expectAudioThreadNeverBlocks(*processor);
+    OvLogSetLevel(savedLevel);
+}
+
+TEST(TrvProcessor, MostVerboseLoggingKeepsTheAudioThreadOffLocksFilesAndTheHeap)
+{
+    // Logging at level 5 into a file that forces every line to disk: the audio thread's lines
+    // (automation of a plain and a latency row, bypass, the engine's bypass delay, overruns) are
+    // parked, and the message thread writes them later, in order.
+    auto processor = makeProcessor();
+    processor->prepareToPlay(48000.0, 256);
+    const int savedLevel = OvLogGetLevel(), savedDecor = OvLogGetDecor(), savedFlush = OvLogGetFlushLevel();
+    const juce::TemporaryFile logFile(".txt");
+    ASSERT_TRUE(OvLogOpenFile(logFile.getFile().getFullPathName().toRawUTF8()));
+    OvLogUseFileSink();
+    OvLogSetLevel(OvLogLevelDetailed);
+    OvLogSetDecor(0x0f); // date, time, tag, newline
+    OvLogSetFlushLevel(OvLogLevelDetailed);
+    OvLogSetWriterThread(); // as initialise does on the message thread
+    expectAudioThreadNeverBlocks(*processor);
+
+    OvLogFlushParked(); // what the message thread's timer does
+    OvLogCloseFile();
+    OvLogSetLevel(savedLevel);
+    OvLogSetDecor(savedDecor);
+    OvLogSetFlushLevel(savedFlush);
+
+    // The thresholds the automation set, in the order set: -54.0 and -18.0 dB by turns.
+    juce::StringArray lines;
+    logFile.getFile().readLines(lines);
+    std::vector<std::string> thresholds;
+    for (const auto& line : lines)
+        if (line.contains("FxUIParam Gate thresh"))
+            thresholds.push_back(
+                line.fromFirstOccurrenceOf("Gate thresh ", false, false).trim().toStdString());
+    ASSERT_EQ(thresholds.size(), (size_t)kAudioBlocks);
+    for (int i = 0; i < kAudioBlocks; ++i)
+        EXPECT_EQ(thresholds[(size_t)i], i % 2 == 0 ? "-54.0 dB" : "-18.0 dB") << i;
+    EXPECT_TRUE(lines.joinIntoString("\n").contains("OvBypassParameter::setValue 1.000000"));
+    EXPECT_TRUE(lines.joinIntoString("\n").contains("RestFx SetBypassDelay: delay"));
+    EXPECT_FALSE(lines.joinIntoString("\n").contains("lines dropped"));
 }
 
 TEST(TrvProcessor, LayoutsAreMonoAndStereoOnly)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -50,6 +51,19 @@ TEST(RunningStats, AddReturnsTheNewCount)
     RunningStatsClear(&stats);
     EXPECT_EQ(RunningStatsAdd(&stats, 1.0), 1);
     EXPECT_EQ(RunningStatsAdd(&stats, 1.0), 2);
+}
+
+TEST(RunningStats, CountGoesPastTheIntRange)
+{
+    // One value per 32-sample block at 48 kHz reaches 2^31 values after about 16.6 days
+    // (2^31 * 32 / 48000 s); the count, mean and deviation must go on past it.
+    RunningStats stats = statsOf({4.0});
+    stats.count = INT32_MAX;
+    stats.sum = 4.0 * INT32_MAX;
+    EXPECT_EQ(RunningStatsAdd(&stats, 4.0), int64_t{INT32_MAX} + 1);
+    EXPECT_EQ(RunningStatsCount(&stats), int64_t{INT32_MAX} + 1);
+    EXPECT_DOUBLE_EQ(RunningStatsMean(&stats), 4.0);
+    EXPECT_EQ(RunningStatsStdDev(&stats), 0.0);
 }
 
 TEST(RunningStats, EmptyAccumulatorHasZeroMeanAndDeviation)

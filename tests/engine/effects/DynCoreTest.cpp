@@ -55,6 +55,9 @@ TEST(DynCore, ControlPeriodIsOneAndAHalfMillisecondsOfWholeSamples)
     for (const Case& c : cases)
         EXPECT_EQ(DynControlPeriod(c.rate), c.period) << c.rate;
     EXPECT_EQ(DynControlPeriod(0.0f), 1);
+    // Rates whose int conversion would be undefined give the smallest period.
+    for (const float bad : {std::nanf(""), INFINITY, 1e30f})
+        EXPECT_EQ(DynControlPeriod(bad), 1) << bad;
 }
 
 TEST(DynCore, TimeCoefficientCoversEightyFivePercentPerTimeConstant)

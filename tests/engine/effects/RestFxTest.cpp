@@ -561,3 +561,27 @@ TEST(RestFx, OutputDoesNotDependOnHowTheStreamIsCutIntoCalls)
     for (size_t callSize : {1, 37, 64, 256, 1000})
         EXPECT_EQ(render(callSize), reference) << "calls of " << callSize;
 }
+
+TEST(RestFx, RateOutsideTheUsableRangeGivesAnInvalidChainThatPassesAudioThrough)
+{
+    // The int conversions of a NaN, infinite or huge rate are undefined: such a rate must never reach
+    // them, and the chain (and its gate) must report itself invalid and leave the audio alone.
+    const float rates[] = {std::nanf(""), INFINITY, -INFINITY, -48000.0f, 0.0f, 0.5f, 768001.0f, 1e30f};
+    const AudioChannels input =
+        MakeAudio(2, 1000, [](int c, size_t i) { return 0.5f * std::sin(0.01f * (float)(i + 100 * c)); });
+    for (const float rate : rates)
+    {
+        RestFx chain(rate, 2);
+        EXPECT_FALSE(chain.IsValid()) << rate;
+        chain.GetParam(kRestFxGain)->SetPending(6.0f);
+        EXPECT_EQ(OfflineRender(chain, input, 256), input) << rate;
+        RestGate gate(rate, 2);
+        EXPECT_FALSE(gate.IsValid()) << rate;
+    }
+    // The ends of the range build.
+    for (const float rate : {1.0f, 768000.0f})
+    {
+        RestFx chain(rate, 2);
+        EXPECT_TRUE(chain.IsValid()) << rate;
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -172,7 +173,7 @@ TEST(InterpFx, ZeroLengthRampCompletesAtOnce)
     EXPECT_FALSE(fx.rampStartPending);
 }
 
-TEST(InterpFx, QueueGrowsAndRunsCommandsInPushOrder)
+TEST(InterpFx, QueueRunsCommandsInPushOrder)
 {
     LogCapture capture(OvLogLevelDebug, 0x04);
     PreparedFx fx(0);
@@ -181,38 +182,47 @@ TEST(InterpFx, QueueGrowsAndRunsCommandsInPushOrder)
                                &RecordingFx::CommandB, &RecordingFx::CommandA};
     for (FxCommand c : order)
         fx.QueueCommand(c);
-    EXPECT_EQ(fx.commands.capacity, 8u); // the fifth push doubled the initial 4
-    EXPECT_EQ(capture.lines(), (Events{"ArrayList growing array from 4 to 8 items"}));
+    EXPECT_EQ(fx.commands.capacity, InterpFx::kCommandCapacity); // fixed: it never grows
+    EXPECT_TRUE(capture.lines().empty());
     run(fx, 32);
     EXPECT_EQ(fx.take(),
               (Events{"Command A", "Command B", "Command C", "Command B", "Command A", "Steady 32"}));
 }
 
-TEST(InterpFx, QueueGrowthIsSilentBelowDebugLevel)
+TEST(InterpFx, FullQueueRunsTheNextCommandAtOnceWithoutAllocating)
 {
-    LogCapture capture(OvLogLevelInfo, 0x04);
-    PreparedFx fx(0);
-    for (int i = 0; i < 5; ++i)
-        fx.QueueCommand(&RecordingFx::CommandA);
-    EXPECT_TRUE(capture.lines().empty());
-}
-
-TEST(InterpFx, CommandThatCannotBeQueuedRunsAtOnce)
-{
-    LogCapture capture(OvLogLevelError, 0x04);
+    LogCapture capture(OvLogLevelDebug, 0x04);
     PreparedFx fx(100);
     fx.commandsStartRamps = false;
-    AllocCounter counter;
-    counter.setFailing(true);
-    for (int i = 0; i < 4; ++i)
+    AllocCounter counter; // the engine's hooks: a growing ring would allocate through them
+    for (uint32_t i = 0; i < InterpFx::kCommandCapacity; ++i)
         fx.QueueCommand(&RecordingFx::CommandA);
     EXPECT_TRUE(fx.take().empty());
-    fx.QueueCommand(&RecordingFx::CommandB); // the queue is full and cannot grow
+    fx.QueueCommand(&RecordingFx::CommandB); // the queue is full
     EXPECT_EQ(fx.take(), (Events{"Command B"}));
-    EXPECT_EQ(capture.lines(), (Events{"ArrayList could not grow array from 4 to 8 items"}));
+    EXPECT_EQ(counter.allocations(), 0);
+    EXPECT_TRUE(capture.lines().empty());
     run(fx, 8);
-    // The four queued commands are all still there, in order.
-    EXPECT_EQ(fx.take(), (Events{"Command A", "Command A", "Command A", "Command A", "Steady 8"}));
+    // Every queued command is still there, in order, and nothing was dropped for the one that ran.
+    const Events events = fx.take();
+    ASSERT_EQ(events.size(), InterpFx::kCommandCapacity + 1);
+    EXPECT_EQ(events.back(), "Steady 8");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Command A"), (long)InterpFx::kCommandCapacity);
+}
+
+TEST(InterpFx, CommandsRunAtOnceWhenTheQueueCouldNotBeAllocated)
+{
+    AllocCounter counter;
+    counter.setFailing(true);
+    RecordingFx fx(48000.0f, 1, 1);
+    counter.setFailing(false);
+    fx.SetRampLength(100);
+    fx.Process(nullptr, nullptr, 0);
+    fx.take();
+    fx.commandsStartRamps = false;
+    fx.QueueCommand(&RecordingFx::CommandA);
+    EXPECT_EQ(fx.take(), (Events{"Command A"}));
+    EXPECT_TRUE(fx.IsIdle());
 }
 
 TEST(InterpFx, SetRampLengthStoresStepAndTellsTheEffect)

@@ -137,6 +137,60 @@ TEST(OvLog, ThreadMarkFlagsEveryChangeOfWriter)
     EXPECT_EQ(lines[4], " T e");
 }
 
+TEST(OvLog, OtherThreadsParkTheirLinesForTheWriterThread)
+{
+    // With a writer thread named, a line logged elsewhere reaches the sink only when the writer
+    // writes: before its own next line, in the order the lines were logged, decorated as if written
+    // at once (thread id of the logging thread, the mark where the thread changes).
+    LogCapture capture(OvLogLevelDetailed, 0x40 | 0x80 | 0x04);
+    OvLogSetWriterThread();
+    OvLogInfo("T", "a");
+    int workerId = 0;
+    std::thread(
+        [&]
+        {
+            workerId = static_cast<int>(gettid());
+            OvLogInfo("W", "b %d", 1);
+            OvLogDetailed("W", "c %.1f", 2.5);
+        })
+        .join();
+    EXPECT_EQ(capture.lines().size(), 1u); // the worker's lines wait
+    OvLogError("T", "d");
+    OvLogClearWriterThread();
+    char main[16], worker[16];
+    snprintf(main, sizeof main, "%08x ", static_cast<unsigned>(gettid()));
+    snprintf(worker, sizeof worker, "%08x ", static_cast<unsigned>(workerId));
+    const std::vector<std::string> lines = capture.lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], std::string(worker) + "!W b 1");
+    EXPECT_EQ(lines[2], std::string(worker) + " W c 2.5");
+    EXPECT_EQ(lines[3], std::string(main) + "!T d");
+    EXPECT_EQ(capture.levels(),
+              (std::vector<int>{OvLogLevelInfo, OvLogLevelInfo, OvLogLevelDetailed, OvLogLevelError}));
+}
+
+TEST(OvLog, ParkedLinesBeyondTheRingAreCountedAsDropped)
+{
+    // The ring holds 128 lines between two writes of the writer thread; the surplus is dropped and
+    // one line says how many.
+    LogCapture capture(OvLogLevelDetailed, 0x04);
+    OvLogSetWriterThread();
+    std::thread(
+        []
+        {
+            for (int i = 0; i < 128 + 5; ++i)
+                OvLogInfo("W", "line %d", i);
+        })
+        .join();
+    OvLogFlushParked();
+    OvLogClearWriterThread();
+    const std::vector<std::string> lines = capture.lines();
+    ASSERT_EQ(lines.size(), 129u);
+    EXPECT_EQ(lines[0], "W line 0");
+    EXPECT_EQ(lines[127], "W line 127");
+    EXPECT_EQ(lines[128], "OvLog 5 log lines dropped: too many lines from other threads at once");
+}
+
 TEST(OvLog, MessageTooLargeForTheRoomIsReplaced)
 {
     // Tag "T" plus its blank leaves 1022 of the 1024 characters; a message fits while its
