@@ -6,6 +6,7 @@ Usage: audacity-apply.py scan <Audacity's pluginregistry.cfg> <plug-in URI>
          applies Tarvex 6 to a recording in the running Audacity and checks the result."""
 import math
 import os
+import select
 import signal
 import struct
 import sys
@@ -18,6 +19,7 @@ LOUD, QUIET = 0.5, 0.001  # -6 dBFS and -60 dBFS: far above and 20 dB under the 
 LATENCY = 88
 COMMAND_TIMEOUT_S = 60
 SCAN_TIMEOUT_S = 90
+PROBES, PROBE_WAIT_S = 20, 2
 
 
 class Failure(Exception):
@@ -47,38 +49,58 @@ def registry_entry(path, uri):
 
 
 class ScriptPipe:
+    """The client end of mod-script-pipe. Audacity can lose a command sent right after it opened
+    its pipes, so the connection is first probed until a harmless command is answered."""
+
     def __init__(self):
         uid = os.getuid()
         signal.alarm(COMMAND_TIMEOUT_S)
         try:
             self.to = open("/tmp/audacity_script_pipe.to.%d" % uid, "w")
-            self.fr = open("/tmp/audacity_script_pipe.from.%d" % uid, "r")
+            self.fr = os.open("/tmp/audacity_script_pipe.from.%d" % uid, os.O_RDONLY)
         except TimeoutError:
             raise Failure("Audacity did not answer on its script pipes")
         finally:
             signal.alarm(0)
+        self.pending = b""
+        for _ in range(PROBES):
+            self.send("Help: Command=Help")
+            if self.read_reply(PROBE_WAIT_S) is not None:
+                break
+        else:
+            raise Failure("Audacity answered none of %d probes" % PROBES)
+        while self.read_reply(PROBE_WAIT_S) is not None:
+            pass  # a probe that was only slow: its reply must not be taken for the next command's
+
+    def send(self, text):
+        self.to.write(text + "\n")
+        self.to.flush()
+
+    def read_reply(self, timeout):
+        """The next whole reply, or None when none arrives within timeout seconds."""
+        deadline = time.monotonic() + timeout
+        while True:
+            end = self.pending.find(b"\nBatchCommand finished:")
+            if end >= 0 or self.pending.startswith(b"BatchCommand finished:"):
+                close = self.pending.find(b"\n\n", max(end, 0) + 1)
+                if close >= 0:
+                    reply, self.pending = self.pending[:close + 2], self.pending[close + 2:]
+                    return reply.decode("utf-8", "replace").strip("\n") + "\n"
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.fr], [], [], left)[0]:
+                return None
+            chunk = os.read(self.fr, 65536)
+            if not chunk:
+                raise Failure("Audacity closed its script pipe")
+            self.pending += chunk
 
     def command(self, text):
         """Sends one command; returns its reply, or fails unless it finished OK."""
-        signal.alarm(COMMAND_TIMEOUT_S)
-        try:
-            self.to.write(text + "\n")
-            self.to.flush()
-            lines = []
-            while True:
-                line = self.fr.readline()
-                if line == "":
-                    raise Failure("Audacity closed its script pipe during: " + text)
-                lines.append(line)
-                if line.startswith("BatchCommand finished:"):
-                    self.fr.readline()  # the empty line that ends every reply
-                    break
-        except TimeoutError:
+        self.send(text)
+        reply = self.read_reply(COMMAND_TIMEOUT_S)
+        if reply is None:
             raise Failure("no reply within %d s to: %s (a dialog may be open)" % (COMMAND_TIMEOUT_S, text))
-        finally:
-            signal.alarm(0)
-        reply = "".join(lines)
-        if not lines[-1].startswith("BatchCommand finished: OK"):
+        if "BatchCommand finished: OK" not in reply.splitlines()[-1]:
             raise Failure("%s failed:\n%s" % (text, reply))
         return reply
 
