@@ -50,13 +50,16 @@ public:
         while (options[count].key != 0 || options[count].value != nullptr)
             ++count;
         m_options.assign(options, options + count + 1); // with the terminating entry
-        m_values.reserve(count); // no reallocation below: the options point into it
+        // Reserved once: the rewritten options point into it, so it must never reallocate.
+        m_values.reserve(count);
 
         for (auto& option : m_options)
         {
-            const bool isLength = option.key != 0 && (option.key == lengthKeys[0] || option.key == lengthKeys[1] ||
-                                                      option.key == lengthKeys[2]);
-            if (!isLength || option.type != intType || option.size != sizeof(int64_t) || option.value == nullptr)
+            const bool isLength =
+                option.key != 0 &&
+                (option.key == lengthKeys[0] || option.key == lengthKeys[1] || option.key == lengthKeys[2]);
+            if (!isLength || option.type != intType || option.size != sizeof(int64_t) ||
+                option.value == nullptr)
                 continue;
             int64_t wide = 0;
             std::memcpy(&wide, option.value, sizeof wide);
@@ -108,7 +111,8 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index
     const LV2_Descriptor* juceDescriptor = ovJuceLv2Descriptor(index);
     if (juceDescriptor == nullptr)
         return nullptr;
-    static const LV2_Descriptor descriptor = [juceDescriptor] {
+    static const LV2_Descriptor descriptor = [juceDescriptor]
+    {
         LV2_Descriptor d = *juceDescriptor;
         d.instantiate = instantiate;
         return d;

@@ -197,7 +197,8 @@ TEST(TrvProcessor, UnderLv2ThePrepareAndEveryRestoreAnnounceAllValuesElseNothing
     {
         juce::AudioProcessor::WrapperType type;
         bool announces; // an LV2 host learns values only so; to a VST3 host a notice is an edit
-    } cases[] = {{juce::AudioProcessor::wrapperType_LV2, true}, {juce::AudioProcessor::wrapperType_VST3, false}};
+    } cases[] = {{juce::AudioProcessor::wrapperType_LV2, true},
+                 {juce::AudioProcessor::wrapperType_VST3, false}};
     for (const auto& c : cases)
     {
         auto processor = makeProcessor(c.type);
@@ -209,12 +210,14 @@ TEST(TrvProcessor, UnderLv2ThePrepareAndEveryRestoreAnnounceAllValuesElseNothing
 
         ChangeRecorder recorder;
         processor->addListener(&recorder);
-        const auto expectAnnounced = [&](const std::vector<float>& values, const char* when) {
+        const auto expectAnnounced = [&](const std::vector<float>& values, const char* when)
+        {
             std::vector<std::pair<int, float>> expected;
             if (c.announces)
                 for (int i = 0; i < (int)values.size(); ++i)
                     expected.emplace_back(i, values[(size_t)i]);
-            EXPECT_EQ(recorder.changes, expected) << when << ", " << juce::AudioProcessor::getWrapperTypeDescription(c.type);
+            EXPECT_EQ(recorder.changes, expected)
+                << when << ", " << juce::AudioProcessor::getWrapperTypeDescription(c.type);
             recorder.changes.clear();
         };
         processor->prepareToPlay(48000.0, 512); // an LV2 wrapper prepares once, on instantiation
