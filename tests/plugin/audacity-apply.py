@@ -162,41 +162,49 @@ def check_scan(registry, uri):
 
 
 def apply_effect(work):
-    # 1 s of a loud 1 kHz sine, then 1 s of a quiet one, in stereo.
+    # 1 s of a loud 1 kHz sine, then 1 s of a quiet one, in a stereo and in a mono recording.
     n = RATE * SECONDS
     tone = [(LOUD if i < RATE else QUIET) * math.sin(2 * math.pi * 1000 * i / RATE) for i in range(n)]
-    source, result = os.path.join(work, "in.wav"), os.path.join(work, "out.wav")
-    write_float_wav(source, [tone, tone])
 
     pipe = ScriptPipe()
     reply = pipe.command("Help: Command=Tarvex6")
     if '"Tarvex6"' not in reply:
         raise Failure("Audacity offers no command Tarvex6:\n" + reply)
-    pipe.command("Import2: Filename=" + source)
-    pipe.command("Select: Start=0 End=%d Mode=Set" % SECONDS)
-    pipe.command("Tarvex6:")
-    pipe.command("Export2: Filename=%s NumChannels=2" % result)
 
-    out = read_float_wav(result)
-    if len(out) != 2 or len(out[0]) != n:
-        raise Failure("the result has %d channels of %d samples, not 2 of %d" % (len(out), len(out[0]), n))
+    for channels in (2, 1):
+        name = "stereo" if channels == 2 else "mono"
+        source = os.path.join(work, "in-%s.wav" % name)
+        result = os.path.join(work, "out-%s.wav" % name)
+        write_float_wav(source, [tone] * channels)
+        pipe.command("SelectAll:")
+        pipe.command("RemoveTracks:")  # the export mixes every track of the project
+        pipe.command("Import2: Filename=" + source)
+        pipe.command("Select: Start=0 End=%d Mode=Set" % SECONDS)
+        pipe.command("Tarvex6:")
+        pipe.command("Export2: Filename=%s NumChannels=%d" % (result, channels))
 
-    # The loud part comes out unchanged, late by the reported latency, or on time where the host
-    # compensates it (Audacity 3.2.4 does not).
-    begin, end = RATE // 5, RATE * 9 // 10
-    errors = {lag: max(abs(out[c][i] - tone[i - lag]) for c in range(2) for i in range(begin, end))
-              for lag in (0, LATENCY)}
-    lag = min(errors, key=errors.get)
-    if errors[lag] > 1e-4:
-        raise Failure("the loud part is not the input at lag 0 or %d: errors %s" % (LATENCY, errors))
-    print("ok: the loud part passes unchanged (lag %d samples, largest error %.2g)" % (lag, errors[lag]))
+        out = read_float_wav(result)
+        if len(out) != channels or len(out[0]) != n:
+            raise Failure("the %s result has %d channels of %d samples, not %d of %d"
+                          % (name, len(out), len(out[0]), channels, n))
 
-    # Once the gate has closed, the quiet part is at least 40 dB down (a hundredth of its peak).
-    quiet_peak = max(abs(out[c][i]) for c in range(2) for i in range(RATE * 3 // 2, n))
-    if quiet_peak >= QUIET * 0.01:
-        raise Failure("the quiet part peaks at %.3g, not 40 dB under %.3g" % (quiet_peak, QUIET))
-    print("ok: the quiet part is gated (peak %.3g from %.3g)" % (quiet_peak, QUIET))
-    print("Audacity applied Tarvex 6 to the recording")
+        # The loud part comes out unchanged, late by the reported latency, or on time where the
+        # host compensates it (Audacity 3.2.4 does not).
+        begin, end = RATE // 5, RATE * 9 // 10
+        errors = {lag: max(abs(out[c][i] - tone[i - lag]) for c in range(channels) for i in range(begin, end))
+                  for lag in (0, LATENCY)}
+        lag = min(errors, key=errors.get)
+        if errors[lag] > 1e-4:
+            raise Failure("the %s loud part is not the input at lag 0 or %d: errors %s" % (name, LATENCY, errors))
+        print("ok: %s: the loud part passes unchanged (lag %d samples, largest error %.2g)"
+              % (name, lag, errors[lag]))
+
+        # Once the gate has closed, the quiet part is at least 40 dB down (a hundredth of its peak).
+        quiet_peak = max(abs(out[c][i]) for c in range(channels) for i in range(RATE * 3 // 2, n))
+        if quiet_peak >= QUIET * 0.01:
+            raise Failure("the %s quiet part peaks at %.3g, not 40 dB under %.3g" % (name, quiet_peak, QUIET))
+        print("ok: %s: the quiet part is gated (peak %.3g from %.3g)" % (name, quiet_peak, QUIET))
+    print("Audacity applied Tarvex 6 to a stereo and a mono recording")
 
 
 def main():
