@@ -31,9 +31,6 @@ OvPrefsStore::~OvPrefsStore()
 
 OvPrefsStore openPrefsStore(const juce::File& file)
 {
-    if (!file.existsAsFile())
-        file.create();
-
     OvPrefsStore store;
     store.lock = std::make_unique<juce::InterProcessLock>(getPrefsLockName(file));
 
@@ -44,7 +41,17 @@ OvPrefsStore openPrefsStore(const juce::File& file)
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
     options.doNotSave = false;
+
+    // A file that was created but never written is empty: it holds no preferences, yet JUCE would
+    // report it unreadable (isValidFile false), as if it were corrupt. It is loaded as the missing
+    // file it stands for and made again at once. Under the lock (re-entrant for the properties
+    // file's own use), so no other process writes the file in between.
+    const juce::InterProcessLock::ScopedLockType held(*store.lock);
+    if (held.isLocked() && file.existsAsFile() && file.getSize() == 0)
+        file.deleteFile();
     store.file = std::make_unique<juce::PropertiesFile>(file, options);
+    if (!file.existsAsFile())
+        file.create(); // with its folders; a failure is not reported: JUCE then runs on defaults
     return store;
 }
 

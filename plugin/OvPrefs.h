@@ -45,9 +45,9 @@ struct OvPrefsStore
     std::unique_ptr<juce::PropertiesFile> file;
 };
 
-// Opens file as the preferences: creates it empty, with its folders, when missing (a failure is not
-// reported: JUCE then runs on defaults), makes its lock, and loads it as XML with a save 3 s after
-// the last change.
+// Opens file as the preferences: makes its lock, loads it as XML with a save 3 s after the last
+// change, and creates it empty, with its folders, when missing (a failure is not reported: JUCE
+// then runs on defaults). An empty file reads as all defaults and counts as valid.
 OvPrefsStore openPrefsStore(const juce::File& file);
 
 // "InterfaceScale" in percent (default 0); a value of 0 or less reads as 100.

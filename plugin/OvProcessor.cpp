@@ -198,6 +198,8 @@ void OvProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 
     UpdateLatency();
     sendChangeMessage();
+    // JUCE's LV2 client prepares once, on instantiation, after its parameter listener exists.
+    announceParamValuesToLv2Host();
 }
 
 void OvProcessor::releaseResources()
@@ -495,6 +497,14 @@ void OvProcessor::endParamGestures()
     m_dragList.minimiseStorageOverheads();
     if (m_paramEditIFace != nullptr)
         m_paramEditIFace->endEdit();
+}
+
+void OvProcessor::announceParamValuesToLv2Host()
+{
+    if (wrapperType != wrapperType_LV2)
+        return;
+    for (auto* param : getParameters())
+        param->sendValueChangedMessageToListeners(param->getValue());
 }
 
 OvParameter* OvProcessor::getOvParameter(int i) const

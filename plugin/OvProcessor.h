@@ -103,6 +103,12 @@ public:
     void addDraggedParam(int i);
     void beginParamGestures();
     void endParamGestures();
+    // Under LV2 only: sends every host parameter's value to its listeners, which JUCE's LV2 client
+    // turns into a patch:Set at its next run. LV2 hosts learn parameter values only so (they read
+    // no defaults back, and the client answers no patch:Get), so this follows the instantiation
+    // and every state restore. Other formats would take the notices for edits of the project.
+    // Not on the audio thread.
+    void announceParamValuesToLv2Host();
 
     OvProcessorConfig* getConfig() const { return m_config.get(); }
     OvfxC* getEffectContext() const { return m_effectContext.get(); }

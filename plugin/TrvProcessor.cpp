@@ -68,6 +68,7 @@ void TrvProcessor::setStateInformation(const void* data, int size)
         if (std::isfinite(value))
             params[i]->setValue(value);
     }
+    announceParamValuesToLv2Host();
 }
 
 bool TrvProcessor::isBusesLayoutSupported(const BusesLayout& layout) const

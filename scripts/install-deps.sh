@@ -13,6 +13,7 @@ packages=(
   libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libcurl4-gnutls-dev
   libflac-dev libvorbis-dev libogg-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   xvfb xauth sox locales valgrind
+  audacity openbox # the Audacity test (ctest -L audacity): Audacity 3.2 under Xvfb with a window manager
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -35,6 +35,39 @@ TEST_F(OvPrefs, FreshUserGetsAnEmptyFileWithItsFoldersAndTheDefaults)
     EXPECT_TRUE(readPrefShowValuePopups(prefs));
     EXPECT_EQ(readPrefLogLevel(prefs), 0);
     EXPECT_EQ(readPrefInt(prefs, OvPrefKey::gateHorizAxis, 0), 0);
+    EXPECT_TRUE(store.file->isValidFile());
+}
+
+TEST_F(OvPrefs, NeverWrittenFileReadsAsDefaultsAndOnlyItCountsAsValid)
+{
+    // What every host leaves behind: a preferences file created empty, never written. A file with
+    // a text that is no properties file at all is the contrast: still defaults, but not valid.
+    const struct
+    {
+        const char* content;
+        bool valid;
+    } cases[] = {{"", true}, {"not a properties file", false}};
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithText(c.content));
+        ASSERT_TRUE(juce::File(getPrefsLockName(file)).create());
+        {
+            auto store = openPrefsStore(file);
+            const auto& prefs = *store.file;
+            EXPECT_EQ(prefs.isValidFile(), c.valid) << '"' << c.content << '"';
+            EXPECT_EQ(readPrefInterfaceScale(prefs), 100);
+            EXPECT_EQ(readPrefKnobDragMode(prefs), 2);
+            EXPECT_EQ(readPrefMeterUpdateMsec(prefs), 50);
+            EXPECT_TRUE(readPrefShowValuePopups(prefs));
+            EXPECT_EQ(readPrefLogLevel(prefs), 0);
+            EXPECT_EQ(readPrefInt(prefs, OvPrefKey::gateVertAxis, 0), 0);
+        }
+        // Reading changed nothing: the file is as it was, and nothing was saved on closing.
+        EXPECT_TRUE(file.existsAsFile());
+        EXPECT_EQ(file.loadFileAsString(), c.content);
+        folder.deleteRecursively();
+    }
 }
 
 TEST_F(OvPrefs, ReadersClampWhatTheWritersStoreUnchanged)

@@ -187,6 +187,54 @@ TEST(TrvProcessor, Lv2EnabledPortIsAppliedOnlyWhenItChanges)
     EXPECT_EQ(vst3->getOvParameter(0)->getPlainValue(), 1.0f);
 }
 
+// Records the parameter changes a processor's listeners (a format wrapper) are told of.
+struct ChangeRecorder : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override
+    {
+        changes.emplace_back(index, value);
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    std::vector<std::pair<int, float>> changes;
+};
+
+TEST(TrvProcessor, UnderLv2ThePrepareAndEveryRestoreAnnounceAllValuesElseNothing)
+{
+    const struct
+    {
+        juce::AudioProcessor::WrapperType type;
+        bool announces; // an LV2 host learns values only so; to a VST3 host a notice is an edit
+    } cases[] = {{juce::AudioProcessor::wrapperType_LV2, true},
+                 {juce::AudioProcessor::wrapperType_VST3, false}};
+    for (const auto& c : cases)
+    {
+        auto processor = makeProcessor(c.type);
+        auto saved = makeProcessor(c.type);
+        saved->setParamNormalised(2, 0.25f);
+        saved->setParamNormalised(9, 0.75f);
+        juce::MemoryBlock state;
+        saved->getStateInformation(state);
+
+        ChangeRecorder recorder;
+        processor->addListener(&recorder);
+        const auto expectAnnounced = [&](const std::vector<float>& values, const char* when)
+        {
+            std::vector<std::pair<int, float>> expected;
+            if (c.announces)
+                for (int i = 0; i < (int)values.size(); ++i)
+                    expected.emplace_back(i, values[(size_t)i]);
+            EXPECT_EQ(recorder.changes, expected)
+                << when << ", " << juce::AudioProcessor::getWrapperTypeDescription(c.type);
+            recorder.changes.clear();
+        };
+        processor->prepareToPlay(48000.0, 512); // an LV2 wrapper prepares once, on instantiation
+        expectAnnounced(stateOf(*processor), "after the instantiation");
+        processor->setStateInformation(state.getData(), (int)state.getSize());
+        expectAnnounced(stateOf(*saved), "after a restore");
+        processor->removeListener(&recorder);
+    }
+}
+
 TEST(TrvProcessor, FirstPrepareAt48kReportsTheLookaheadLatency)
 {
     auto processor = makeProcessor();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Reads the installed LV2 bundle with lilv's lv2info, a reader independent of JUCE, and
-# checks what a host relies on: the absolute URI, the name, the parameters with their
-# ranges and defaults, and the latency output.
+# checks what a host relies on: the absolute URI, the name, the maker with a real e-mail and web
+# site, the parameters with their ranges and defaults, and the latency output.
 # Usage: lv2info-check.sh <folder holding the installed .lv2 bundles> <plug-in URI>
 set -euo pipefail
 lv2dir=$1
@@ -25,6 +25,8 @@ expect() { # description, extended regular expression
 expect "the plug-in answers to its absolute URI" "^$uri\$"
 expect "name" "Name: +Tarvex 6\$"
 expect "maker" "Author: +Orvell\$"
+expect "maker's e-mail" "Author Email: +mailto:support@orvell.com\$"
+expect "maker's web site" "Author Homepage: +https://orvell.com\$"
 expect "latency reported by a port" "Has latency: +yes, reported by port [0-9]+"
 expect "latency output port" "Symbol: +latency\$"
 

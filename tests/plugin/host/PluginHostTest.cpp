@@ -251,11 +251,11 @@ TEST_P(HostedFormat, StateIsSavedAndRestoredIntoANewInstance)
     juce::MemoryBlock again;
     restored.instance().getStateInformation(again);
     EXPECT_EQ(again, state);
-    if (GetParam() == HostFormat::vst3) // a VST3 host reads the restored values back
-    {
-        EXPECT_NEAR(restored.findParameter("Gate thresh")->getValue(), 0.25f, 1e-5f);
-        EXPECT_NEAR(restored.findParameter("Gate knee")->getValue(), 1.0f, 1e-5f);
-    }
+    // The host's own controls show the restored values: a VST3 host reads them back, an LV2 host
+    // learns them from the plug-in's patch:Set messages of the next blocks.
+    EXPECT_NEAR(restored.findParameter("Gate thresh")->getValue(), 0.25f, 1e-5f);
+    EXPECT_NEAR(restored.findParameter("Gate knee")->getValue(), 1.0f, 1e-5f);
+    EXPECT_NEAR(restored.findParameter("Tarvex mon gain")->getValue(), 0.75f, 1e-5f);
 }
 
 TEST(HostedLv2, EnableOfZeroStaysZeroWhileTheEnabledPortStaysOn)
