@@ -529,8 +529,8 @@ Image paintDisplayGrid()
 }
 
 // The level-axis label frames: frame f labels a range from 0 down to kVertRanges[f] dB; the editor
-// shows frame 0 (24 dB), 3 (48 dB) or 5 (96 dB).
-const int kVertRanges[14] = {24, 30, 36, 48, 60, 96, 72, 84, 108, 120, 6, 12, 18, 42};
+// shows frame 0 (24 dB), 3 (48 dB) or 5 (96 dB). Every range splits into four whole-dB steps.
+const int kVertRanges[14] = {24, 36, 40, 48, 60, 96, 72, 84, 108, 120, 12, 20, 28, 64};
 
 Image paintVerticalLabels()
 {
@@ -543,8 +543,7 @@ Image paintVerticalLabels()
             const int centre = f * kVertLabels.h + plotTop +
                                juce::roundToInt(static_cast<float>(kPlot.h) * static_cast<float>(k) / 4.0f);
             const int dB = -kVertRanges[f] * k / 4;
-            const juce::String text = (kVertRanges[f] % 4 != 0 && k % 2 == 1) ? juce::String() : dbText(dB);
-            drawRightLabel(g, text, kVertLabels.w - 2, centre - 6, Palette::labelDim);
+            drawRightLabel(g, dbText(dB), kVertLabels.w - 2, centre - 6, Palette::labelDim);
         }
     return image;
 }
@@ -760,21 +759,27 @@ Image paintLogo()
     g.fillRoundedRectangle(mark, 10.0f);
     g.setColour(Colour(0xff46525b));
     g.drawRoundedRectangle(mark.reduced(0.5f), 10.0f, 1.0f);
+    // The unity line for reference, then the gate's curve: steeper below the threshold point.
+    const auto at = [&](float x, float y) { return juce::Point<float>(mark.getX() + x, mark.getY() + y); };
+    g.setColour(Colour(0xff46535c));
+    g.drawLine({at(10.0f, 10.0f), at(10.0f, 52.0f)}, 1.0f);
+    g.drawLine({at(10.0f, 52.0f), at(52.0f, 52.0f)}, 1.0f);
+    g.setColour(Colour(0xff34404a));
+    g.drawLine({at(10.0f, 52.0f), at(52.0f, 10.0f)}, 1.0f);
     juce::Path curve;
-    curve.startNewSubPath(mark.getX() + 12.0f, mark.getBottom() - 10.0f);
-    curve.lineTo(mark.getX() + 28.0f, mark.getBottom() - 14.0f);
-    curve.quadraticTo(mark.getX() + 31.0f, mark.getBottom() - 15.0f, mark.getX() + 33.0f, mark.getBottom() - 30.0f);
-    curve.lineTo(mark.getRight() - 12.0f, mark.getY() + 12.0f);
+    curve.startNewSubPath(at(25.0f, 52.0f));
+    curve.lineTo(at(31.0f, 31.0f));
+    curve.lineTo(at(50.0f, 12.0f));
     g.setColour(Palette::accent.withAlpha(0.3f));
     g.strokePath(curve, juce::PathStrokeType(6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.setColour(Palette::accent);
     g.strokePath(curve, juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.setColour(Palette::levelGreen);
-    g.fillEllipse(mark.getX() + 30.0f, mark.getBottom() - 17.5f, 5.0f, 5.0f);
+    g.fillEllipse(juce::Rectangle<float>(5.0f, 5.0f).withCentre(at(31.0f, 31.0f)));
 
-    SkinFont::drawVectorText(g, "ORVELL", 90.0f, 38.0f, 2.0f, 1.5f, Colour(0xff9fb0bc), 1.0f);
-    SkinFont::drawVectorText(g, "TARVEX 6", 88.0f, 70.0f, 4.0f, 3.0f, Colour(0xfff2f6f9), 1.0f);
-    SkinFont::drawVectorText(g, "RESTORATION GATE", 90.0f, 88.0f, 1.5f, 1.2f, Palette::accent, 0.8f);
+    SkinFont::drawVectorText(g, "ORVELL", 86.0f, 40.0f, 2.0f, 1.5f, Colour(0xff9fb0bc), 1.0f);
+    SkinFont::drawVectorText(g, "TARVEX 6", 84.0f, 68.0f, 3.1f, 2.6f, Colour(0xfff2f6f9), 1.0f);
+    SkinFont::drawVectorText(g, "RESTORATION GATE", 86.0f, 86.0f, 1.5f, 1.2f, Palette::accent, 0.8f);
     return image;
 }
 } // namespace
