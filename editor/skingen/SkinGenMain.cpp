@@ -5,6 +5,7 @@
 #include "editor/skingen/SkinPainter.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdio>
@@ -57,6 +58,8 @@ int main(int argc, char* argv[])
 {
     if (argc != 2)
         return fail("usage: TarvexSkinGen <output folder>");
+    // JUCE's shutdown frees what drawing set up (its typeface cache) before the program ends.
+    const juce::ScopedJuceInitialiser_GUI juce;
     const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1]));
     const juce::File gui = out.getChildFile("gui");
     if (!gui.createDirectory())
