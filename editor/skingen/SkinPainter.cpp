@@ -156,10 +156,10 @@ void drawSection(Graphics& g, Rectangle<float> r)
 }
 
 // A label centred on x, its capitals on rows cellTop + 3 .. cellTop + 9.
-void drawCentredLabel(Graphics& g, const juce::String& text, int centreX, int cellTop, Colour colour)
+void drawCentredLabel(Graphics& g, const juce::String& text, int centreX, int cellTop, Colour colour, int spacing = 0)
 {
-    const int width = SkinFont::pixelTextWidth(text, 0) - 1;
-    SkinFont::drawPixelText(g, text, centreX - width / 2 - 1, cellTop, colour, 0);
+    const int width = SkinFont::pixelTextWidth(text, spacing) - 1 - spacing;
+    SkinFont::drawPixelText(g, text, centreX - width / 2 - 1, cellTop, colour, spacing);
 }
 
 void drawRightLabel(Graphics& g, const juce::String& text, int rightX, int cellTop, Colour colour, int spacing = -1)
@@ -296,10 +296,10 @@ void drawToolbarButton(Graphics& g, Rectangle<int> frame, const juce::String& te
             g.setColour(look.light.withAlpha(0.3f));
             g.fillRect(bar.expanded(1.0f, 1.0f));
         }
-        drawCentredLabel(g, text, frame.getCentreX(), cellTop + 1, labelColour(look));
+        drawCentredLabel(g, text, frame.getCentreX(), cellTop + 1, labelColour(look), -1);
     }
     else
-        drawCentredLabel(g, text, frame.getCentreX(), cellTop, labelColour(look));
+        drawCentredLabel(g, text, frame.getCentreX(), cellTop, labelColour(look), -1);
 }
 
 // A triangle arrow for the previous and next buttons.
