@@ -461,3 +461,56 @@ TEST(OvMeterSlider, IgnoresPressesBesideTheThumbDoubleClicksWithoutDefaultAndDra
     rig.slider.mouseDoubleClick(mouseAt(rig.slider, 7.0f, 8.0f));
     EXPECT_FLOAT_EQ(rig.slider.getValue(), 0.25f);
 }
+
+// ---- the product's skins ----
+
+TEST(ProductSkins, LoadAsStripsAndFontsOfTheLayoutsSizes)
+{
+    struct Case
+    {
+        const char* file;
+        int rows, frameWidth, frameHeight;
+    };
+    const Case cases[] = {
+        {"Orvell_STANDARDS_dial.png", 131, 44, 36},
+        {"Orvell_Standards_SelectButton.png", 2, 32, 32},
+        {"Orvell_VL_MONITORbutton.png", 4, 58, 32},
+        {"Orvell_VL_DISPLAYlabels_HORIZONTAL.png", 4, 399, 13},
+        {"Orvell_VL_DISPLAYlabels_VERTICAL.png", 14, 22, 184},
+        {"Orvell_STANDARD_meterslider_L.png", 1, 14, 16},
+    };
+    for (const Case& c : cases)
+    {
+        ImageStrip strip(c.file, c.rows);
+        EXPECT_EQ(strip.getFrameCount(), c.rows) << c.file;
+        EXPECT_EQ(strip.getFrameWidth(), c.frameWidth) << c.file;
+        EXPECT_EQ(strip.getFrameHeight(), c.frameHeight) << c.file;
+    }
+    for (const char* file : {"Orvell_STANDARDS_displayfont_blue.png", "Orvell_STANDARDS_displayfont_blueneg.png",
+                             "Orvell_STANDARDS_displayfont_red.png"})
+    {
+        BitmapFont font{juce::String(file)};
+        EXPECT_EQ(font.getHeight(), 13) << file;
+        EXPECT_EQ(font.getImage().getWidth(), 567) << file;
+    }
+}
+
+TEST(ProductSkins, AKnobShowsTheDialFrameOfItsValueUnscaled)
+{
+    auto processor = makeProcessor();
+    ImageStrip dial("Orvell_STANDARDS_dial.png", 131);
+    OvLookAndFeel look;
+    OvImageKnob knob("thresh", processor.get(), kGateThresh);
+    knob.setLookAndFeel(&look);
+    knob.setKnobStrip(&dial);
+    knob.setBounds(0, 0, 44, 36);
+    knob.setValue(0.5, juce::dontSendNotification);
+    const juce::Image image = snapshot(knob);
+    const juce::Image frame = dial.getImage().getClippedImage({0, 65 * 36, 44, 36});
+    int differing = 0;
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 44; ++x)
+            differing += image.getPixelAt(x, y) != frame.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+    knob.setLookAndFeel(nullptr);
+}
