@@ -514,3 +514,39 @@ TEST(ProductSkins, AKnobShowsTheDialFrameOfItsValueUnscaled)
     EXPECT_EQ(differing, 0);
     knob.setLookAndFeel(nullptr);
 }
+
+// ---- repainting ----
+
+TEST(Widgets, RepaintOnlyWhenWhatTheyShowChanges)
+{
+    BitmapFont font(makeGlyphImage(kGlyphHeight));
+    OvStaticText text(&font);
+    text.setSize(40, 15);
+    RepaintProbe* probe = RepaintProbe::install(text);
+    text.setText("-6.0 dB");
+    EXPECT_EQ(probe->take(), 1);
+    text.setText("-6.0 dB");
+    EXPECT_EQ(probe->take(), 0);
+
+    ImageStrip labels;
+    labels.setImage(makeStripImage(22, 184, 14), 1, 14);
+    OvImageStripComponent view;
+    view.setStrip(&labels);
+    view.setSize(22, 184);
+    probe = RepaintProbe::install(view);
+    view.setFrame(3);
+    EXPECT_EQ(probe->take(), 1);
+    view.setFrame(3);
+    EXPECT_EQ(probe->take(), 0);
+
+    ImageStrip thumb;
+    thumb.setImage(makeStripImage(14, 16, 1), 1, 1);
+    OvMeterSlider slider(nullptr);
+    slider.setThumbStrip(&thumb);
+    slider.setBounds(0, 0, 14, 88);
+    probe = RepaintProbe::install(slider);
+    slider.setValue(0.5f);
+    EXPECT_GT(probe->take(), 0); // the old and the new thumb place
+    slider.setValue(0.501f);     // the same pixel row (36.07 -> 36)
+    EXPECT_EQ(probe->take(), 0);
+}

@@ -435,3 +435,16 @@ TEST(OvStaticTextPopupCtl, ItsMenuListsEveryValueWithTheCurrentOneTicked)
     EXPECT_EQ(recorder.calls, 2);
     processor->getOvParameter(kGateKnee)->removeListener(&recorder);
 }
+
+TEST(OvEditText, AnIdleFieldDoesNotRepaint)
+{
+    FieldRig rig;
+    OvEditText& field = *rig.fields[0];
+    RepaintProbe* probe = RepaintProbe::install(field);
+    field.timerCallback(); // the blink of an unfocused field shows nothing
+    field.updateFromParameter(); // the parameter did not change
+    EXPECT_EQ(probe->take(), 0);
+    rig.thresh()->setValue(0.3f);
+    field.updateFromParameter();
+    EXPECT_EQ(probe->take(), 1);
+}

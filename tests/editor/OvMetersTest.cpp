@@ -271,8 +271,13 @@ TEST(OvPeakText, ShowsTheHeldPeakRoundedAndSwitchesToTheOverFontAbove0dB)
     readout.setPeak(-3.14f);
     EXPECT_EQ(readout.getText(), "-3.1");
     EXPECT_EQ(readout.getFont(), &blue);
-    readout.setPeak(-20.0f); // lower: kept
+    RepaintProbe* probe = RepaintProbe::install(readout);
+    readout.setPeak(-20.0f); // lower: kept, nothing drawn
+    readout.setPeak(-3.14f); // equal: the same
     EXPECT_EQ(readout.getText(), "-3.1");
+    EXPECT_EQ(probe->take(), 0);
+    readout.setPeak(-3.12f); // higher but the same text
+    EXPECT_EQ(probe->take(), 0);
     readout.setPeak(kNaN);
     readout.setPeak(kInf);
     EXPECT_EQ(readout.getText(), "-3.1");
