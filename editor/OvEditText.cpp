@@ -139,6 +139,34 @@ void OvEditText::moveCaretRight()
     }
 }
 
+void OvEditText::moveCaretByKey(bool right, bool extend)
+{
+    if (extend)
+    {
+        if (!hasSelection())
+            m_anchor = m_caret;
+        if (right)
+            moveCaretRight();
+        else
+            moveCaretLeft();
+        setSelection(m_anchor, m_caret);
+    }
+    else if (hasSelection())
+    {
+        // The selection collapses to its end in the direction of the key.
+        const int edge = right ? m_selectionEnd : m_selectionStart;
+        setSelection(edge, edge);
+    }
+    else if (right)
+    {
+        moveCaretRight();
+    }
+    else
+    {
+        moveCaretLeft();
+    }
+}
+
 void OvEditText::markTyped()
 {
     m_typed = true;
@@ -281,41 +309,9 @@ bool OvEditText::keyPressed(const juce::KeyPress& key)
         else
             giveAwayKeyboardFocus();
     }
-    else if (code == juce::KeyPress::leftKey)
+    else if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
     {
-        if (mods.isShiftDown())
-        {
-            if (!hasSelection())
-                m_anchor = m_caret;
-            moveCaretLeft();
-            setSelection(m_anchor, m_caret);
-        }
-        else if (hasSelection())
-        {
-            setSelection(m_selectionStart, m_selectionStart);
-        }
-        else
-        {
-            moveCaretLeft();
-        }
-    }
-    else if (code == juce::KeyPress::rightKey)
-    {
-        if (mods.isShiftDown())
-        {
-            if (!hasSelection())
-                m_anchor = m_caret;
-            moveCaretRight();
-            setSelection(m_anchor, m_caret);
-        }
-        else if (hasSelection())
-        {
-            setSelection(m_selectionEnd, m_selectionEnd);
-        }
-        else
-        {
-            moveCaretRight();
-        }
+        moveCaretByKey(code == juce::KeyPress::rightKey, mods.isShiftDown());
     }
     else if (character > 32 && character < 127)
     {
