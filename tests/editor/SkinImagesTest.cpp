@@ -56,7 +56,8 @@ bool samePixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int>
 {
     for (int y = 0; y < ra.getHeight(); ++y)
         for (int x = 0; x < ra.getWidth(); ++x)
-            if (a.getPixelAt(ra.getX() + x, ra.getY() + y).getARGB() != b.getPixelAt(rb.getX() + x, rb.getY() + y).getARGB())
+            if (a.getPixelAt(ra.getX() + x, ra.getY() + y).getARGB() !=
+                b.getPixelAt(rb.getX() + x, rb.getY() + y).getARGB())
                 return false;
     return true;
 }
@@ -87,10 +88,12 @@ TEST(SkinImages, EveryImageHasItsFrameSizeAndCountOnDiskAndBuiltIn)
         EXPECT_EQ(built.getWidth(), c.frameWidth);
         EXPECT_EQ(built.getHeight(), c.frameHeight * c.frames);
         EXPECT_EQ(getBuiltInSkinFrames(c.file), c.frames);
-        EXPECT_TRUE(samePixels(getBuiltInSkinImage(c.file), built)) << "the built-in copy is the build tree's image";
+        EXPECT_TRUE(samePixels(getBuiltInSkinImage(c.file), built))
+            << "the built-in copy is the build tree's image";
     }
     // Nothing else is in the folder: file names are exact, case included.
-    EXPECT_EQ(kBuiltGui.findChildFiles(juce::File::findFiles, false, "*").size(), static_cast<int>(std::size(kSkin)));
+    EXPECT_EQ(kBuiltGui.findChildFiles(juce::File::findFiles, false, "*").size(),
+              static_cast<int>(std::size(kSkin)));
     EXPECT_FALSE(getBuiltInSkinImage("orvell_standards_dial.png").isValid());
 }
 
@@ -114,7 +117,8 @@ TEST(SkinImages, FontGlyphsStayInsideTheirCellsAndDigitsHaveInk)
         for (int i = 0; i < SkinGlyphs::kGlyphCount; ++i)
         {
             const int x0 = SkinGlyphs::glyphX(i), w = SkinGlyphs::kWidths[i];
-            const auto isInk = [&](int x, int y) {
+            const auto isInk = [&](int x, int y)
+            {
                 const juce::Colour c = font.getPixelAt(x0 + x, y);
                 return f.negative ? c != fill : c.getAlpha() != 0;
             };
@@ -123,7 +127,8 @@ TEST(SkinImages, FontGlyphsStayInsideTheirCellsAndDigitsHaveInk)
                 for (int x = 0; x < w; ++x)
                     if (isInk(x, y))
                         ++((x == 0 || x == w - 1) ? inkAtEdges : inkInCell);
-            EXPECT_EQ(inkAtEdges, 0) << "glyph " << (i + SkinGlyphs::kFirstChar) << ": spacing -1 overlaps these columns";
+            EXPECT_EQ(inkAtEdges, 0) << "glyph " << (i + SkinGlyphs::kFirstChar)
+                                     << ": spacing -1 overlaps these columns";
             const char c = static_cast<char>(i + SkinGlyphs::kFirstChar);
             if (c >= '0' && c <= '9')
             {
@@ -142,7 +147,8 @@ TEST(SkinImages, DialFramesDifferAndThePointerTurnsFromMinus135To135Degrees)
     const juce::Image dial = loadBuilt("Orvell_STANDARDS_dial.png");
     ASSERT_EQ(dial.getHeight(), 36 * 131);
     for (int k = 0; k + 1 < 131; ++k)
-        EXPECT_FALSE(samePixels(dial, dial, {0, k * 36, 44, 36}, {0, (k + 1) * 36, 44, 36})) << "frames " << k << ", " << k + 1;
+        EXPECT_FALSE(samePixels(dial, dial, {0, k * 36, 44, 36}, {0, (k + 1) * 36, 44, 36}))
+            << "frames " << k << ", " << k + 1;
 
     // Frame k points at -135 + 270 k / 130 degrees (0 up, clockwise); the pointer is near white and
     // runs from 3 to 9 pixels out of the centre (22, 18), so 6.5 pixels out lies on it.
@@ -170,11 +176,14 @@ TEST(SkinImages, MeterBarsAreRedAboveMinus3YellowToMinus12GreenBelowAndGateBarsM
         int row;
         const char* zone;
     };
-    const RowCase rows[] = {{0, "red"}, {16, "red"}, {20, "yellow"}, {53, "yellow"}, {56, "green"}, {108, "green"}};
+    const RowCase rows[] = {{0, "red"},     {16, "red"},   {20, "yellow"},
+                            {53, "yellow"}, {56, "green"}, {108, "green"}};
     for (const RowCase& r : rows)
     {
         const juce::Colour c = out.getPixelAt(5, r.row);
-        const juce::String zone = c.getRed() > 2 * c.getGreen() ? "red" : c.getGreen() > c.getRed() ? "green" : "yellow";
+        const juce::String zone = c.getRed() > 2 * c.getGreen() ? "red"
+                                  : c.getGreen() > c.getRed()   ? "green"
+                                                                : "yellow";
         EXPECT_EQ(zone, juce::String(r.zone)) << "row " << r.row;
         EXPECT_EQ(c.getAlpha(), 255);
     }
@@ -183,7 +192,8 @@ TEST(SkinImages, MeterBarsAreRedAboveMinus3YellowToMinus12GreenBelowAndGateBarsM
     {
         const char* file;
         juce::uint32 colour;
-    } gates[] = {{"Orvell_HJ_dynmeter_brightgreen.png", 0xff95ff9c}, {"Orvell_HJ_dynmeter_darkblue.png", 0xff0078ff}};
+    } gates[] = {{"Orvell_HJ_dynmeter_brightgreen.png", 0xff95ff9c},
+                 {"Orvell_HJ_dynmeter_darkblue.png", 0xff0078ff}};
     for (const auto& gate : gates)
     {
         const juce::Colour c = loadBuilt(gate.file).getPixelAt(5, 36), want(gate.colour);
@@ -201,13 +211,17 @@ TEST(SkinImages, TwoRunsOfTheGeneratorGiveIdenticalPixels)
     for (const SkinCase& c : kSkin)
     {
         SCOPED_TRACE(c.file);
-        const juce::Image a = juce::ImageFileFormat::loadFrom(first.getFile().getChildFile("gui").getChildFile(c.file));
-        const juce::Image b = juce::ImageFileFormat::loadFrom(second.getFile().getChildFile("gui").getChildFile(c.file));
+        const juce::Image a =
+            juce::ImageFileFormat::loadFrom(first.getFile().getChildFile("gui").getChildFile(c.file));
+        const juce::Image b =
+            juce::ImageFileFormat::loadFrom(second.getFile().getChildFile("gui").getChildFile(c.file));
         ASSERT_TRUE(a.isValid());
         EXPECT_TRUE(samePixels(a, b));
     }
-    const juce::Image logoA = juce::ImageFileFormat::loadFrom(first.getFile().getChildFile("Tarvex6_AboutLogo.png"));
-    const juce::Image logoB = juce::ImageFileFormat::loadFrom(second.getFile().getChildFile("Tarvex6_AboutLogo.png"));
+    const juce::Image logoA =
+        juce::ImageFileFormat::loadFrom(first.getFile().getChildFile("Tarvex6_AboutLogo.png"));
+    const juce::Image logoB =
+        juce::ImageFileFormat::loadFrom(second.getFile().getChildFile("Tarvex6_AboutLogo.png"));
     EXPECT_TRUE(logoA.isValid() && samePixels(logoA, logoB));
     first.getFile().deleteRecursively();
     second.getFile().deleteRecursively();
@@ -215,7 +229,8 @@ TEST(SkinImages, TwoRunsOfTheGeneratorGiveIdenticalPixels)
 
 TEST(SkinImages, AboutLogoIsBuiltInAt254By114WithAlpha)
 {
-    const juce::Image logo = juce::ImageFileFormat::loadFrom(getAboutLogoData(), static_cast<size_t>(getAboutLogoSize()));
+    const juce::Image logo =
+        juce::ImageFileFormat::loadFrom(getAboutLogoData(), static_cast<size_t>(getAboutLogoSize()));
     ASSERT_TRUE(logo.isValid());
     EXPECT_EQ(logo.getWidth(), 254);
     EXPECT_EQ(logo.getHeight(), 114);
@@ -229,7 +244,8 @@ TEST(SkinImages, DiskCopyIsUsedOnlyWhenItHasTheBuiltInSize)
     ASSERT_TRUE(folder.getFile().createDirectory());
     const char* const thumb = "Orvell_STANDARD_meterslider_L.png"; // 14 x 16 built in
     const juce::Image builtIn = getBuiltInSkinImage(thumb);
-    const auto writePng = [&](const juce::String& name, int w, int h) {
+    const auto writePng = [&](const juce::String& name, int w, int h)
+    {
         juce::Image image(juce::Image::ARGB, w, h, true);
         image.clear(image.getBounds(), juce::Colours::red);
         const juce::File file = folder.getFile().getChildFile(name);
@@ -239,7 +255,8 @@ TEST(SkinImages, DiskCopyIsUsedOnlyWhenItHasTheBuiltInSize)
     };
 
     const juce::Image same = getSkinImage(thumb, writePng("same.png", 14, 16));
-    EXPECT_EQ(same.getPixelAt(7, 8), juce::Colours::red) << "a same-size disk copy replaces the built-in image";
+    EXPECT_EQ(same.getPixelAt(7, 8), juce::Colours::red)
+        << "a same-size disk copy replaces the built-in image";
 
     for (const auto& [w, h] : {std::pair{15, 16}, std::pair{14, 15}, std::pair{1, 1}})
     {
