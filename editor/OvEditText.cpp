@@ -360,9 +360,7 @@ void OvEditText::mouseDrag(const juce::MouseEvent& e)
     setSelection(m_anchor, indexAtX(juce::roundToInt(e.position.x)));
 }
 
-void OvEditText::mouseUp(const juce::MouseEvent&)
-{
-}
+void OvEditText::mouseUp(const juce::MouseEvent&) {}
 
 void OvEditText::paint(juce::Graphics& g)
 {
@@ -394,7 +392,8 @@ void OvEditText::paint(juce::Graphics& g)
 void OvEditText::focusGained(FocusChangeType cause)
 {
     if (OvLogGetLevel() >= OvLogLevelInfo)
-        OvLogInfo(kOvComponentsTag, "focusGained cause %d this %p", static_cast<int>(cause), static_cast<void*>(this));
+        OvLogInfo(kOvComponentsTag, "focusGained cause %d this %p", static_cast<int>(cause),
+                  static_cast<void*>(this));
     if (cause == focusChangedByTabKey)
         setSelection(0, -1);
     setFocusedFlag(true);
@@ -404,7 +403,8 @@ void OvEditText::focusGained(FocusChangeType cause)
 void OvEditText::focusLost(FocusChangeType cause)
 {
     if (OvLogGetLevel() >= OvLogLevelInfo)
-        OvLogInfo(kOvComponentsTag, "focusLost cause %d this %p", static_cast<int>(cause), static_cast<void*>(this));
+        OvLogInfo(kOvComponentsTag, "focusLost cause %d this %p", static_cast<int>(cause),
+                  static_cast<void*>(this));
     OvParameter* parameter = getParameter();
     if (parameter != nullptr && !m_typed && parameter->getValue() != m_shownValue)
         showParameterText(parameter, parameter->getValue()); // moved by automation meanwhile, nothing typed
@@ -464,7 +464,8 @@ void OvStaticTextPopupCtl::stepValue(bool up)
         step = 0;
     else if (step < 0)
         step = last;
-    m_processor->setParamValue(m_parameterIndex, static_cast<float>(static_cast<int>(parameter->getMin()) + step));
+    m_processor->setParamValue(m_parameterIndex,
+                               static_cast<float>(static_cast<int>(parameter->getMin()) + step));
     updateFromParameter();
     sendChangeMessage();
 }

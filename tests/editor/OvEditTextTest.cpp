@@ -35,7 +35,8 @@ const juce::ModifierKeys kAlt(juce::ModifierKeys::altModifier);
 struct FieldRig
 {
     FieldRig()
-        : processor(makeProcessor()), editor(*processor), font(makeGlyphImage(13)), selection(makeGlyphImage(13))
+        : processor(makeProcessor()), editor(*processor), font(makeGlyphImage(13)),
+          selection(makeGlyphImage(13))
     {
         font.setLetterSpacing(-1);
         for (int i = 0; i < 2; ++i)
@@ -441,7 +442,7 @@ TEST(OvEditText, AnIdleFieldDoesNotRepaint)
     FieldRig rig;
     OvEditText& field = *rig.fields[0];
     RepaintProbe* probe = RepaintProbe::install(field);
-    field.timerCallback(); // the blink of an unfocused field shows nothing
+    field.timerCallback();       // the blink of an unfocused field shows nothing
     field.updateFromParameter(); // the parameter did not change
     EXPECT_EQ(probe->take(), 0);
     rig.thresh()->setValue(0.3f);
