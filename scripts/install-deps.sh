@@ -15,6 +15,7 @@ packages=(
   xvfb xauth sox locales valgrind
   openbox # window manager on the editor tests' virtual display (JUCE 7 windows need one)
   x11-utils # xprop: the editor tests wait until openbox manages the display
+  imagemagick # import: screenshots of the editor's window on the virtual display
 )
 
 if [ "$(id -u)" -ne 0 ]; then
