@@ -13,7 +13,10 @@ packages=(
   libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libcurl4-gnutls-dev
   libflac-dev libvorbis-dev libogg-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   xvfb xauth sox locales valgrind
-  audacity openbox # the Audacity test (ctest -L audacity): Audacity 3.2 under Xvfb with a window manager
+  audacity # the Audacity test (ctest -L audacity): Audacity 3.2 under Xvfb with a window manager
+  openbox # window manager on the virtual displays of the editor and Audacity tests (JUCE 7 windows need one)
+  x11-utils # xprop: the editor tests wait until openbox manages the display
+  imagemagick # import: screenshots of the editor's window on the virtual display
 )
 
 if [ "$(id -u)" -ne 0 ]; then
