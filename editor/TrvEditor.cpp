@@ -596,7 +596,7 @@ int TrvEditor::getHorizAxisChoice()
 
 int TrvEditor::vertLabelFrame(int choice)
 {
-    return choice == 1 ? 3 : choice == 2 ? 5 : 0;
+    return choice == 0 ? 0 : choice == 2 ? 5 : 3;
 }
 
 int TrvEditor::horizLabelFrame(int choice)

@@ -98,7 +98,7 @@ public:
     void setMeterUpdateInterval(int ms) override;
     void resetPeaks(int index) override;
 
-    // The label frame of a stored choice: vertical 1 -> 3 (48 dB), 2 -> 5 (96 dB), other -> 0 (24 dB);
+    // The label frame of a stored choice: vertical 0 -> 0 (24 dB), 2 -> 5 (96 dB), other -> 3 (48 dB);
     // horizontal 1 -> 1 (2 s), 2 -> 2 (4 s), other -> 0 (1 s), as the axes themselves map them.
     static int vertLabelFrame(int choice);
     static int horizLabelFrame(int choice);

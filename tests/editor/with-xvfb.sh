@@ -30,7 +30,7 @@ openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 # openbox owns the window-manager selection once it is ready to manage windows.
 for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
     sleep 0.05
 done
 
