@@ -2,6 +2,7 @@
 
 #include "editor/OvEditText.h"
 #include "plugin/OvParameter.h"
+#include "plugin/OvPrefsDialog.h"
 #include "plugin/OvProcessor.h"
 #include "plugin/core/OvLog.h"
 
@@ -30,6 +31,9 @@ OvEditor::~OvEditor()
 {
     if (OvLogGetLevel() >= OvLogLevelInfo)
         OvLogInfo(kEditorTag, "~OvEditor");
+    // A dialog still open belongs to this editor: it closes unwritten (its callback finds no editor).
+    if (m_prefsDialog != nullptr)
+        m_prefsDialog.deleteAndZero();
     m_editTexts.clear();
 }
 
@@ -86,6 +90,20 @@ void OvEditor::reloadPreferences()
     setInterfaceScale(m_processor->getPrefInterfaceScale());
     setMeterUpdateInterval(m_processor->getPrefMeterUpdateMsec());
     OvLogSetLevel(m_processor->getPrefLogLevel());
+}
+
+void OvEditor::showPreferences(bool withLogging)
+{
+    if (m_prefsDialog != nullptr)
+    {
+        m_prefsDialog->toFront(true);
+        return;
+    }
+    juce::Component::SafePointer<OvEditor> self(this);
+    m_prefsDialog = showPreferencesDialog(*m_processor, withLogging, this, [self](bool ok) {
+        if (self != nullptr && ok)
+            self->reloadPreferences();
+    });
 }
 
 void OvEditor::setBaseSize(int width, int height)

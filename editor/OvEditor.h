@@ -67,6 +67,13 @@ public:
     // the log level, which filters the log at once.
     virtual void reloadPreferences();
 
+    // Opens the preferences dialog centred on the editor at its scale, with the logging row when withLogging;
+    // after OK the editor re-reads its preferences. A dialog still open when the editor goes is closed
+    // without writing anything.
+    void showPreferences(bool withLogging);
+    // The open preferences dialog, or null.
+    juce::Component* getPreferencesDialog() const { return m_prefsDialog.getComponent(); }
+
     // The component every control lies in, at base coordinates; the interface scale is its transform.
     juce::Component& getContent() { return m_content; }
     // The unscaled size and the scale applied (1 = 100 %).
@@ -94,4 +101,5 @@ private:
     float m_scale = 1.0f;
     juce::SharedResourcePointer<juce::TooltipWindow> m_tooltipWindow;
     juce::Component m_content;
+    juce::Component::SafePointer<juce::Component> m_prefsDialog;
 };
