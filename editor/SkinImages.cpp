@@ -32,9 +32,11 @@ bool readPngSize(const juce::File& file, int& width, int& height)
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (std::memcmp(header, signature, sizeof(signature)) != 0 || std::memcmp(header + 12, "IHDR", 4) != 0)
         return false;
-    const auto be32 = [](const unsigned char* p) {
-        return static_cast<juce::int64>((static_cast<juce::uint32>(p[0]) << 24) | (static_cast<juce::uint32>(p[1]) << 16) |
-                                        (static_cast<juce::uint32>(p[2]) << 8) | static_cast<juce::uint32>(p[3]));
+    const auto be32 = [](const unsigned char* p)
+    {
+        return static_cast<juce::int64>(
+            (static_cast<juce::uint32>(p[0]) << 24) | (static_cast<juce::uint32>(p[1]) << 16) |
+            (static_cast<juce::uint32>(p[2]) << 8) | static_cast<juce::uint32>(p[3]));
     };
     const juce::int64 w = be32(header + 16), h = be32(header + 20);
     width = w > 0x7fffffff ? -1 : static_cast<int>(w);
@@ -53,8 +55,8 @@ juce::Image getSkinImage(const juce::String& fileName, const juce::File& diskFil
         if (builtIn == nullptr || !sizeKnown || (width == builtIn->width && height == builtIn->height))
         {
             juce::Image disk = juce::ImageFileFormat::loadFrom(diskFile);
-            if (disk.isValid() &&
-                (builtIn == nullptr || (disk.getWidth() == builtIn->width && disk.getHeight() == builtIn->height)))
+            if (disk.isValid() && (builtIn == nullptr || (disk.getWidth() == builtIn->width &&
+                                                          disk.getHeight() == builtIn->height)))
                 return disk;
         }
     }

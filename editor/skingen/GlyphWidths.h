@@ -9,6 +9,7 @@ constexpr int kGlyphCount = 95;
 constexpr int kFontHeight = 13;
 constexpr int kFontImageWidth = 567;
 
+// clang-format off
 constexpr int kWidths[kGlyphCount] = {
     6, 3, 5, 9, 7, 8, 8, 3, 5, 5,   // 32-41  space ! " # $ % & ' ( )
     7, 7, 4, 6, 3, 8, 6, 6, 6, 6,   // 42-51  * + , - . / 0 1 2 3
@@ -20,6 +21,7 @@ constexpr int kWidths[kGlyphCount] = {
     6, 6, 6, 3, 4, 6, 3, 7, 6, 6,   // 102-111 f g h i j k l m n o
     6, 6, 4, 6, 5, 6, 7, 7, 7, 6,   // 112-121 p q r s t u v w x y
     6, 6, 3, 6, 9};                 // 122-126 z { | } ~
+// clang-format on
 
 // The x of a glyph's cell in the font image: the sum of the widths before it.
 constexpr int glyphX(int index)

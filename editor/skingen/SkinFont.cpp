@@ -8,6 +8,7 @@ namespace
 {
 // One entry per code from 32 to 126: strokes separated by '|', each a run of points "xy" (one digit
 // each) joined by straight lines; a stroke of one point is a dot.
+// clang-format off
 const char* const kGlyphStrokes[SkinGlyphs::kGlyphCount] = {
     "",                                        // space
     "01 05|07",                                // !
@@ -105,6 +106,7 @@ const char* const kGlyphStrokes[SkinGlyphs::kGlyphCount] = {
     "00 11 13 24 34|24 15 17 08",              // }
     "05 14 24 35 45 54 64",                    // ~
 };
+// clang-format on
 
 using Stroke = std::vector<std::pair<int, int>>;
 
@@ -139,7 +141,8 @@ std::vector<Stroke> parseStrokes(char c)
 int cellWidth(char c)
 {
     const int index = static_cast<unsigned char>(c) - SkinGlyphs::kFirstChar;
-    return (index < 0 || index >= SkinGlyphs::kGlyphCount) ? SkinGlyphs::kWidths[0] : SkinGlyphs::kWidths[index];
+    return (index < 0 || index >= SkinGlyphs::kGlyphCount) ? SkinGlyphs::kWidths[0]
+                                                           : SkinGlyphs::kWidths[index];
 }
 
 void addLinePixels(std::vector<std::pair<int, int>>& out, int x0, int y0, int x1, int y1)
@@ -177,7 +180,8 @@ std::vector<std::pair<int, int>> glyphPixels(char c)
         if (stroke.size() == 1)
             pixels.push_back(stroke[0]);
         for (size_t i = 1; i < stroke.size(); ++i)
-            addLinePixels(pixels, stroke[i - 1].first, stroke[i - 1].second, stroke[i].first, stroke[i].second);
+            addLinePixels(pixels, stroke[i - 1].first, stroke[i - 1].second, stroke[i].first,
+                          stroke[i].second);
     }
     return pixels;
 }
@@ -190,7 +194,8 @@ int pixelTextWidth(const juce::String& text, int spacing)
     return width;
 }
 
-int drawPixelText(juce::Graphics& g, const juce::String& text, int x, int cellTop, juce::Colour colour, int spacing)
+int drawPixelText(juce::Graphics& g, const juce::String& text, int x, int cellTop, juce::Colour colour,
+                  int spacing)
 {
     g.setColour(colour);
     const int start = x;
@@ -220,7 +225,8 @@ void drawVectorText(juce::Graphics& g, const juce::String& text, float x, float 
     juce::Path path;
     for (const char c : text.toStdString())
     {
-        const auto point = [&](const std::pair<int, int>& p) {
+        const auto point = [&](const std::pair<int, int>& p)
+        {
             return juce::Point<float>(x + (static_cast<float>(p.first) + 1.0f) * scale,
                                       baselineY + static_cast<float>(p.second - 7) * scale);
         };
@@ -235,6 +241,7 @@ void drawVectorText(juce::Graphics& g, const juce::String& text, float x, float 
         x += static_cast<float>(cellWidth(c)) * scale + spacing;
     }
     g.setColour(colour);
-    g.strokePath(path, juce::PathStrokeType(strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath(
+        path, juce::PathStrokeType(strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 } // namespace SkinFont

@@ -5,6 +5,7 @@
 #include "editor/skingen/SkinPainter.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdio>
@@ -57,7 +58,10 @@ int main(int argc, char* argv[])
 {
     if (argc != 2)
         return fail("usage: TarvexSkinGen <output folder>");
-    const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1]));
+    // JUCE's shutdown frees what drawing set up (its typeface cache) before the program ends.
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const juce::File out =
+        juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1]));
     const juce::File gui = out.getChildFile("gui");
     if (!gui.createDirectory())
         return fail("cannot create " + gui.getFullPathName());
@@ -76,8 +80,8 @@ int main(int argc, char* argv[])
             return fail("cannot write " + gui.getChildFile(f.fileName).getFullPathName());
         const juce::String name = "kImage" + juce::String(static_cast<int>(i));
         appendArray(source, name, png);
-        entries << "    {\"" << f.fileName << "\", " << name << ", " << static_cast<int>(png.getSize()) << ", "
-                << f.image.getWidth() << ", " << f.image.getHeight() << ", " << f.frames << "},\n";
+        entries << "    {\"" << f.fileName << "\", " << name << ", " << static_cast<int>(png.getSize())
+                << ", " << f.image.getWidth() << ", " << f.image.getHeight() << ", " << f.frames << "},\n";
     }
     source << "} // namespace\n\n";
 
@@ -87,7 +91,8 @@ int main(int argc, char* argv[])
     appendArray(source, "kAboutLogo", logo);
     source << "const int kAboutLogoSize = " << static_cast<int>(logo.getSize()) << ";\n\n";
 
-    source << "const Entry kEntries[] = {\n" << entries << "};\n"
+    source << "const Entry kEntries[] = {\n"
+           << entries << "};\n"
            << "const int kNumEntries = " << static_cast<int>(files.size()) << ";\n"
            << "} // namespace SkinImageData\n";
     // Always rewritten: it is the build's record that the images are up to date.

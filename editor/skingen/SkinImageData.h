@@ -6,11 +6,11 @@ namespace SkinImageData
 {
 struct Entry
 {
-    const char* fileName;       // the name in the "gui" folder, case as it is
-    const unsigned char* data;  // PNG bytes
-    int size;                   // bytes
-    int width, height;          // the decoded image's size in pixels
-    int frames;                 // frames stacked in one column
+    const char* fileName;      // the name in the "gui" folder, case as it is
+    const unsigned char* data; // PNG bytes
+    int size;                  // bytes
+    int width, height;         // the decoded image's size in pixels
+    int frames;                // frames stacked in one column
 };
 
 extern const Entry kEntries[];

@@ -64,11 +64,8 @@ struct KnobPlace
     const char* label;
 };
 const KnobPlace kKnobs[] = {
-    {{655, 101, 44, 36}, "THRESHOLD"},
-    {{708, 101, 44, 36}, "RATIO"},
-    {{655, 191, 44, 36}, "ATTACK"},
-    {{708, 191, 44, 36}, "RELEASE"},
-    {{464, 192, 44, 36}, "GAIN"},
+    {{655, 101, 44, 36}, "THRESHOLD"}, {{708, 101, 44, 36}, "RATIO"}, {{655, 191, 44, 36}, "ATTACK"},
+    {{708, 191, 44, 36}, "RELEASE"},   {{464, 192, 44, 36}, "GAIN"},
 };
 struct StepPlace
 {
@@ -98,12 +95,12 @@ struct ScalePoint
 {
     float position, dB;
 };
-const ScalePoint kOutputScale[] = {{0.0f, -96}, {1 / 6.0f, -48}, {2 / 6.0f, -24}, {3 / 6.0f, -12},
-                                   {4 / 6.0f, -6}, {5 / 6.0f, -3}, {1.0f, 0}};
-const ScalePoint kGateLevelScale[] = {{0.0f, -72}, {1 / 6.0f, -60}, {2 / 6.0f, -48}, {3 / 6.0f, -36},
+const ScalePoint kOutputScale[] = {{0.0f, -96},    {1 / 6.0f, -48}, {2 / 6.0f, -24}, {3 / 6.0f, -12},
+                                   {4 / 6.0f, -6}, {5 / 6.0f, -3},  {1.0f, 0}};
+const ScalePoint kGateLevelScale[] = {{0.0f, -72},     {1 / 6.0f, -60}, {2 / 6.0f, -48}, {3 / 6.0f, -36},
                                       {4 / 6.0f, -24}, {5 / 6.0f, -12}, {1.0f, 0}};
-const ScalePoint kGateGainScale[] = {{0.0f, -36}, {1 / 6.0f, -30}, {2 / 6.0f, -24}, {3 / 6.0f, -18},
-                                     {4 / 6.0f, -12}, {5 / 6.0f, -6}, {1.0f, 0}};
+const ScalePoint kGateGainScale[] = {{0.0f, -36},     {1 / 6.0f, -30}, {2 / 6.0f, -24}, {3 / 6.0f, -18},
+                                     {4 / 6.0f, -12}, {5 / 6.0f, -6},  {1.0f, 0}};
 
 // dB at a position along a scale (the inverse of the bar's breakpoint map).
 float scaleValueAt(const ScalePoint* points, int count, float position)
@@ -113,7 +110,8 @@ float scaleValueAt(const ScalePoint* points, int count, float position)
     for (int i = 1; i < count; ++i)
         if (position <= points[i].position)
         {
-            const float t = (position - points[i - 1].position) / (points[i].position - points[i - 1].position);
+            const float t =
+                (position - points[i - 1].position) / (points[i].position - points[i - 1].position);
             return points[i - 1].dB + t * (points[i].dB - points[i - 1].dB);
         }
     return points[count - 1].dB;
@@ -138,8 +136,9 @@ void drawWell(Graphics& g, Rectangle<float> r, float radius)
     g.fillRoundedRectangle(r.expanded(1.0f).withTrimmedBottom(1.0f), radius + 1.0f);
     g.setColour(Palette::well);
     g.fillRoundedRectangle(r, radius);
-    g.setGradientFill(juce::ColourGradient(Colour(0x50000000), r.getX(), r.getY(), Colour(0x00000000), r.getX(),
-                                           r.getY() + juce::jmin(6.0f, r.getHeight() * 0.5f), false));
+    g.setGradientFill(juce::ColourGradient(Colour(0x50000000), r.getX(), r.getY(), Colour(0x00000000),
+                                           r.getX(), r.getY() + juce::jmin(6.0f, r.getHeight() * 0.5f),
+                                           false));
     g.fillRoundedRectangle(r, radius);
 }
 
@@ -148,21 +147,23 @@ void drawSection(Graphics& g, Rectangle<float> r)
 {
     g.setColour(Palette::sectionEdgeDark);
     g.fillRoundedRectangle(r.expanded(1.0f), 5.0f);
-    g.setGradientFill(juce::ColourGradient(Palette::sectionTop, r.getX(), r.getY(), Palette::sectionBottom, r.getX(),
-                                           r.getBottom(), false));
+    g.setGradientFill(juce::ColourGradient(Palette::sectionTop, r.getX(), r.getY(), Palette::sectionBottom,
+                                           r.getX(), r.getBottom(), false));
     g.fillRoundedRectangle(r, 4.0f);
     g.setColour(Palette::sectionEdgeLight);
     g.drawHorizontalLine(juce::roundToInt(r.getY()), r.getX() + 4.0f, r.getRight() - 4.0f);
 }
 
 // A label centred on x, its capitals on rows cellTop + 3 .. cellTop + 9.
-void drawCentredLabel(Graphics& g, const juce::String& text, int centreX, int cellTop, Colour colour)
+void drawCentredLabel(Graphics& g, const juce::String& text, int centreX, int cellTop, Colour colour,
+                      int spacing = 0)
 {
-    const int width = SkinFont::pixelTextWidth(text, 0) - 1;
-    SkinFont::drawPixelText(g, text, centreX - width / 2 - 1, cellTop, colour, 0);
+    const int width = SkinFont::pixelTextWidth(text, spacing) - 1 - spacing;
+    SkinFont::drawPixelText(g, text, centreX - width / 2 - 1, cellTop, colour, spacing);
 }
 
-void drawRightLabel(Graphics& g, const juce::String& text, int rightX, int cellTop, Colour colour, int spacing = -1)
+void drawRightLabel(Graphics& g, const juce::String& text, int rightX, int cellTop, Colour colour,
+                    int spacing = -1)
 {
     const int width = SkinFont::pixelTextWidth(text, spacing);
     SkinFont::drawPixelText(g, text, rightX - width, cellTop, colour, spacing);
@@ -198,7 +199,8 @@ void drawDialFrame(Graphics& g, float cx, float cy, int frame)
         juce::Path value;
         value.addCentredArc(cx, cy, arcRadius, arcRadius, 0.0f, start, angle, true);
         g.setColour(Palette::accent.withAlpha(0.25f));
-        g.strokePath(value, juce::PathStrokeType(4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+        g.strokePath(value,
+                     juce::PathStrokeType(4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
         g.setColour(Palette::accent);
         g.strokePath(value, arcStroke);
     }
@@ -206,7 +208,8 @@ void drawDialFrame(Graphics& g, float cx, float cy, int frame)
     // The body: a soft shadow, a rim lit from above and a slightly domed cap.
     const float bodyRadius = 11.5f;
     g.setColour(Colour(0x90000000));
-    g.fillEllipse(cx - bodyRadius - 0.5f, cy - bodyRadius + 1.0f, 2 * bodyRadius + 1.0f, 2 * bodyRadius + 1.0f);
+    g.fillEllipse(cx - bodyRadius - 0.5f, cy - bodyRadius + 1.0f, 2 * bodyRadius + 1.0f,
+                  2 * bodyRadius + 1.0f);
     g.setGradientFill(juce::ColourGradient(Colour(0xff6a747d), cx, cy - bodyRadius, Colour(0xff1c2125), cx,
                                            cy + bodyRadius, false));
     g.fillEllipse(cx - bodyRadius, cy - bodyRadius, 2 * bodyRadius, 2 * bodyRadius);
@@ -222,10 +225,12 @@ void drawDialFrame(Graphics& g, float cx, float cy, int frame)
     line.startNewSubPath(pointer.getStart());
     line.lineTo(pointer.getEnd());
     g.setColour(Colour(0x60000000));
-    g.strokePath(line, juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
+    g.strokePath(line,
+                 juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
                  juce::AffineTransform::translation(0.0f, 0.7f));
     g.setColour(Colour(0xfff2f6f9));
-    g.strokePath(line, juce::PathStrokeType(2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath(line,
+                 juce::PathStrokeType(2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 Image paintDial()
@@ -256,7 +261,8 @@ Rectangle<float> drawButtonFace(Graphics& g, Rectangle<float> area, const Button
     const Rectangle<float> face = area.reduced(1.0f);
     const Colour top = look.down ? Palette::buttonDownTop : Palette::buttonTop;
     const Colour bottom = look.down ? Palette::buttonDownBottom : Palette::buttonBottom;
-    g.setGradientFill(juce::ColourGradient(top, face.getX(), face.getY(), bottom, face.getX(), face.getBottom(), false));
+    g.setGradientFill(
+        juce::ColourGradient(top, face.getX(), face.getY(), bottom, face.getX(), face.getBottom(), false));
     g.fillRoundedRectangle(face, radius - 1.0f);
     if (!look.down)
     {
@@ -279,7 +285,8 @@ Colour labelColour(const ButtonLook& look)
 }
 
 // A toolbar button frame of the menu bar: face inset so that neighbours may overlap at their edges.
-void drawToolbarButton(Graphics& g, Rectangle<int> frame, const juce::String& text, const ButtonLook& look, bool lamp)
+void drawToolbarButton(Graphics& g, Rectangle<int> frame, const juce::String& text, const ButtonLook& look,
+                       bool lamp)
 {
     const Rectangle<float> area = frame.toFloat().reduced(2.0f, 4.0f);
     const Rectangle<float> face = drawButtonFace(g, area, look, 3.0f);
@@ -296,10 +303,10 @@ void drawToolbarButton(Graphics& g, Rectangle<int> frame, const juce::String& te
             g.setColour(look.light.withAlpha(0.3f));
             g.fillRect(bar.expanded(1.0f, 1.0f));
         }
-        drawCentredLabel(g, text, frame.getCentreX(), cellTop + 1, labelColour(look));
+        drawCentredLabel(g, text, frame.getCentreX(), cellTop + 1, labelColour(look), -1);
     }
     else
-        drawCentredLabel(g, text, frame.getCentreX(), cellTop, labelColour(look));
+        drawCentredLabel(g, text, frame.getCentreX(), cellTop, labelColour(look), -1);
 }
 
 // A triangle arrow for the previous and next buttons.
@@ -307,7 +314,8 @@ void drawArrow(Graphics& g, Rectangle<int> frame, bool right, const ButtonLook& 
 {
     const Rectangle<float> area = frame.toFloat().reduced(2.0f, 4.0f);
     drawButtonFace(g, area, look, 3.0f);
-    const float cx = static_cast<float>(frame.getCentreX()), cy = area.getCentreY() + (look.down ? 1.0f : 0.0f);
+    const float cx = static_cast<float>(frame.getCentreX()),
+                cy = area.getCentreY() + (look.down ? 1.0f : 0.0f);
     juce::Path p;
     if (right)
         p.addTriangle(cx - 2.5f, cy - 4.0f, cx - 2.5f, cy + 4.0f, cx + 3.5f, cy);
@@ -318,8 +326,7 @@ void drawArrow(Graphics& g, Rectangle<int> frame, bool right, const ButtonLook& 
 }
 
 // Frames of a button strip, stacked: 2 frames (off, pressed or on) or 4 (off, off pressed, on, on pressed).
-template <typename Draw>
-Image paintButtonStrip(int width, int height, int frames, Draw draw)
+template <typename Draw> Image paintButtonStrip(int width, int height, int frames, Draw draw)
 {
     Image image = newImage(width, height * frames);
     Graphics g(image);
@@ -346,78 +353,88 @@ Image paintButtonStrip(int width, int height, int frames, Draw draw)
 
 Image paintTextButton(int width, int height, int frames, const juce::String& text, Colour light, bool lamp)
 {
-    return paintButtonStrip(width, height, frames, [&](Graphics& g, Rectangle<int> frame, ButtonLook look) {
-        look.light = light;
-        drawToolbarButton(g, frame, text, look, lamp);
-    });
+    return paintButtonStrip(width, height, frames,
+                            [&](Graphics& g, Rectangle<int> frame, ButtonLook look)
+                            {
+                                look.light = light;
+                                drawToolbarButton(g, frame, text, look, lamp);
+                            });
 }
 
 Image paintArrowButton(bool right)
 {
-    return paintButtonStrip(21, 30, 2, [&](Graphics& g, Rectangle<int> frame, ButtonLook look) {
-        look.light = Palette::fontBlue;
-        drawArrow(g, frame, right, look);
-    });
+    return paintButtonStrip(21, 30, 2,
+                            [&](Graphics& g, Rectangle<int> frame, ButtonLook look)
+                            {
+                                look.light = Palette::fontBlue;
+                                drawArrow(g, frame, right, look);
+                            });
 }
 
 // The monitor toggle: 58 x 32, a lamp left of its label.
 Image paintMonitorButton()
 {
-    return paintButtonStrip(58, 32, 4, [](Graphics& g, Rectangle<int> frame, ButtonLook look) {
-        look.light = Palette::ledAmber;
-        const Rectangle<float> face = drawButtonFace(g, frame.toFloat().reduced(2.0f, 3.0f), look, 4.0f);
-        const int drop = look.down ? 1 : 0;
-        const float lampX = face.getX() + 7.0f, lampY = face.getCentreY() + static_cast<float>(drop);
-        if (look.on)
+    return paintButtonStrip(
+        58, 32, 4,
+        [](Graphics& g, Rectangle<int> frame, ButtonLook look)
         {
-            g.setGradientFill(juce::ColourGradient(Palette::ledAmber.withAlpha(0.45f), lampX, lampY,
-                                                   Palette::ledAmber.withAlpha(0.0f), lampX + 6.0f, lampY, true));
-            g.fillEllipse(lampX - 6.0f, lampY - 6.0f, 12.0f, 12.0f);
-        }
-        g.setColour(Colour(0xff0b0d0f));
-        g.fillEllipse(lampX - 3.0f, lampY - 3.0f, 6.0f, 6.0f);
-        g.setColour(look.on ? Palette::ledAmber : Colour(0xff3a3226));
-        g.fillEllipse(lampX - 2.2f, lampY - 2.2f, 4.4f, 4.4f);
-        if (look.on)
-        {
-            g.setColour(Colour(0xfffff1d6));
-            g.fillEllipse(lampX - 1.0f, lampY - 1.6f, 1.8f, 1.6f);
-        }
-        const int cellTop = juce::roundToInt(face.getCentreY()) - 6 + drop;
-        SkinFont::drawPixelText(g, "MONITOR", frame.getX() + 17, cellTop, labelColour(look), -1);
-    });
+            look.light = Palette::ledAmber;
+            const Rectangle<float> face = drawButtonFace(g, frame.toFloat().reduced(2.0f, 3.0f), look, 4.0f);
+            const int drop = look.down ? 1 : 0;
+            const float lampX = face.getX() + 7.0f, lampY = face.getCentreY() + static_cast<float>(drop);
+            if (look.on)
+            {
+                g.setGradientFill(juce::ColourGradient(Palette::ledAmber.withAlpha(0.45f), lampX, lampY,
+                                                       Palette::ledAmber.withAlpha(0.0f), lampX + 6.0f, lampY,
+                                                       true));
+                g.fillEllipse(lampX - 6.0f, lampY - 6.0f, 12.0f, 12.0f);
+            }
+            g.setColour(Colour(0xff0b0d0f));
+            g.fillEllipse(lampX - 3.0f, lampY - 3.0f, 6.0f, 6.0f);
+            g.setColour(look.on ? Palette::ledAmber : Colour(0xff3a3226));
+            g.fillEllipse(lampX - 2.2f, lampY - 2.2f, 4.4f, 4.4f);
+            if (look.on)
+            {
+                g.setColour(Colour(0xfffff1d6));
+                g.fillEllipse(lampX - 1.0f, lampY - 1.6f, 1.8f, 1.6f);
+            }
+            const int cellTop = juce::roundToInt(face.getCentreY()) - 6 + drop;
+            SkinFont::drawPixelText(g, "MONITOR", frame.getX() + 17, cellTop, labelColour(look), -1);
+        });
 }
 
 // The step button beside the lookahead and knee fields: 32 x 32, round, with an up/down arrow pair.
 Image paintStepButton()
 {
-    return paintButtonStrip(32, 32, 2, [](Graphics& g, Rectangle<int> frame, ButtonLook look) {
-        look.light = Palette::fontBlue;
-        const Rectangle<float> area = frame.toFloat().withSizeKeepingCentre(22.0f, 22.0f);
-        g.setColour(Colour(0x80000000));
-        g.fillEllipse(area.translated(0.0f, 1.0f));
-        g.setColour(Palette::buttonEdge);
-        g.fillEllipse(area);
-        const Rectangle<float> face = area.reduced(1.0f);
-        const Colour top = look.down ? Palette::buttonDownTop : Colour(0xff4a535b);
-        const Colour bottom = look.down ? Palette::buttonDownBottom : Palette::buttonBottom;
-        g.setGradientFill(juce::ColourGradient(top, face.getCentreX(), face.getY(), bottom, face.getCentreX(),
-                                               face.getBottom(), false));
-        g.fillEllipse(face);
-        const float cx = face.getCentreX(), cy = face.getCentreY() + (look.down ? 1.0f : 0.0f);
-        juce::Path arrows;
-        arrows.addTriangle(cx - 4.0f, cy - 1.5f, cx + 4.0f, cy - 1.5f, cx, cy - 6.0f);
-        arrows.addTriangle(cx - 4.0f, cy + 1.5f, cx + 4.0f, cy + 1.5f, cx, cy + 6.0f);
-        g.setColour(look.down ? Palette::fontBlue : Palette::buttonText);
-        g.fillPath(arrows);
-    });
+    return paintButtonStrip(
+        32, 32, 2,
+        [](Graphics& g, Rectangle<int> frame, ButtonLook look)
+        {
+            look.light = Palette::fontBlue;
+            const Rectangle<float> area = frame.toFloat().withSizeKeepingCentre(22.0f, 22.0f);
+            g.setColour(Colour(0x80000000));
+            g.fillEllipse(area.translated(0.0f, 1.0f));
+            g.setColour(Palette::buttonEdge);
+            g.fillEllipse(area);
+            const Rectangle<float> face = area.reduced(1.0f);
+            const Colour top = look.down ? Palette::buttonDownTop : Colour(0xff4a535b);
+            const Colour bottom = look.down ? Palette::buttonDownBottom : Palette::buttonBottom;
+            g.setGradientFill(juce::ColourGradient(top, face.getCentreX(), face.getY(), bottom,
+                                                   face.getCentreX(), face.getBottom(), false));
+            g.fillEllipse(face);
+            const float cx = face.getCentreX(), cy = face.getCentreY() + (look.down ? 1.0f : 0.0f);
+            juce::Path arrows;
+            arrows.addTriangle(cx - 4.0f, cy - 1.5f, cx + 4.0f, cy - 1.5f, cx, cy - 6.0f);
+            arrows.addTriangle(cx - 4.0f, cy + 1.5f, cx + 4.0f, cy + 1.5f, cx, cy + 6.0f);
+            g.setColour(look.down ? Palette::fontBlue : Palette::buttonText);
+            g.fillPath(arrows);
+        });
 }
 
 // ----- meters ---------------------------------------------------------------------------------
 
 // A bar image: each row in the colour the row's level calls for, shaded across so it looks round.
-template <typename RowColour>
-Image paintBar(int width, int height, RowColour rowColour)
+template <typename RowColour> Image paintBar(int width, int height, RowColour rowColour)
 {
     Image image = newImage(width, height);
     for (int y = 0; y < height; ++y)
@@ -428,7 +445,8 @@ Image paintBar(int width, int height, RowColour rowColour)
             const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width) * 2.0f - 1.0f; // -1..1
             const float shade = 1.0f - 0.38f * u * u;
             const float lift = 0.22f * std::exp(-(u + 0.35f) * (u + 0.35f) * 10.0f);
-            image.setPixelAt(x, y, c.withMultipliedBrightness(shade).interpolatedWith(juce::Colours::white, lift));
+            image.setPixelAt(x, y,
+                             c.withMultipliedBrightness(shade).interpolatedWith(juce::Colours::white, lift));
         }
     }
     return image;
@@ -447,8 +465,7 @@ Colour outputRowColour(int row, int height)
 }
 
 // The unlit look of a bar (drawn on the panel behind it).
-template <typename RowColour>
-void drawUnlitBar(Graphics& g, Box box, RowColour rowColour)
+template <typename RowColour> void drawUnlitBar(Graphics& g, Box box, RowColour rowColour)
 {
     drawWell(g, box.f().expanded(1.0f), 1.5f);
     for (int y = 0; y < box.h; ++y)
@@ -474,7 +491,8 @@ Image paintMeterSliderThumb()
     shape = shape.createPathWithRoundedCorners(1.5f);
     g.setColour(Colour(0x90000000));
     g.fillPath(shape, juce::AffineTransform::translation(0.0f, 1.0f));
-    g.setGradientFill(juce::ColourGradient(Colour(0xffe4e9ed), 0.0f, 2.0f, Colour(0xff8e99a2), 0.0f, 13.0f, false));
+    g.setGradientFill(
+        juce::ColourGradient(Colour(0xffe4e9ed), 0.0f, 2.0f, Colour(0xff8e99a2), 0.0f, 13.0f, false));
     g.fillPath(shape);
     g.setColour(Colour(0xff2a3035));
     g.strokePath(shape, juce::PathStrokeType(0.8f));
@@ -493,12 +511,14 @@ Image paintMeterSliderThumb()
 
 int plotX(int k, int divisions)
 {
-    return kPlot.x + juce::roundToInt(static_cast<float>(kPlot.w) * static_cast<float>(k) / static_cast<float>(divisions));
+    return kPlot.x + juce::roundToInt(static_cast<float>(kPlot.w) * static_cast<float>(k) /
+                                      static_cast<float>(divisions));
 }
 
 int plotY(int k, int divisions)
 {
-    return kPlot.y + juce::roundToInt(static_cast<float>(kPlot.h) * static_cast<float>(k) / static_cast<float>(divisions));
+    return kPlot.y + juce::roundToInt(static_cast<float>(kPlot.h) * static_cast<float>(k) /
+                                      static_cast<float>(divisions));
 }
 
 Image paintDisplayGrid()
@@ -529,8 +549,8 @@ Image paintDisplayGrid()
 }
 
 // The level-axis label frames: frame f labels a range from 0 down to kVertRanges[f] dB; the editor
-// shows frame 0 (24 dB), 3 (48 dB) or 5 (96 dB).
-const int kVertRanges[14] = {24, 30, 36, 48, 60, 96, 72, 84, 108, 120, 6, 12, 18, 42};
+// shows frame 0 (24 dB), 3 (48 dB) or 5 (96 dB). Every range splits into four whole-dB steps.
+const int kVertRanges[14] = {24, 36, 40, 48, 60, 96, 72, 84, 108, 120, 12, 20, 28, 64};
 
 Image paintVerticalLabels()
 {
@@ -543,8 +563,7 @@ Image paintVerticalLabels()
             const int centre = f * kVertLabels.h + plotTop +
                                juce::roundToInt(static_cast<float>(kPlot.h) * static_cast<float>(k) / 4.0f);
             const int dB = -kVertRanges[f] * k / 4;
-            const juce::String text = (kVertRanges[f] % 4 != 0 && k % 2 == 1) ? juce::String() : dbText(dB);
-            drawRightLabel(g, text, kVertLabels.w - 2, centre - 6, Palette::labelDim);
+            drawRightLabel(g, dbText(dB), kVertLabels.w - 2, centre - 6, Palette::labelDim);
         }
     return image;
 }
@@ -565,7 +584,8 @@ Image paintHorizontalLabels()
         {
             const juce::String text = kTexts[f][k];
             const int width = SkinFont::pixelTextWidth(text, -1);
-            const int centre = plotLeft + juce::roundToInt(static_cast<float>(kPlot.w) * static_cast<float>(k) / 4.0f);
+            const int centre =
+                plotLeft + juce::roundToInt(static_cast<float>(kPlot.w) * static_cast<float>(k) / 4.0f);
             int x = centre - width / 2;
             if (k == 0)
                 x = centre - 2;
@@ -604,13 +624,15 @@ Image paintFont(Colour ink, bool negative)
 
 void drawKnobWell(Graphics& g, Box knob)
 {
-    const float cx = static_cast<float>(knob.x) + knob.w * 0.5f, cy = static_cast<float>(knob.y) + knob.h * 0.5f;
+    const float cx = static_cast<float>(knob.x) + knob.w * 0.5f,
+                cy = static_cast<float>(knob.y) + knob.h * 0.5f;
     const float r = 17.5f;
     g.setColour(Palette::wellRim.withAlpha(0.5f));
     g.fillEllipse(cx - r - 1.0f, cy - r - 0.5f, 2 * r + 2.0f, 2 * r + 2.0f);
     g.setColour(Palette::wellShadow);
     g.fillEllipse(cx - r - 1.0f, cy - r - 1.0f, 2 * r + 2.0f, 2 * r + 2.0f);
-    g.setGradientFill(juce::ColourGradient(Colour(0xff0a0d10), cx, cy - r, Colour(0xff151a1e), cx, cy + r, false));
+    g.setGradientFill(
+        juce::ColourGradient(Colour(0xff0a0d10), cx, cy - r, Colour(0xff151a1e), cx, cy + r, false));
     g.fillEllipse(cx - r, cy - r, 2 * r, 2 * r);
     // Scale dots at the ends and the middle of the knob's travel.
     for (int k = 0; k <= 10; ++k)
@@ -632,8 +654,8 @@ enum class Align
 
 // Scale marks beside a vertical bar: one tick per breakpoint, at the row where the bar's lit part
 // ends, and its dB value (without the minus sign unless showMinus) aligned on labelX.
-void drawBarScale(Graphics& g, Box bar, const ScalePoint* points, int count, Align align, int labelX, int tickX,
-                  bool showMinus)
+void drawBarScale(Graphics& g, Box bar, const ScalePoint* points, int count, Align align, int labelX,
+                  int tickX, bool showMinus)
 {
     for (int i = 0; i < count; ++i)
     {
@@ -644,7 +666,9 @@ void drawBarScale(Graphics& g, Box bar, const ScalePoint* points, int count, Ali
         const int dB = juce::roundToInt(points[i].dB);
         const juce::String text = dbText(showMinus ? dB : -dB);
         const int width = SkinFont::pixelTextWidth(text, -1);
-        const int x = align == Align::left ? labelX : align == Align::centre ? labelX - width / 2 : labelX - width;
+        const int x = align == Align::left     ? labelX
+                      : align == Align::centre ? labelX - width / 2
+                                               : labelX - width;
         SkinFont::drawPixelText(g, text, x, y - 6, Palette::labelDim, -1);
     }
 }
@@ -660,11 +684,13 @@ Image paintPanel()
 {
     Image image = newImage(768, 268);
     Graphics g(image);
-    g.setGradientFill(juce::ColourGradient(Palette::panelTop, 0.0f, 30.0f, Palette::panelBottom, 0.0f, 268.0f, false));
+    g.setGradientFill(
+        juce::ColourGradient(Palette::panelTop, 0.0f, 30.0f, Palette::panelBottom, 0.0f, 268.0f, false));
     g.fillAll();
 
     // The menu bar's strip: the buttons draw over it, the preset name sits in its well.
-    g.setGradientFill(juce::ColourGradient(Palette::toolbarTop, 0.0f, 0.0f, Palette::toolbarBottom, 0.0f, 30.0f, false));
+    g.setGradientFill(
+        juce::ColourGradient(Palette::toolbarTop, 0.0f, 0.0f, Palette::toolbarBottom, 0.0f, 30.0f, false));
     g.fillRect(0, 0, 768, 30);
     g.setColour(Colour(0xff0a0c0e));
     g.fillRect(0, 30, 768, 1);
@@ -722,8 +748,9 @@ Image paintPanel()
 
     // The slider's slot, under the thumb's whole travel.
     const int slotTop = kMeterSlider.y + 7, slotBottom = kMeterSlider.y + kMeterSlider.h - 16 + 8;
-    drawWell(g, Rectangle<float>(static_cast<float>(kMeterSlider.x + 3), static_cast<float>(slotTop), 3.0f,
-                                 static_cast<float>(slotBottom - slotTop)),
+    drawWell(g,
+             Rectangle<float>(static_cast<float>(kMeterSlider.x + 3), static_cast<float>(slotTop), 3.0f,
+                              static_cast<float>(slotBottom - slotTop)),
              1.5f);
     drawUnlitBar(g, kGateLevelBar, [](int) { return Palette::levelGreen; });
     drawUnlitBar(g, kGateGainBar, [](int) { return Palette::gainBlue; });
@@ -760,21 +787,29 @@ Image paintLogo()
     g.fillRoundedRectangle(mark, 10.0f);
     g.setColour(Colour(0xff46525b));
     g.drawRoundedRectangle(mark.reduced(0.5f), 10.0f, 1.0f);
+    // The unity line for reference, then the gate's curve: steeper below the threshold point.
+    const auto at = [&](float x, float y) { return juce::Point<float>(mark.getX() + x, mark.getY() + y); };
+    g.setColour(Colour(0xff46535c));
+    g.drawLine({at(10.0f, 10.0f), at(10.0f, 52.0f)}, 1.0f);
+    g.drawLine({at(10.0f, 52.0f), at(52.0f, 52.0f)}, 1.0f);
+    g.setColour(Colour(0xff34404a));
+    g.drawLine({at(10.0f, 52.0f), at(52.0f, 10.0f)}, 1.0f);
     juce::Path curve;
-    curve.startNewSubPath(mark.getX() + 12.0f, mark.getBottom() - 10.0f);
-    curve.lineTo(mark.getX() + 28.0f, mark.getBottom() - 14.0f);
-    curve.quadraticTo(mark.getX() + 31.0f, mark.getBottom() - 15.0f, mark.getX() + 33.0f, mark.getBottom() - 30.0f);
-    curve.lineTo(mark.getRight() - 12.0f, mark.getY() + 12.0f);
+    curve.startNewSubPath(at(25.0f, 52.0f));
+    curve.lineTo(at(31.0f, 31.0f));
+    curve.lineTo(at(50.0f, 12.0f));
     g.setColour(Palette::accent.withAlpha(0.3f));
-    g.strokePath(curve, juce::PathStrokeType(6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath(curve,
+                 juce::PathStrokeType(6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.setColour(Palette::accent);
-    g.strokePath(curve, juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath(curve,
+                 juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.setColour(Palette::levelGreen);
-    g.fillEllipse(mark.getX() + 30.0f, mark.getBottom() - 17.5f, 5.0f, 5.0f);
+    g.fillEllipse(juce::Rectangle<float>(5.0f, 5.0f).withCentre(at(31.0f, 31.0f)));
 
-    SkinFont::drawVectorText(g, "ORVELL", 90.0f, 38.0f, 2.0f, 1.5f, Colour(0xff9fb0bc), 1.0f);
-    SkinFont::drawVectorText(g, "TARVEX 6", 88.0f, 70.0f, 4.0f, 3.0f, Colour(0xfff2f6f9), 1.0f);
-    SkinFont::drawVectorText(g, "RESTORATION GATE", 90.0f, 88.0f, 1.5f, 1.2f, Palette::accent, 0.8f);
+    SkinFont::drawVectorText(g, "ORVELL", 86.0f, 40.0f, 2.0f, 1.5f, Colour(0xff9fb0bc), 1.0f);
+    SkinFont::drawVectorText(g, "TARVEX 6", 84.0f, 68.0f, 3.1f, 2.6f, Colour(0xfff2f6f9), 1.0f);
+    SkinFont::drawVectorText(g, "RESTORATION GATE", 86.0f, 86.0f, 1.5f, 1.2f, Palette::accent, 0.8f);
     return image;
 }
 } // namespace
@@ -794,21 +829,30 @@ std::vector<SkinFile> paintSkin()
     files.push_back({"Orvell_STANDARD_meterslider_L.png", paintMeterSliderThumb(), 1});
     files.push_back({"Orvell_DQ_OUTPUTmeter.png",
                      paintBar(11, 109, [](int row) { return outputRowColour(row, 109); }), 1});
-    files.push_back({"Orvell_HJ_dynmeter_brightgreen.png", paintBar(11, 73, [](int) { return Palette::levelGreen; }), 1});
-    files.push_back({"Orvell_HJ_dynmeter_darkblue.png", paintBar(11, 73, [](int) { return Palette::gainBlue; }), 1});
+    files.push_back(
+        {"Orvell_HJ_dynmeter_brightgreen.png", paintBar(11, 73, [](int) { return Palette::levelGreen; }), 1});
+    files.push_back(
+        {"Orvell_HJ_dynmeter_darkblue.png", paintBar(11, 73, [](int) { return Palette::gainBlue; }), 1});
     files.push_back({"Orvell_STANDARDS_displayfont_blue.png", paintFont(Palette::fontBlue, false), 1});
     files.push_back({"Orvell_STANDARDS_displayfont_blueneg.png", paintFont(Palette::fontBlue, true), 1});
     files.push_back({"Orvell_STANDARDS_displayfont_red.png", paintFont(Palette::fontRed, false), 1});
     // The menu bar.
-    files.push_back({"Orvell_STANDARDS_TB_BYPASS.png", paintTextButton(47, 30, 4, "BYPASS", Palette::ledAmber, true), 4});
-    files.push_back({"Orvell_STANDARDS_TB_UNDO.png", paintTextButton(41, 30, 2, "UNDO", Palette::fontBlue, false), 2});
-    files.push_back({"Orvell_STANDARDS_TB_COPY.png", paintTextButton(41, 30, 2, "COPY", Palette::fontBlue, false), 2});
-    files.push_back({"Orvell_STANDARDS_TB_CACHE_A.png", paintTextButton(21, 30, 4, "A", Palette::fontBlue, true), 4});
-    files.push_back({"Orvell_STANDARDS_TB_CACHE_B.png", paintTextButton(21, 30, 4, "B", Palette::fontBlue, true), 4});
+    files.push_back(
+        {"Orvell_STANDARDS_TB_BYPASS.png", paintTextButton(47, 30, 4, "BYPASS", Palette::ledAmber, true), 4});
+    files.push_back(
+        {"Orvell_STANDARDS_TB_UNDO.png", paintTextButton(41, 30, 2, "UNDO", Palette::fontBlue, false), 2});
+    files.push_back(
+        {"Orvell_STANDARDS_TB_COPY.png", paintTextButton(41, 30, 2, "COPY", Palette::fontBlue, false), 2});
+    files.push_back(
+        {"Orvell_STANDARDS_TB_CACHE_A.png", paintTextButton(21, 30, 4, "A", Palette::fontBlue, true), 4});
+    files.push_back(
+        {"Orvell_STANDARDS_TB_CACHE_B.png", paintTextButton(21, 30, 4, "B", Palette::fontBlue, true), 4});
     files.push_back({"Orvell_STANDARDS_TB_PREVIOUS.png", paintArrowButton(false), 2});
     files.push_back({"Orvell_STANDARDS_TB_NEXT.png", paintArrowButton(true), 2});
-    files.push_back({"Orvell_STANDARDS_TB_PRESET_2st.png", paintTextButton(41, 30, 2, "PRESET", Palette::fontBlue, false), 2});
-    files.push_back({"Orvell_STANDARDS_TB_TOOLS_2st.png", paintTextButton(41, 30, 2, "TOOLS", Palette::fontBlue, false), 2});
+    files.push_back({"Orvell_STANDARDS_TB_PRESET_2st.png",
+                     paintTextButton(41, 30, 2, "PRESET", Palette::fontBlue, false), 2});
+    files.push_back({"Orvell_STANDARDS_TB_TOOLS_2st.png",
+                     paintTextButton(41, 30, 2, "TOOLS", Palette::fontBlue, false), 2});
     return files;
 }
 

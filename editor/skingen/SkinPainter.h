@@ -12,7 +12,7 @@ struct SkinFile
 {
     juce::String fileName; // the name the editor loads it by, case as it is
     juce::Image image;
-    int frames;            // frames stacked in one column, frame i at i x frame height
+    int frames; // frames stacked in one column, frame i at i x frame height
 };
 
 // Every image the editor and its menu bar read from the "gui" folder.
