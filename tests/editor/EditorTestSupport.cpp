@@ -85,6 +85,34 @@ juce::MouseEvent mouseAt(juce::Component& component, float x, float y, juce::Mod
                             juce::Time::getCurrentTime(), clicks, false);
 }
 
+RepaintProbe* RepaintProbe::install(juce::Component& component)
+{
+    auto* probe = new RepaintProbe();
+    component.setVisible(true);
+    component.setCachedComponentImage(probe);
+    probe->take(); // installing repaints once
+    return probe;
+}
+
+bool RepaintProbe::invalidateAll()
+{
+    ++m_count;
+    return false;
+}
+
+bool RepaintProbe::invalidate(const juce::Rectangle<int>&)
+{
+    ++m_count;
+    return false;
+}
+
+int RepaintProbe::take()
+{
+    const int count = m_count;
+    m_count = 0;
+    return count;
+}
+
 TestEditor::TestEditor(OvProcessor& processor) : OvEditor(processor)
 {
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);

@@ -50,6 +50,24 @@ juce::Image snapshot(juce::Component& component);
 juce::MouseEvent mouseAt(juce::Component& component, float x, float y, juce::ModifierKeys mods = {},
                          int clicks = 1);
 
+// Counts the repaints a component asks for: installed as its cached image (the component owns it), so
+// every repaint of the visible component reaches it. Drawing the component draws nothing while it is in.
+class RepaintProbe : public juce::CachedComponentImage
+{
+public:
+    // Installs a probe on component (made visible) and returns it.
+    static RepaintProbe* install(juce::Component& component);
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override;
+    bool invalidate(const juce::Rectangle<int>&) override;
+    void releaseResources() override {}
+    // Repaints since the last call.
+    int take();
+
+private:
+    int m_count = 0;
+};
+
 // A minimal editor: counts clearEditFocus and records resetPeaks.
 class TestEditor : public OvEditor
 {

@@ -1,185 +1,93 @@
-// The editor base: the preferences dialog it opens (rows, OK, Cancel, Escape, the close button,
-// values outside the lists, the editor closing under an open dialog) and parameter sets from the
-// user interface.
 #include "editor/OvEditor.h"
 
-#include "editor/TrvEditor.h"
-#include "plugin/OvParameter.h"
-#include "plugin/OvPrefs.h"
-#include "plugin/OvPrefsDialog.h"
-#include "plugin/core/OvLog.h"
+#include "editor/OvComponents.h"
+#include "editor/OvEditText.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
-namespace
-{
+#include <memory>
 
-using editortest::makeProcessor;
-using editortest::TestEditor;
+using namespace editortest;
 
-const char* const kDialogKeys[] = {OvPrefKey::interfaceScale, OvPrefKey::knobDragMode, OvPrefKey::meterUpdateMsec,
-                                   OvPrefKey::logLevel};
-
-void collectComboBoxes(juce::Component& parent, juce::Array<juce::ComboBox*>& boxes)
-{
-    for (juce::Component* child : parent.getChildren())
-    {
-        if (auto* box = dynamic_cast<juce::ComboBox*>(child))
-            boxes.add(box);
-        collectComboBoxes(*child, boxes);
-    }
-}
-
-class OvEditorPrefsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        savedLevel = OvLogGetLevel();
-        processor = makeProcessor();
-        for (const char* key : kDialogKeys)
-            processor->getPrefs()->removeValue(key);
-        editor = std::make_unique<TrvEditor>(*processor);
-    }
-    void TearDown() override
-    {
-        editor.reset();
-        TestEditor::pump(20);
-        processor.reset();
-        OvLogSetLevel(savedLevel);
-    }
-    OvPrefsDialog& openDialog(bool withLogging)
-    {
-        editor->showPreferences(withLogging);
-        auto* dialog = dynamic_cast<OvPrefsDialog*>(editor->getPreferencesDialog());
-        EXPECT_NE(dialog, nullptr);
-        return *dialog;
-    }
-    juce::Array<juce::ComboBox*> rows(OvPrefsDialog& dialog)
-    {
-        juce::Array<juce::ComboBox*> boxes;
-        collectComboBoxes(dialog.getPanel(), boxes);
-        return boxes;
-    }
-    bool anyKeyWritten() const
-    {
-        for (const char* key : kDialogKeys)
-            if (processor->getPrefs()->containsKey(key))
-                return true;
-        return false;
-    }
-    // Lets the modal manager deliver the dialog's result.
-    void settle() { TestEditor::pump(60); }
-
-    int savedLevel = 0;
-    std::unique_ptr<TrvProcessor> processor;
-    std::unique_ptr<TrvEditor> editor;
-};
-
-TEST_F(OvEditorPrefsTest, OkWritesTheFourKeysWithTheirCurrentValues)
-{
-    OvPrefsDialog& dialog = openDialog(false);
-    EXPECT_EQ(dialog.getName(), "Preferences");
-    EXPECT_EQ(rows(dialog).size(), 3);
-    // 400 wide; the buttons sit 12 pixels below the panel.
-    const int h = dialog.getPanel().getTotalContentHeight();
-    EXPECT_EQ(dialog.getContent().getWidth(), 400);
-    EXPECT_EQ(dialog.getContent().getHeight(), h + 48);
-    EXPECT_EQ(dialog.getContent().getOkButton().getBounds(), juce::Rectangle<int>(296, h + 12, 80, 24));
-    EXPECT_EQ(dialog.getContent().getCancelButton().getBounds(), juce::Rectangle<int>(24, h + 12, 80, 24));
-    EXPECT_TRUE(dialog.isCurrentlyModal());
-
-    dialog.getContent().buttonClicked(&dialog.getContent().getOkButton());
-    settle();
-    EXPECT_EQ(editor->getPreferencesDialog(), nullptr);
-    const juce::PropertiesFile& prefs = *processor->getPrefs();
-    EXPECT_EQ(prefs.getValue(OvPrefKey::interfaceScale), "100");
-    EXPECT_EQ(prefs.getValue(OvPrefKey::knobDragMode), "2");
-    EXPECT_EQ(prefs.getValue(OvPrefKey::meterUpdateMsec), "50");
-    EXPECT_EQ(prefs.getValue(OvPrefKey::logLevel), "0");
-}
-
-TEST_F(OvEditorPrefsTest, CancelEscapeAndTheCloseButtonWriteNothing)
-{
-    enum Way
-    {
-        kCancel,
-        kEscape,
-        kCloseButton
-    };
-    for (const Way way : {kCancel, kEscape, kCloseButton})
-    {
-        OvPrefsDialog& dialog = openDialog(false);
-        rows(dialog)[1]->setSelectedItemIndex(0); // "Circular", then thrown away
-        if (way == kCancel)
-            dialog.getContent().buttonClicked(&dialog.getContent().getCancelButton());
-        else if (way == kEscape)
-            EXPECT_TRUE(static_cast<juce::Component&>(dialog).keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
-        else
-            dialog.closeButtonPressed();
-        settle();
-        EXPECT_EQ(editor->getPreferencesDialog(), nullptr) << way;
-        EXPECT_FALSE(anyKeyWritten()) << way;
-    }
-}
-
-TEST_F(OvEditorPrefsTest, StoredValueOutsideTheListShowsNoSelectionAndSurvivesOk)
-{
-    processor->setPrefInterfaceScale(110);
-    OvPrefsDialog& dialog = openDialog(false);
-    EXPECT_EQ(rows(dialog)[0]->getSelectedItemIndex(), -1);
-    EXPECT_EQ(rows(dialog)[1]->getText(), "Vertical");
-    dialog.getContent().buttonClicked(&dialog.getContent().getOkButton());
-    settle();
-    EXPECT_EQ(processor->getPrefs()->getValue(OvPrefKey::interfaceScale), "110");
-}
-
-TEST_F(OvEditorPrefsTest, ChosenValuesAreStoredAndTheEditorAppliesThemIncludingTheLogLevelAtOnce)
-{
-    OvPrefsDialog& dialog = openDialog(true);
-    const juce::Array<juce::ComboBox*> boxes = rows(dialog);
-    ASSERT_EQ(boxes.size(), 4);
-    boxes[0]->setSelectedItemIndex(2); // 150%
-    boxes[1]->setSelectedItemIndex(1); // Horizontal
-    boxes[2]->setSelectedItemIndex(4); // 500 msec
-    boxes[3]->setSelectedItemIndex(3); // Info
-    dialog.getContent().buttonClicked(&dialog.getContent().getOkButton());
-    settle();
-    EXPECT_EQ(processor->getPrefs()->getIntValue(OvPrefKey::interfaceScale), 150);
-    EXPECT_EQ(processor->getPrefs()->getIntValue(OvPrefKey::knobDragMode), 1);
-    EXPECT_EQ(processor->getPrefs()->getIntValue(OvPrefKey::meterUpdateMsec), 500);
-    EXPECT_EQ(processor->getPrefs()->getIntValue(OvPrefKey::logLevel), 3);
-    EXPECT_EQ(editor->getWidth(), 1152); // 768 x 1.5
-    EXPECT_EQ(editor->getKnob(0)->getSliderStyle(), juce::Slider::RotaryHorizontalDrag);
-    EXPECT_EQ(editor->getTimerInterval(), 500);
-    EXPECT_EQ(OvLogGetLevel(), 3);
-}
-
-TEST_F(OvEditorPrefsTest, EditorClosedUnderAnOpenDialogLeavesNothingBehind)
-{
-    const int desktopBefore = juce::Desktop::getInstance().getNumComponents();
-    OvPrefsDialog& dialog = openDialog(false);
-    juce::Component::SafePointer<juce::Component> safe(&dialog);
-    EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), desktopBefore + 1);
-    editor.reset();
-    settle();
-    EXPECT_EQ(safe.getComponent(), nullptr);
-    EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), desktopBefore);
-    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-    EXPECT_FALSE(anyKeyWritten());
-}
-
-TEST(OvEditorTest, SetParameterFromUiIgnoresIndicesOutsideTheParameters)
+TEST(OvEditor, KeepsItsFieldsInRegistrationOrder)
 {
     auto processor = makeProcessor();
     TestEditor editor(*processor);
-    const float before = processor->getParamValue(2);
-    editor.setParameterFromUI(-1, -20.0f);
-    editor.setParameterFromUI(processor->getNumParams(), -20.0f);
-    EXPECT_EQ(processor->getParamValue(2), before);
-    editor.setParameterFromUI(2, -20.0f);
-    EXPECT_FLOAT_EQ(processor->getParamValue(2), -20.0f);
+    EXPECT_EQ(editor.getProcessor(), processor.get());
+    OvEditText a(&editor, nullptr, nullptr), b(&editor, nullptr, nullptr), c(&editor, nullptr, nullptr);
+    editor.removeEditText(&b);
+    editor.removeEditText(&b); // an unlisted field changes nothing
+    ASSERT_EQ(editor.getEditTexts().size(), 2);
+    EXPECT_EQ(editor.getEditTexts()[0], &a);
+    EXPECT_EQ(editor.getEditTexts()[1], &c);
+
+    editor.refocusEditTexts();
+    EXPECT_TRUE(a.getWantsKeyboardFocus());
+    EXPECT_TRUE(c.getWantsKeyboardFocus());
+    EXPECT_FALSE(b.getWantsKeyboardFocus());
+    editor.unfocusEditTexts();
+    EXPECT_FALSE(a.getWantsKeyboardFocus());
+    EXPECT_FALSE(c.getWantsKeyboardFocus());
 }
 
-} // namespace
+TEST(OvEditor, ItsKeyboardTraverserFollowsTheFocusOrderAndOffersNoDefault)
+{
+    auto processor = makeProcessor();
+    TestEditor editor(*processor);
+    OvEditText first(&editor, nullptr, nullptr), second(&editor, nullptr, nullptr);
+    first.setExplicitFocusOrder(2);
+    second.setExplicitFocusOrder(1);
+    editor.addAndMakeVisible(first);
+    editor.addAndMakeVisible(second);
+    editor.refocusEditTexts();
+
+    const auto traverser = editor.createKeyboardFocusTraverser();
+    ASSERT_NE(dynamic_cast<OvKeyboardFocusTraverser*>(traverser.get()), nullptr);
+    EXPECT_EQ(traverser->getDefaultComponent(&editor), nullptr);
+    EXPECT_EQ(traverser->getNextComponent(&second), &first);
+    // A child asks its parents: the fields get the editor's traverser.
+    EXPECT_NE(dynamic_cast<OvKeyboardFocusTraverser*>(first.createKeyboardFocusTraverser().get()), nullptr);
+}
+
+TEST(OvEditor, AClickOnAKnobOrButtonMovesNoFocusIntoAField)
+{
+    auto processor = makeProcessor();
+    TestEditor editor(*processor);
+    OvEditText field(&editor, nullptr, nullptr);
+    OvImageKnob knob("knob", processor.get(), 2);
+    OvImageButton button("button");
+    for (juce::Component* c : {static_cast<juce::Component*>(&field), static_cast<juce::Component*>(&knob),
+                               static_cast<juce::Component*>(&button)})
+    {
+        c->setBounds(0, 0, 40, 20);
+        editor.addAndMakeVisible(*c);
+    }
+    ASSERT_TRUE(editor.showOnScreen());
+    editor.refocusEditTexts(); // the fields want the focus, as after an earlier click
+    knob.grabKeyboardFocus();  // what JUCE does for a click on a knob
+    EXPECT_FALSE(field.hasKeyboardFocus(false));
+    button.grabKeyboardFocus();
+    EXPECT_FALSE(field.hasKeyboardFocus(false));
+    for (juce::Component* c : {static_cast<juce::Component*>(&field), static_cast<juce::Component*>(&knob),
+                               static_cast<juce::Component*>(&button)})
+        editor.removeChildComponent(c);
+}
+
+TEST(OvEditor, UnfocusingLeavesAFocusOutsideTheEditorAlone)
+{
+    auto processor = makeProcessor();
+    TestEditor editor(*processor);
+    TestEditor other(*processor);
+    OvEditText field(&other, nullptr, nullptr);
+    field.setBounds(0, 0, 40, 20);
+    other.addAndMakeVisible(field);
+    ASSERT_TRUE(other.showOnScreen());
+    field.mouseDown(mouseAt(field, 1.0f, 1.0f));
+    ASSERT_TRUE(field.hasKeyboardFocus(false));
+    editor.unfocusEditTexts(); // another plug-in window's field keeps its focus
+    EXPECT_TRUE(field.hasKeyboardFocus(false));
+    other.unfocusEditTexts();
+    EXPECT_FALSE(field.hasKeyboardFocus(false));
+    other.removeChildComponent(&field);
+}
