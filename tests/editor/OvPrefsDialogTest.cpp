@@ -40,6 +40,7 @@ protected:
         processor = makeProcessor();
         for (const char* key : kDialogKeys)
             processor->getPrefs()->removeValue(key);
+        processor->getPrefs()->save();
         editor = std::make_unique<TrvEditor>(*processor);
     }
     void TearDown() override

@@ -40,6 +40,7 @@ protected:
         processor = makeProcessor();
         for (const char* key : {OvPrefKey::gateVertAxis, OvPrefKey::gateHorizAxis, OvPrefKey::meterUpdateMsec})
             processor->getPrefs()->removeValue(key);
+        processor->getPrefs()->save();
         processor->prepareToPlay(48000.0, 512);
         editor = std::make_unique<TrvEditor>(*processor);
         view().stopTimer();

@@ -33,6 +33,8 @@ void clearEditorPrefs(OvProcessor& processor)
         for (const char* key : {OvPrefKey::interfaceScale, OvPrefKey::knobDragMode, OvPrefKey::meterUpdateMsec,
                                 OvPrefKey::gateHorizAxis, OvPrefKey::gateVertAxis, OvPrefKey::logLevel})
             prefs->removeValue(key);
+    if (juce::PropertiesFile* prefs = processor.getPrefs())
+        prefs->save();
 }
 
 // Runs seconds of a sine of peak amplitude through the processor in 512-sample blocks at 48 kHz.
