@@ -442,6 +442,25 @@ TEST_F(TrvEditorOnScreenTest, TypingIntoTheThresholdFieldSetsItAndTheHostSeesThe
     processor->removeListener(&host);
 }
 
+TEST_F(TrvEditorOnScreenTest, MenusOpenWhenTheEditorClosesTouchNothingAfterwards)
+{
+    // The level-axis menu and the knee's value menu are up when the host closes the editor.
+    for (const juce::Point<float> at : {juce::Point<float>(30.0f, 150.0f), juce::Point<float>(582.0f, 57.0f)})
+    {
+        ASSERT_TRUE(showOnScreen());
+        click(at);
+        editortest::TestEditor::pump(100);
+        EXPECT_GT(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        editor->removeFromDesktop();
+        editor.reset();
+        editortest::TestEditor::pump(200);
+        EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    }
+    // Nothing was chosen: the preferences and the parameters are as they were.
+    EXPECT_FALSE(processor->getPrefs()->containsKey(OvPrefKey::gateVertAxis));
+    EXPECT_EQ(processor->getParamValue(7), 0.0f);
+}
+
 TEST_F(TrvEditorOnScreenTest, EditorDrawsItsPanelAtEveryScale)
 {
     for (const int scale : {100, 150, 200})
