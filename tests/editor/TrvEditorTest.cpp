@@ -8,9 +8,9 @@
 #include "plugin/OvPrefs.h"
 #include "plugin/OvfxC.h"
 #include "plugin/core/OvLog.h"
+#include "tests/editor/EditorAudio.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -37,20 +37,11 @@ void clearEditorPrefs(OvProcessor& processor)
         prefs->save();
 }
 
-// Runs seconds of a sine of peak amplitude through the processor in 512-sample blocks at 48 kHz.
+// Prepares the processor for 48 kHz in 512-sample blocks, then runs seconds of a 1 kHz sine through it.
 void processSine(OvProcessor& processor, float peak, double seconds)
 {
     processor.prepareToPlay(48000.0, 512);
-    const int total = static_cast<int>(seconds * 48000.0);
-    const std::vector<float> sine = testsig::Sine(total, 1000.0, 48000.0, peak);
-    juce::AudioBuffer<float> buffer(2, 512);
-    juce::MidiBuffer midi;
-    for (int start = 0; start + 512 <= total; start += 512)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom(ch, 0, sine.data() + start, 512);
-        processor.processBlock(buffer, midi);
-    }
+    editortest::processSine(processor, seconds, peak);
 }
 
 // Records what a host learns through the processor's listeners.
