@@ -262,10 +262,10 @@ juce::PopupMenu OvTrvAxisCtl::buildMenu() const
                       : axisMenu(kHorizLabels, m_owner->getHorizAxisChoice());
 }
 
-void OvTrvAxisCtl::mouseDown(const juce::MouseEvent&)
+void OvTrvAxisCtl::mouseDown(const juce::MouseEvent& e)
 {
     // Asynchronous: a nested loop would freeze the host's window, and the editor may close meanwhile.
-    const auto at = juce::Desktop::getMousePosition();
+    const auto at = e.getScreenPosition();
     juce::Component::SafePointer<OvTrvAxisCtl> safe(this);
     buildMenu().showMenuAsync(juce::PopupMenu::Options()
                                   .withTargetComponent(this)

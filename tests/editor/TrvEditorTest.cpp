@@ -439,9 +439,10 @@ TEST_F(TrvEditorOnScreenTest, MenusOpenWhenTheEditorClosesTouchNothingAfterwards
     for (const juce::Point<float> at : {juce::Point<float>(30.0f, 150.0f), juce::Point<float>(582.0f, 57.0f)})
     {
         ASSERT_TRUE(showOnScreen());
-        click(at);
-        editortest::TestEditor::pump(100);
-        EXPECT_GT(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        // The button stays down: a release could land on the menu once it is up, which depends on timing.
+        mouse(at, {});
+        mouse(at, juce::ModifierKeys::leftButtonModifier);
+        EXPECT_GT(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << at.toString();
         editor->removeFromDesktop();
         editor.reset();
         editortest::TestEditor::pump(200);
