@@ -433,6 +433,20 @@ TEST_F(TrvEditorOnScreenTest, TypingIntoTheThresholdFieldSetsItAndTheHostSeesThe
     processor->removeListener(&host);
 }
 
+TEST_F(TrvEditorOnScreenTest, TabMovesThroughTheValueFieldsInTheirOrder)
+{
+    ASSERT_TRUE(showOnScreen());
+    click({677.0f, 144.0f}); // field 0
+    ASSERT_TRUE(editor->getField(0)->hasKeyboardFocus(false));
+    for (int i = 1; i < TrvEditor::kNumKnobs; ++i)
+    {
+        type(juce::KeyPress(juce::KeyPress::tabKey));
+        EXPECT_TRUE(editor->getField(i)->hasKeyboardFocus(false)) << i;
+    }
+    // Tabbing through commits each field unchanged: nothing moved.
+    EXPECT_EQ(editor->getField(0)->getText(), "-40.0 dB");
+}
+
 TEST_F(TrvEditorOnScreenTest, MenusOpenWhenTheEditorClosesTouchNothingAfterwards)
 {
     // The level-axis menu and the knee's value menu are up when the host closes the editor.
