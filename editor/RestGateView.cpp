@@ -73,8 +73,11 @@ void RestGateView::timerCallback()
     m_now = secondsNow();
     fetchEvents();
     trimEvents();
-    if (!m_events.empty() && isShowing())
+    // While events are stored the picture scrolls; once the last one has aged out it is cleared once.
+    const bool haveEvents = !m_events.empty();
+    if ((haveEvents || m_drewEvents) && isShowing())
         repaint();
+    m_drewEvents = haveEvents;
 }
 
 bool RestGateView::fetchEvents()

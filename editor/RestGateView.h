@@ -54,7 +54,7 @@ public:
     // Logs the event counters and the time offset statistics, then frees the events.
     ~RestGateView() override;
 
-    // One display tick: fetch, trim, repaint while events are stored.
+    // One display tick: fetch, trim, repaint while events are stored (and once more when the last is gone).
     void timerCallback() override;
     void paint(juce::Graphics& g) override;
 
@@ -111,6 +111,7 @@ private:
     int m_numEventsFlushed = 0;
     double m_now = 0.0;
     RunningStats m_offsetStats{};
+    bool m_drewEvents = false; // the last tick's repaint showed events
     juce::Path m_levelPath;
     juce::Path m_gainPath;
 };
