@@ -17,6 +17,7 @@ packages=(
   openbox # window manager on the virtual displays of the editor and Audacity tests (JUCE 7 windows need one)
   x11-utils # xprop: the editor tests wait until openbox manages the display
   imagemagick # import: screenshots of the editor's window on the virtual display
+  xdotool # finds the Standalone's window and drives the hosted editor for the editor screenshot check
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -267,6 +268,145 @@ TEST(HostedLv2, EnableOfZeroStaysZeroWhileTheEnabledPortStaysOn)
     // ungated and undelayed.
     const SineRun run = runSine(plugin, 0.001f, 100 * kBlock);
     EXPECT_LT(maxDelayedError(run, 0, 90 * kBlock), 1e-7f);
+}
+
+// What the host learns of one parameter through its listener: changes, and whether a gesture was
+// open when each arrived.
+struct GestureRecorder : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged(int, float value) override
+    {
+        values.push_back(value);
+        insideGesture.push_back(open > 0);
+    }
+    void parameterGestureChanged(int, bool starting) override
+    {
+        open += starting ? 1 : -1;
+        begins += starting ? 1 : 0;
+        ends += starting ? 0 : 1;
+    }
+    bool allInsideGestures() const
+    {
+        return std::all_of(insideGesture.begin(), insideGesture.end(), [](bool inside) { return inside; });
+    }
+    std::vector<float> values;
+    std::vector<bool> insideGesture;
+    int open = 0, begins = 0, ends = 0;
+};
+
+// Runs xdotool with arguments (real X input events) while the message loop runs.
+void runXdotool(const juce::StringArray& arguments)
+{
+    juce::StringArray command{"xdotool"};
+    command.addArray(arguments);
+    juce::ChildProcess xdotool;
+    ASSERT_TRUE(xdotool.start(command));
+    for (int i = 0; i < 200 && xdotool.isRunning(); ++i)
+        HostedPlugin::pumpMessages(25);
+    HostedPlugin::pumpMessages(300);
+}
+
+// The hosted VST3's editor driven with real mouse events: dragging the threshold knob up reaches the
+// host inside a gesture.
+TEST(HostedVst3, EditorKnobDragReachesTheHostInsideAGesture)
+{
+    if (juce::SystemStats::getEnvironmentVariable("TARVEX_SHOT_DIR", {}).isEmpty())
+        GTEST_SKIP() << "needs the display of editor-screenshot.sh";
+    HostedPlugin plugin(HostFormat::vst3);
+    ASSERT_TRUE(plugin.load(kRate, kBlock)) << plugin.error();
+    auto* thresh = plugin.findParameter("Gate thresh");
+    ASSERT_NE(thresh, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.instance().createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    juce::DocumentWindow window("Tarvex 6 VST3 host", juce::Colours::black, 0);
+    window.setUsingNativeTitleBar(true);
+    window.setContentNonOwned(editor.get(), true);
+    window.setTopLeftPosition(60, 60);
+    window.setVisible(true);
+    HostedPlugin::pumpMessages(1500);
+
+    GestureRecorder host;
+    thresh->addListener(&host);
+    const float before = thresh->getValue();
+    const auto origin = editor->getScreenPosition();
+    const auto at = [&](int x, int y) {
+        return juce::StringArray{"mousemove", "--sync", juce::String(origin.x + x), juce::String(origin.y + y)};
+    };
+    // Knob 0 lies at (655, 101, 44, 36): press on its centre and drag 60 pixels up.
+    juce::StringArray drag = at(677, 119);
+    drag.addArray({"sleep", "0.2", "mousedown", "1"});
+    for (int dy = 10; dy <= 60; dy += 10)
+    {
+        drag.addArray(at(677, 119 - dy));
+        drag.addArray({"sleep", "0.05"});
+    }
+    drag.addArray({"mouseup", "1"});
+    runXdotool(drag);
+    EXPECT_GT(thresh->getValue(), before);
+    EXPECT_FALSE(host.values.empty());
+    EXPECT_TRUE(host.allInsideGestures());
+    EXPECT_GE(host.begins, 1);
+    EXPECT_EQ(host.begins, host.ends);
+
+    thresh->removeListener(&host);
+    window.clearContentComponent();
+}
+
+// The editor of the hosted VST3 in a real window: at each interface scale the window takes the
+// scaled size, and an X screenshot of it (ImageMagick's import) shows the panel. Needs a display
+// with a window manager: editor-screenshot.sh provides one and names the folder for the pictures in
+// TARVEX_SHOT_DIR; skipped without it.
+TEST(HostedVst3, EditorOpensOnScreenAtEachInterfaceScale)
+{
+    if (juce::SystemStats::getEnvironmentVariable("TARVEX_SHOT_DIR", {}).isEmpty())
+        GTEST_SKIP() << "needs the display of editor-screenshot.sh";
+    const juce::File prefsFile = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                                     .getChildFile("Orvell/Tarvex 6/Tarvex 6 Prefs.xml");
+    const juce::File shotDir(juce::SystemStats::getEnvironmentVariable("TARVEX_SHOT_DIR", {}));
+    for (const int scale : {100, 150, 200})
+    {
+        prefsFile.getParentDirectory().createDirectory();
+        prefsFile.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                  "  <VALUE name=\"InterfaceScale\" val=\"" + juce::String(scale) +
+                                  "\"/>\n</PROPERTIES>\n");
+        HostedPlugin plugin(HostFormat::vst3);
+        ASSERT_TRUE(plugin.load(kRate, kBlock)) << plugin.error();
+        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.instance().createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr);
+        const int width = 768 * scale / 100, height = 268 * scale / 100;
+        {
+            juce::DocumentWindow window("Tarvex 6 VST3 host", juce::Colours::black, 0);
+            window.setUsingNativeTitleBar(true);
+            window.setContentNonOwned(editor.get(), true);
+            window.setTopLeftPosition(40, 40);
+            window.setVisible(true);
+            HostedPlugin::pumpMessages(1500);
+            EXPECT_EQ(editor->getWidth(), width) << scale;
+            EXPECT_EQ(editor->getHeight(), height) << scale;
+
+            auto* peer = editor->getPeer();
+            ASSERT_NE(peer, nullptr);
+            const juce::File shot = shotDir.getChildFile("vst3-editor-" + juce::String(scale) + ".png");
+            juce::ChildProcess import;
+            ASSERT_TRUE(import.start(juce::StringArray{"import", "-window",
+                                                       juce::String((juce::pointer_sized_uint)peer->getNativeHandle()),
+                                                       shot.getFullPathName()}));
+            import.waitForProcessToFinish(20000);
+            const juce::Image picture = juce::ImageFileFormat::loadFrom(shot);
+            ASSERT_TRUE(picture.isValid()) << scale;
+            EXPECT_GE(picture.getWidth(), width) << scale;
+            EXPECT_GE(picture.getHeight(), height) << scale;
+            // The panel, not an empty window: many colours along a row through the controls, and the
+            // far corner of the scaled panel drawn (scaled, not cut).
+            juce::Array<juce::uint32> colours;
+            for (int x = 0; x < width; x += 3)
+                colours.addIfNotAlreadyThere(picture.getPixelAt(x, height * 119 / 268).getARGB());
+            EXPECT_GT(colours.size(), 15) << scale;
+            window.clearContentComponent();
+        }
+        editor.reset();
+    }
+    prefsFile.deleteFile();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostedFormat, ::testing::Values(HostFormat::vst3, HostFormat::lv2),
