@@ -10,7 +10,12 @@ work=$2
 uri=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in audacity Xvfb openbox python3 flock; do
+# Our own display with openbox, away from :0 (tests/support/with-xvfb.sh).
+if [ -z "${TARVEX_ON_XVFB:-}" ]; then
+    TARVEX_ON_XVFB=1 TARVEX_XVFB_SCREEN=1600x1000x24 exec bash "$here/../support/with-xvfb.sh" bash "$0" "$@"
+fi
+
+for tool in audacity python3 flock; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
 done
 module=/usr/lib/audacity/modules/mod-script-pipe.so
@@ -69,21 +74,6 @@ cleanup() {
     rm -f "$pipe_to" "$pipe_from"
 }
 trap cleanup EXIT
-
-# A free display: Xvfb picks it and writes its number.
-Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-display=""
-for _ in $(seq 1 100); do
-    display=$(tr -dc 0-9 <"$work/display")
-    [ -n "$display" ] && break
-    sleep 0.1
-done
-[ -n "$display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=:$display
-# JUCE's windows need a window manager; bare Xvfb ends the first one with BadAtom.
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
 
 audacity_pid=""
 start_audacity() { # log name

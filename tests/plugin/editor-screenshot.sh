@@ -12,33 +12,15 @@ host=$2
 home=$3
 shots=$4
 mkdir -p "$shots"
-for tool in Xvfb openbox xdotool import convert xprop; do
+for tool in xdotool import convert; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
 done
 
-fdfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 1 200); do
-    [ -s "$fdfile" ] && break
-    sleep 0.02
-done
-number=$(head -n 1 "$fdfile")
-rm -f "$fdfile"
-[ -n "$number" ] || { echo "FAIL: Xvfb did not start"; kill "$xvfb"; exit 1; }
-export DISPLAY=":$number"
-unset WAYLAND_DISPLAY
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-cleanup() {
-    kill "$wm" "$xvfb" 2>/dev/null || true
-    wait "$wm" "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
-for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.05
-done
+# Our own 1920 x 1080 display with openbox, away from :0 (tests/support/with-xvfb.sh).
+if [ -z "${TARVEX_ON_XVFB:-}" ]; then
+    TARVEX_ON_XVFB=1 TARVEX_XVFB_SCREEN=1920x1080x24 exec bash "$(dirname "$0")/../support/with-xvfb.sh" \
+        bash "$0" "$@"
+fi
 
 prefs_dir="$home/.config/Orvell/Tarvex 6"
 mkdir -p "$prefs_dir"

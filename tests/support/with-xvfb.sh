@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a private virtual X display with the openbox window manager (JUCE 7's
 # first window dies with BadAtom on a bare Xvfb), then stops both. Listing the tests needs
-# no display and runs the command directly.
+# no display and runs the command directly. TARVEX_XVFB_SCREEN sets the screen (default 1280x800x24).
 # Usage: with-xvfb.sh <command> [arguments...]
 set -u
 for arg in "$@"; do
@@ -21,7 +21,7 @@ for _ in $(seq 1 20); do
     candidate=$((100 + RANDOM % 900))
     [ -e "/tmp/.X${candidate}-lock" ] && continue
     : >"$fdfile"
-    Xvfb ":$candidate" -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
+    Xvfb ":$candidate" -displayfd 3 -screen 0 "${TARVEX_XVFB_SCREEN:-1280x800x24}" -nolisten tcp 3>"$fdfile" 2>/dev/null &
     xvfb=$!
     for _ in $(seq 1 200); do
         [ -s "$fdfile" ] && break
