@@ -179,6 +179,14 @@ void SetFrameCounters(benchmark::State& state, size_t framesPerIteration, float 
         benchmark::Counter(total / static_cast<double>(sampleRate), benchmark::Counter::kIsRate);
 }
 
+bool ReadRenderAudio(const RenderArgs& args, Audio* audio)
+{
+    if (ReadFloatWav(args.path.c_str(), audio))
+        return true;
+    std::fprintf(stderr, "cannot read %s as a float WAV\n", args.path.c_str());
+    return false;
+}
+
 const char* FindArg(int argc, char** argv, const char* prefix)
 {
     const size_t length = std::strlen(prefix);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace benchaudio
 {
@@ -86,6 +87,26 @@ struct RenderArgs
 // Fills *args from the arguments and returns true when --render= is among them; callSize keeps the
 // value it had without --call=, and a --call= below 1 becomes 1.
 bool ParseRenderArgs(int argc, char** argv, RenderArgs* args);
+
+// Reads the WAV of a render pass into *audio; false, with a line on stderr, when it cannot be read.
+bool ReadRenderAudio(const RenderArgs& args, Audio* audio);
+
+// Work buffers of one host call: channels 0..1 hold the audio (processed in place), 2..3 the
+// residual outputs of the effects that have them.
+struct WorkChannels
+{
+    static constexpr int kCount = 4;
+    std::vector<float> data[kCount];
+    float* ptrs[kCount];
+    explicit WorkChannels(size_t call)
+    {
+        for (int c = 0; c < kCount; ++c)
+        {
+            data[c].assign(call, 0.0f);
+            ptrs[c] = data[c].data();
+        }
+    }
+};
 
 // Value of an argument "--name=value" (name given with its leading dashes and "="), or null.
 const char* FindArg(int argc, char** argv, const char* prefix);

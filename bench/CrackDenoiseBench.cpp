@@ -29,20 +29,8 @@ constexpr size_t kCall = 256;
 constexpr int kChannels = 2;
 constexpr double kSyntheticSeconds = 4.0;
 
-// Work buffers of one call: channels 0..1 processed in place, 2..3 the residual.
-struct Work
-{
-    std::vector<float> data[2 * kChannels];
-    float* ptrs[2 * kChannels];
-    explicit Work(size_t call)
-    {
-        for (int c = 0; c < 2 * kChannels; ++c)
-        {
-            data[c].assign(call, 0.0f);
-            ptrs[c] = data[c].data();
-        }
-    }
-};
+// Work buffers of one call: channels 0..1 the audio in place, 2..3 the residual.
+using Work = benchaudio::WorkChannels;
 
 // The bank as the chain sets it up: "Crack thresh" 24 dB, "Onset bypass" on, "Onset thresh" 12 dB.
 struct CrackRig
@@ -134,11 +122,8 @@ BENCHMARK_TEMPLATE(BM_Module, DenoiseRig)->Unit(benchmark::kMicrosecond);
 template <typename Rig> int RenderFile(const benchaudio::RenderArgs& args)
 {
     benchaudio::Audio audio;
-    if (!benchaudio::ReadFloatWav(args.path.c_str(), &audio))
-    {
-        std::fprintf(stderr, "cannot read %s as a float WAV\n", args.path.c_str());
+    if (!benchaudio::ReadRenderAudio(args, &audio))
         return 1;
-    }
     Rig rig;
     Work work(args.callSize);
     size_t calls = 0;

@@ -52,20 +52,8 @@ enum class Rig
 
 const char* const kRigNames[] = {"hum3", "hum10", "all", "comb", "lowpass", "bandlimit"};
 
-// Work buffers of one call: channels 0..1 the audio (processed in place), 2..3 the residual.
-struct Work
-{
-    std::vector<float> data[2 * kChannels];
-    float* ptrs[2 * kChannels];
-    explicit Work(size_t call)
-    {
-        for (int c = 0; c < 2 * kChannels; ++c)
-        {
-            data[c].assign(call, 0.0f);
-            ptrs[c] = data[c].data();
-        }
-    }
-};
+// Work buffers of one call: channels 0..1 the audio in place, 2..3 the residual.
+using Work = benchaudio::WorkChannels;
 
 // One rig built and set up before processing, so every setting lands at once.
 class Processor
@@ -162,11 +150,8 @@ int RenderFile(const benchaudio::RenderArgs& args, const char* rigName)
         return 1;
     }
     benchaudio::Audio audio;
-    if (!benchaudio::ReadFloatWav(args.path.c_str(), &audio))
-    {
-        std::fprintf(stderr, "cannot read %s as a float WAV\n", args.path.c_str());
+    if (!benchaudio::ReadRenderAudio(args, &audio))
         return 1;
-    }
     Processor processor(static_cast<Rig>(rig));
     Work work(args.callSize);
     benchaudio::RenderInCalls(audio, args.callSize, work.ptrs[0], work.ptrs[1],

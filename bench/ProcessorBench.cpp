@@ -117,11 +117,8 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMicrosecond);
 int RenderFile(const benchaudio::RenderArgs& args, bool throughProcessor)
 {
     benchaudio::Audio audio;
-    if (!benchaudio::ReadFloatWav(args.path.c_str(), &audio))
-    {
-        std::fprintf(stderr, "cannot read %s as a float WAV\n", args.path.c_str());
+    if (!benchaudio::ReadRenderAudio(args, &audio))
         return 1;
-    }
     Rig rig(args.callSize);
     // The host's channel pointers stay put for the whole pass; only the last block may be shorter.
     float* left = rig.left();

@@ -100,11 +100,8 @@ BENCHMARK(BM_RestFxFastGate)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Arg(1024)->
 int RenderFile(const benchaudio::RenderArgs& args)
 {
     benchaudio::Audio audio;
-    if (!benchaudio::ReadFloatWav(args.path.c_str(), &audio))
-    {
-        std::fprintf(stderr, "cannot read %s as a float WAV\n", args.path.c_str());
+    if (!benchaudio::ReadRenderAudio(args, &audio))
         return 1;
-    }
     CallBuffers buffers(args.callSize);
     RestFx fx(kRate, 2);
     ApplyFastGate(fx);

@@ -63,21 +63,8 @@ struct GateRig
     }
 };
 
-// Work buffers of one call: the chain copies its input into them and the gate runs in place
-// (channels 0..1 gated audio, 2..3 residual).
-struct Work
-{
-    std::vector<float> data[2 * kChannels];
-    float* ptrs[2 * kChannels];
-    explicit Work(size_t call)
-    {
-        for (int c = 0; c < 2 * kChannels; ++c)
-        {
-            data[c].assign(call, 0.0f);
-            ptrs[c] = data[c].data();
-        }
-    }
-};
+// Work buffers of one call: channels 0..1 the audio in place, 2..3 the residual.
+using Work = benchaudio::WorkChannels;
 
 void BM_RestGate(benchmark::State& state)
 {
@@ -122,11 +109,8 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMicrosecond);
 int RenderFile(const benchaudio::RenderArgs& args, float lookaheadMs)
 {
     benchaudio::Audio audio;
-    if (!benchaudio::ReadFloatWav(args.path.c_str(), &audio))
-    {
-        std::fprintf(stderr, "cannot read %s as a float WAV\n", args.path.c_str());
+    if (!benchaudio::ReadRenderAudio(args, &audio))
         return 1;
-    }
     GateRig rig(lookaheadMs);
     Work work(args.callSize);
     size_t calls = 0;
