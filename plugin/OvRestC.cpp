@@ -1,8 +1,8 @@
 #include "plugin/OvRestC.h"
 
 #include "engine/dsp/AllocHooks.h"
-#include "engine/effects/RestFx.h"
 #include "engine/effects/HumBuzz.h"
+#include "engine/effects/RestFx.h"
 #include "engine/effects/RestGate.h"
 #include "plugin/core/OvLog.h"
 
@@ -126,10 +126,10 @@ int gateParamIndexOfRow(int r)
 // The hum module's parameter behind rows 5..17, in row order ("Hum enable" to "Dalmo mon gain"):
 // "BW Lo" is the band limit's low-pass, "BW Hi" its high-pass.
 constexpr int kHumParamOfRow[kRowHumLast - kRowHumFirst + 1] = {
-    HumBuzz::ParamHumEnable,      HumBuzz::ParamHumFreq,      HumBuzz::ParamHarmonics,
-    HumBuzz::ParamHumWidth,       HumBuzz::ParamBuzzEnable,   HumBuzz::ParamBuzzFreq,
+    HumBuzz::ParamHumEnable,      HumBuzz::ParamHumFreq,       HumBuzz::ParamHarmonics,
+    HumBuzz::ParamHumWidth,       HumBuzz::ParamBuzzEnable,    HumBuzz::ParamBuzzFreq,
     HumBuzz::ParamBuzzWidth,      HumBuzz::ParamLowpassEnable, HumBuzz::ParamLowpassFreq,
-    HumBuzz::ParamHighpassEnable, HumBuzz::ParamHighpassFreq, HumBuzz::ParamGain,
+    HumBuzz::ParamHighpassEnable, HumBuzz::ParamHighpassFreq,  HumBuzz::ParamGain,
     HumBuzz::ParamMonGain,
 };
 
@@ -297,7 +297,8 @@ int OvRestC::Dispatcher(int opcode, int index, int value, void* data, int* count
         auto* shape = static_cast<int*>(data);
         if (shape == nullptr)
             return 0;
-        const SpectDataSize size = opcode == OpReadNoiseState ? chain->GetNoiseShape() : chain->GetSpectrumShape();
+        const SpectDataSize size =
+            opcode == OpReadNoiseState ? chain->GetNoiseShape() : chain->GetSpectrumShape();
         shape[0] = size.fftSize;
         shape[1] = size.numRows;
         return 0;

@@ -211,8 +211,8 @@ RestFx::RestFx(float sampleRate, int channels)
     // nothing and passes audio through; the creator learns of it from IsValid.
     valid = rateUsable && params.items != nullptr && commands.buffer != nullptr && hum != nullptr &&
             clickDetector != nullptr && crackBank != nullptr && denoise != nullptr && gate != nullptr &&
-            analyzer != nullptr && chainEvents != nullptr && gateEvents != nullptr && outputMeter != nullptr &&
-            clickLevelMeter != nullptr && bypassDelay != nullptr;
+            analyzer != nullptr && chainEvents != nullptr && gateEvents != nullptr &&
+            outputMeter != nullptr && clickLevelMeter != nullptr && bypassDelay != nullptr;
     for (GainRamp* RestFx::*r : kGainRamps)
         valid = valid && this->*r != nullptr;
     for (GainRamp* RestFx::*r : kFadeRamps)
@@ -1006,8 +1006,8 @@ void RestFxFinishCrackFade(InterpFx* fx)
 void RestFxStartNoiseSectionFade(InterpFx* fx)
 {
     RestFx* chain = Chain(fx);
-    StartSectionFade(chain, EntryOn(chain, kRestFxNoiseSectionEnable), &chain->noiseOn, &chain->noiseWetAtInput,
-                     chain->noiseWet, chain->noiseDry, ResetNoise);
+    StartSectionFade(chain, EntryOn(chain, kRestFxNoiseSectionEnable), &chain->noiseOn,
+                     &chain->noiseWetAtInput, chain->noiseWet, chain->noiseDry, ResetNoise);
 }
 
 void RestFxFinishNoiseSectionFade(InterpFx* fx)
@@ -1139,7 +1139,8 @@ void RestFxSetNoiseLearn(FxParam* param, void* owner)
 void RestFxSetNoiseLearnTime(FxParam* param, void* owner)
 {
     // 0 seconds is the list's "Manual": the learn runs until learn mode goes off.
-    const float seconds = ParamChoiceValue(kLearnTimeChoices, ParamChoiceIndex(kLearnTimeChoices, param->value));
+    const float seconds =
+        ParamChoiceValue(kLearnTimeChoices, ParamChoiceIndex(kLearnTimeChoices, param->value));
     DenoiseSetLearnTime(Chain(owner)->denoise, seconds == 0.0f ? 1 : 0, seconds);
 }
 

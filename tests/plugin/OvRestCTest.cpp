@@ -159,10 +159,12 @@ TEST(OvRestC, HumRowsDriveTheHumModulesOwnParameters)
         int row;
         int param;
     } cases[] = {
-        {5, HumBuzz::ParamHumEnable},       {6, HumBuzz::ParamHumFreq},       {7, HumBuzz::ParamHarmonics},
-        {8, HumBuzz::ParamHumWidth},        {9, HumBuzz::ParamBuzzEnable},    {10, HumBuzz::ParamBuzzFreq},
-        {11, HumBuzz::ParamBuzzWidth},      {12, HumBuzz::ParamLowpassEnable}, {13, HumBuzz::ParamLowpassFreq},
-        {14, HumBuzz::ParamHighpassEnable}, {15, HumBuzz::ParamHighpassFreq}, {16, HumBuzz::ParamGain},
+        {5, HumBuzz::ParamHumEnable},     {6, HumBuzz::ParamHumFreq},
+        {7, HumBuzz::ParamHarmonics},     {8, HumBuzz::ParamHumWidth},
+        {9, HumBuzz::ParamBuzzEnable},    {10, HumBuzz::ParamBuzzFreq},
+        {11, HumBuzz::ParamBuzzWidth},    {12, HumBuzz::ParamLowpassEnable},
+        {13, HumBuzz::ParamLowpassFreq},  {14, HumBuzz::ParamHighpassEnable},
+        {15, HumBuzz::ParamHighpassFreq}, {16, HumBuzz::ParamGain},
         {17, HumBuzz::ParamMonGain},
     };
     for (const auto& c : cases)
@@ -388,7 +390,7 @@ TEST(OvRestC, CompletedLearnHandsItsFloorsOverOnce)
         EXPECT_EQ(learnedFloor(context, b), chain->GetFloor(0, b)) << b;
         EXPECT_EQ(learnedFloor(context, 31 + b), chain->GetFloor(1, b)) << b;
     }
-    EXPECT_GT(learnedFloor(context, 10), -160.0f); // noise was there to learn
+    EXPECT_GT(learnedFloor(context, 10), -160.0f);                   // noise was there to learn
     EXPECT_NE(learnedFloor(context, 10), learnedFloor(context, 41)); // the right channel is 6 dB lower
     EXPECT_EQ(learnedFloor(context, -1), 12345.0f);                  // outside 0..61: untouched
     EXPECT_EQ(learnedFloor(context, 62), 12345.0f);
@@ -450,7 +452,8 @@ TEST(OvRestC, DispatcherReadsTheSectionShapesAndSpectra)
     EXPECT_EQ(shape[0], 32768); // twice 16384 at 48 kHz, one summed row
     EXPECT_EQ(shape[1], 1);
 
-    std::vector<float> spectrum(32768 / 2 + 1), noiseRows[2] = {std::vector<float>(1025), std::vector<float>(1025)};
+    std::vector<float> spectrum(32768 / 2 + 1),
+        noiseRows[2] = {std::vector<float>(1025), std::vector<float>(1025)};
     float* analyserRows[1] = {spectrum.data()};
     float* rows[2] = {noiseRows[0].data(), noiseRows[1].data()};
     EXPECT_EQ(context.Dispatcher(OpReadAnalyserSpectrum, 0, 0, analyserRows, nullptr), 0); // nothing yet

@@ -126,10 +126,18 @@ TEST(RestFx, SectionsAllocateNothingWhileEverySwitchToggles)
     refill(0);
     fx.Process(channels, channels, frames);
 
-    const int switches[] = {kRestFxHumEnable,       kRestFxHumMon,       kRestFxClickSectionEnable,
-                            kRestFxClickSectionMon, kRestFxClickEnable,  kRestFxCrackEnable,
-                            kRestFxNoiseSectionEnable, kRestFxNoiseSectionMon, kRestFxNoiseLearn,
-                            kRestFxGateMon,         kRestFxEnable,       kRestFxOnsetBypass,
+    const int switches[] = {kRestFxHumEnable,
+                            kRestFxHumMon,
+                            kRestFxClickSectionEnable,
+                            kRestFxClickSectionMon,
+                            kRestFxClickEnable,
+                            kRestFxCrackEnable,
+                            kRestFxNoiseSectionEnable,
+                            kRestFxNoiseSectionMon,
+                            kRestFxNoiseLearn,
+                            kRestFxGateMon,
+                            kRestFxEnable,
+                            kRestFxOnsetBypass,
                             kRestFxNoiseAutoAttack};
     constexpr int numSwitches = (int)(sizeof(switches) / sizeof(switches[0]));
     int allRan = 0;
