@@ -257,6 +257,47 @@ TEST(RestFxSections, ResidualSwitchOfAStageThatIsOffLandsAtOnce)
     }
 }
 
+TEST(RestFxSections, HumMonitorHandsItsSwitchToTheHumModuleAndHearsItsResidual)
+{
+    // The hum section with its 8 kHz low-pass on: with "Dalmo mon" the output is what the module
+    // removes (the residual), and off again the processed signal returns.
+    RestFx fx(48000.0f, 1);
+    fx.GetHum()->GetParam(HumBuzz::ParamLowpassEnable)->SetPending(1.0f);
+    SetValue(fx, kRestFxHumEnable, 1.0f);
+    const AudioChannels input = NoiseAudio(1, 24576, 0.3f);
+    AudioChannels output = OfflineRender(fx, input, 512,
+                                         [&](size_t start)
+                                         {
+                                             if (start == 4096)
+                                             {
+                                                 SetValue(fx, kRestFxHumMon, 1.0f);
+                                                 EXPECT_FALSE(fx.monitorMode);
+                                             }
+                                             if (start == 12288)
+                                             {
+                                                 EXPECT_TRUE(fx.monitorMode);
+                                                 EXPECT_EQ(fx.hum->GetParam(HumBuzz::ParamResidual)->value, 1.0f);
+                                                 EXPECT_TRUE(fx.hum->residualOn);
+                                                 SetValue(fx, kRestFxHumMon, 0.0f);
+                                             }
+                                         });
+    EXPECT_FALSE(fx.monitorMode);
+    EXPECT_EQ(fx.hum->GetParam(HumBuzz::ParamResidual)->value, 0.0f);
+    // White noise has two thirds of its energy above 8 kHz: in monitor mode the output is that part
+    // (the residue the low-pass removes), afterwards the remaining third.
+    double residualEnergy = 0.0, inputEnergy = 0.0;
+    for (size_t i = 8192; i < 12288; ++i)
+    {
+        residualEnergy += (double)output[0][i] * output[0][i];
+        inputEnergy += (double)input[0][i] * input[0][i];
+    }
+    EXPECT_NEAR(residualEnergy / inputEnergy, 2.0 / 3.0, 0.1);
+    double processedEnergy = 0.0;
+    for (size_t i = 20480; i < 24576; ++i)
+        processedEnergy += (double)output[0][i] * output[0][i];
+    EXPECT_NEAR(processedEnergy / inputEnergy, 1.0 / 3.0, 0.1);
+}
+
 TEST(RestFxSections, AnalyserSeesAudioOnlyWhileItsTapIsOnAndTheHumSectionRuns)
 {
     struct Case
