@@ -5,12 +5,17 @@
 //   RestFxBench                       Google Benchmark run: time per stereo frame and real-time
 //                                     factor; input from TARVEX_BENCH_WAV when set, else synthetic
 //                                     speech
-//   RestFxBench --render=FILE [--call=N]
-//                                     one pass over a float WAV in calls of N samples (512 by default)
+//   RestFxBench --render=FILE [--call=N] [--sections=LIST]
+//                                     one pass over a float WAV in calls of N samples (512 by default);
+//                                     LIST switches sections on besides the gate, any of "hum" (10
+//                                     harmonics, buzz comb and both band limits), "tap" (the display
+//                                     analyser, fed after the hum section), "click", "crack", "noise",
+//                                     or "all" for every one of them
 //
 // Instructions per stereo frame: the render pass under valgrind --tool=callgrind over a 60 s file
 // minus the same over a 10 ms file, divided by the frame difference (see bench/RestGateBench.cpp).
 #include "bench/BenchAudio.h"
+#include "engine/effects/HumBuzz.h"
 #include "engine/effects/RestFx.h"
 #include "engine/effects/RestGate.h"
 #include "plugin/core/ProductDesc.h"
@@ -43,6 +48,34 @@ void ApplyFastGate(RestFx& fx)
     fx.GetParam(kRestFxGateKnee)->SetPending(v[7]);
     gate->gainParam.SetPending(v[8]);
     fx.GetParam(kRestFxGateMonGain)->SetPending(v[9]);
+}
+
+// Switches on the sections named in list (see the usage above) before the first block, so they run
+// from the start without a cross-fade.
+void ApplySections(RestFx& fx, const std::string& list)
+{
+    const bool all = list.find("all") != std::string::npos;
+    auto has = [&](const char* name) { return all || list.find(name) != std::string::npos; };
+    if (has("hum") || has("tap"))
+    {
+        HumBuzz* hum = fx.GetHum();
+        hum->GetParam(HumBuzz::ParamHumEnable)->SetPending(1.0f);
+        hum->GetParam(HumBuzz::ParamHarmonics)->SetPending(10.0f);
+        hum->GetParam(HumBuzz::ParamBuzzEnable)->SetPending(1.0f);
+        hum->GetParam(HumBuzz::ParamLowpassEnable)->SetPending(1.0f);
+        hum->GetParam(HumBuzz::ParamHighpassEnable)->SetPending(1.0f);
+        fx.GetParam(kRestFxHumEnable)->SetPending(1.0f);
+    }
+    if (has("tap"))
+        fx.SetSpectrumTap(true, false);
+    if (has("click") || has("crack"))
+        fx.GetParam(kRestFxClickSectionEnable)->SetPending(1.0f);
+    if (has("click"))
+        fx.GetParam(kRestFxClickEnable)->SetPending(1.0f);
+    if (has("crack"))
+        fx.GetParam(kRestFxCrackEnable)->SetPending(1.0f);
+    if (has("noise"))
+        fx.GetParam(kRestFxNoiseSectionEnable)->SetPending(1.0f);
 }
 
 // A host's stereo buffers of one call, processed in place.
@@ -92,12 +125,36 @@ void BM_RestFxFastGate(benchmark::State& state)
     benchaudio::SetFrameCounters(state, call, kRate);
 }
 
+// The same with every section on (hum with 10 harmonics, analyser, click, crackle, noise).
+void BM_RestFxAllSections(benchmark::State& state)
+{
+    const benchaudio::Audio* audio = benchaudio::BenchSourceFor(state, kSyntheticSeconds);
+    if (audio == nullptr)
+        return;
+    const size_t call = static_cast<size_t>(state.range(0));
+    CallBuffers buffers(call);
+    RestFx fx(kRate, 2);
+    ApplyFastGate(fx);
+    ApplySections(fx, "all");
+    benchaudio::CallWalk walk;
+    for (auto _ : state)
+    {
+        benchaudio::Deinterleave(*audio, walk.Next(audio->frames, call), call, buffers.channels[0],
+                                 buffers.channels[1]);
+        fx.Process(buffers.channels, buffers.channels, call);
+        benchmark::DoNotOptimize(buffers.channels[0][0]);
+        benchmark::ClobberMemory();
+    }
+    benchaudio::SetFrameCounters(state, call, kRate);
+}
+
 // 512 is the host call the target is stated for; the others show the cost is flat in block size.
 BENCHMARK(BM_PlainCopy)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RestFxFastGate)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RestFxAllSections)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 // One pass of the chain over a whole file in place, for instruction counts.
-int RenderFile(const benchaudio::RenderArgs& args)
+int RenderFile(const benchaudio::RenderArgs& args, const std::string& sections)
 {
     benchaudio::Audio audio;
     if (!benchaudio::ReadRenderAudio(args, &audio))
@@ -105,6 +162,7 @@ int RenderFile(const benchaudio::RenderArgs& args)
     CallBuffers buffers(args.callSize);
     RestFx fx(kRate, 2);
     ApplyFastGate(fx);
+    ApplySections(fx, sections);
     size_t last = 0;
     benchaudio::RenderInCalls(audio, args.callSize, buffers.channels[0], buffers.channels[1],
                               [&](size_t n)
@@ -126,7 +184,10 @@ int main(int argc, char** argv)
     benchaudio::RenderArgs args;
     args.callSize = kCall;
     if (benchaudio::ParseRenderArgs(argc, argv, &args))
-        return RenderFile(args);
+    {
+        const char* sections = benchaudio::FindArg(argc, argv, "--sections=");
+        return RenderFile(args, sections != nullptr ? sections : "");
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

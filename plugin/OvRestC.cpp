@@ -1,6 +1,7 @@
 #include "plugin/OvRestC.h"
 
 #include "engine/dsp/AllocHooks.h"
+#include "engine/effects/HumBuzz.h"
 #include "engine/effects/RestFx.h"
 #include "engine/effects/RestGate.h"
 #include "plugin/core/OvLog.h"
@@ -122,6 +123,16 @@ int gateParamIndexOfRow(int r)
     }
 }
 
+// The hum module's parameter behind rows 5..17, in row order ("Hum enable" to "Dalmo mon gain"):
+// "BW Lo" is the band limit's low-pass, "BW Hi" its high-pass.
+constexpr int kHumParamOfRow[kRowHumLast - kRowHumFirst + 1] = {
+    HumBuzz::ParamHumEnable,      HumBuzz::ParamHumFreq,       HumBuzz::ParamHarmonics,
+    HumBuzz::ParamHumWidth,       HumBuzz::ParamBuzzEnable,    HumBuzz::ParamBuzzFreq,
+    HumBuzz::ParamBuzzWidth,      HumBuzz::ParamLowpassEnable, HumBuzz::ParamLowpassFreq,
+    HumBuzz::ParamHighpassEnable, HumBuzz::ParamHighpassFreq,  HumBuzz::ParamGain,
+    HumBuzz::ParamMonGain,
+};
+
 // A copy of text in memory from the engine's allocation hooks; null when none can be had.
 char* allocName(const char* text)
 {
@@ -134,7 +145,11 @@ char* allocName(const char* text)
 
 } // namespace
 
-OvRestC::OvRestC() = default;
+OvRestC::OvRestC()
+{
+    for (std::atomic<float>& floor : m_learnedFloors)
+        floor.store(kDenoiseFloorMinDb, std::memory_order_relaxed);
+}
 
 OvRestC::~OvRestC() = default;
 
@@ -185,7 +200,12 @@ bool OvRestC::CreateEffect(OvfxContext* ctx)
     for (int r = kRowFirstHost; r < kNumRows; ++r)
         if (const int g = gateParamIndexOfRow(r); g >= 0)
             bound[r] = gate->GetParam(g);
-    // Rows 5..17 belong to the hum module's own parameters; they stay unbound while it is absent.
+    for (int r = kRowHumFirst; r <= kRowHumLast; ++r)
+        bound[r] = chain->GetHum()->GetParam(humParamIndexOfRow(r));
+
+    // Every completed learn hands its floors over to this context; a new effect has none to take.
+    chain->SetLearnCallback(learnCompleted, this);
+    m_learnComplete.store(false, std::memory_order_relaxed);
 
     for (int r = 0; r < kNumRows; ++r)
     {
@@ -206,6 +226,8 @@ bool OvRestC::CreateEffect(OvfxContext* ctx)
         }
         if ((flags & FxUIParamChangesLatency) != 0)
             FxUIParam::InitWithCallback(row, name, spec.format, flags, bound[r], this, latencyParamCallback);
+        else if (r == kRowNoiseLearn)
+            FxUIParam::InitWithCallback(row, name, spec.format, flags, bound[r], this, onNoiseLearnChanged);
         else
             FxUIParam::Init(row, name, spec.format, flags, bound[r]);
     }
@@ -227,7 +249,7 @@ int OvRestC::QueryValue()
     return 0;
 }
 
-int OvRestC::Dispatcher(int opcode, int index, int, void* data, int* count)
+int OvRestC::Dispatcher(int opcode, int index, int value, void* data, int* count)
 {
     RestFx* chain = getRestFx();
     if (chain == nullptr)
@@ -269,9 +291,86 @@ int OvRestC::Dispatcher(int opcode, int index, int, void* data, int* count)
             chain->PopGateEvents(records, count, index);
         return 0;
     }
+    case OpReadNoiseState:
+    case OpReadAnalyserInfo:
+    {
+        auto* shape = static_cast<int*>(data);
+        if (shape == nullptr)
+            return 0;
+        const SpectDataSize size =
+            opcode == OpReadNoiseState ? chain->GetNoiseShape() : chain->GetSpectrumShape();
+        shape[0] = size.fftSize;
+        shape[1] = size.numRows;
+        return 0;
+    }
+    case OpReadNoiseSpectrum1:
+    case OpReadNoiseSpectrum2:
+    case OpReadNoiseSpectrum3:
+    case OpReadAnalyserSpectrum:
+    {
+        auto** rows = static_cast<float**>(data);
+        if (rows == nullptr)
+            return 0;
+        bool fresh = false;
+        if (opcode == OpReadNoiseSpectrum1)
+            fresh = chain->ReadNoiseInput(rows);
+        else if (opcode == OpReadNoiseSpectrum2)
+            fresh = chain->ReadNoiseOutput(rows);
+        else if (opcode == OpReadNoiseSpectrum3)
+            fresh = chain->ReadNoiseProfile(rows);
+        else
+            fresh = chain->ReadSpectrum(rows);
+        return fresh ? 1 : 0;
+    }
+    case OpSetAnalyserFlags:
+        chain->SetSpectrumTap(index != 0, value != 0);
+        return 0;
+    case OpTakeLearnComplete:
+    {
+        auto* complete = static_cast<int*>(data);
+        if (complete == nullptr)
+            return 0;
+        // Acquire: a caller that sees the flag reads the complete floors with the next operation.
+        *complete = m_learnComplete.exchange(false, std::memory_order_acquire) ? 1 : 0;
+        return 0;
+    }
+    case OpReadLearnedFloor:
+    {
+        auto* floor = static_cast<float*>(data);
+        if (floor != nullptr && index >= 0 && index < kLearnedFloorCount)
+            *floor = m_learnedFloors[index].load(std::memory_order_relaxed);
+        return 0;
+    }
     default:
         return 0;
     }
+}
+
+void OvRestC::learnCompleted(void* user)
+{
+    auto* context = static_cast<OvRestC*>(user);
+    RestFx* chain = context->getRestFx();
+    if (OvLogGetLevel() >= OvLogLevelInfo)
+        OvLogInfo(kTag, "learn completion callback");
+    constexpr int bands = kLearnedFloorCount / 2;
+    for (int b = 0; b < bands; ++b)
+    {
+        // A channel the chain does not have reads -160.
+        context->m_learnedFloors[b].store(chain->GetFloor(0, b), std::memory_order_relaxed);
+        context->m_learnedFloors[bands + b].store(chain->GetFloor(1, b), std::memory_order_relaxed);
+    }
+    context->m_learnComplete.store(true, std::memory_order_release);
+}
+
+void OvRestC::onNoiseLearnChanged(FxUIParam*, void* context, float value)
+{
+    if (context != nullptr && value == 0.0f)
+        static_cast<OvRestC*>(context)->m_learnComplete.store(false, std::memory_order_relaxed);
+}
+
+int OvRestC::humParamIndexOfRow(int r)
+{
+    return r >= kRowHumFirst && r <= kRowHumLast ? kHumParamOfRow[r - kRowHumFirst] : -1;
 }
 
 int OvRestC::GetLatency() const

@@ -13,10 +13,13 @@ class RestFx;
 enum OvRestRow
 {
     kRowEnable = 0,
+    kRowHumFirst = 5, // rows 5..17 drive the hum module's own parameters
+    kRowHumLast = 17,
     kRowFennetEnable = 18,
     kRowClickEnable = 20,
     kRowCrackEnable = 23,
     kRowGrisolEnable = 29,
+    kRowNoiseLearn = 36,
     kRowFirstHost = 147, // host parameter k drives row 147 + k
     kRowTarvexEnable = 147,
     kRowTarvexMon = 148,
@@ -29,6 +32,10 @@ enum OvRestRow
     kRowTarvexGain = 155,
     kRowTarvexMonGain = 156,
 };
+
+// Floors the context keeps from a completed noise learn: bands 0..30 of the left channel, then of
+// the right.
+constexpr int kLearnedFloorCount = 62;
 
 // Product identities the context knows.
 constexpr int kProductIdTarvex = 58;
@@ -49,7 +56,7 @@ public:
     bool CreateEffect(OvfxContext* ctx) override;
     // 0; completes the interface.
     int QueryValue() override;
-    // The display queries 121 to 125 (see DispatcherOpcode); without an effect, or with a null data
+    // The display queries 121 to 134 (see DispatcherOpcode); without an effect, or with a null data
     // or count pointer where one is needed, nothing is touched and 0 returned. Message thread.
     int Dispatcher(int opcode, int index, int value, void* data, int* count) override;
     // The chain's latency in samples as last computed. Any thread.
@@ -65,6 +72,14 @@ public:
     // The chain (null without an effect).
     RestFx* getRestFx() const;
 
+    // The learn-complete callback installed on the chain's noise module (user = the context): copies
+    // the module's 62 floors, then marks the learn complete (release). Audio thread.
+    static void learnCompleted(void* user);
+    // Row callback of "Noise learn": learn mode off forgets a completion not yet taken.
+    static void onNoiseLearnChanged(FxUIParam* row, void* context, float value);
+    // The hum module's parameter that row r (5..17) drives; -1 for other rows.
+    static int humParamIndexOfRow(int r);
+
     // Name, format and flags of row r as the context fills it (family names are printf formats taking
     // the band counted from 1); null name outside 0..156.
     struct RowSpec
@@ -77,4 +92,8 @@ public:
 
 private:
     std::atomic<int> m_latency{0};
+    // Floors in dB of the last completed learn; kept across effect re-creation. Written by the audio
+    // thread before m_learnComplete is raised, read by the message thread after taking it.
+    std::atomic<float> m_learnedFloors[kLearnedFloorCount];
+    std::atomic<bool> m_learnComplete{false};
 };

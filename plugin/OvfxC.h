@@ -51,6 +51,16 @@ enum DispatcherOpcode
     OpReadGateGain = 123,    // the gate's lowest and highest gain in dB (MeterReading)
     OpReadClickEvents = 124, // events of one chain queue (FxEvent records)
     OpReadGateEvents = 125,  // events of the gate queue (FxEvent records)
+    // The section and learn read-outs, which the suite's other products use.
+    OpReadNoiseState = 126,       // the noise module's spectra shape {FFT size, rows} (int[2])
+    OpReadNoiseSpectrum1 = 127,   // its input spectrum (float* rows[]); result 1 when fresh
+    OpReadNoiseSpectrum2 = 128,   // its output or learning spectrum; result 1 when fresh
+    OpReadNoiseSpectrum3 = 129,   // its noise profile; result 1 when fresh
+    OpReadAnalyserInfo = 130,     // the display analyser's shape {FFT size, rows} (int[2])
+    OpReadAnalyserSpectrum = 131, // its spectrum (float* rows[]); result 1 when fresh
+    OpSetAnalyserFlags = 132,     // index: feed on; value: tap before the hum section
+    OpTakeLearnComplete = 133,    // *(int*)data := 1 once after a completed learn, else 0
+    OpReadLearnedFloor = 134,     // *(float*)data := learned floor entry index (0..61)
 };
 
 class OvfxC

@@ -2,7 +2,12 @@
 
 #include "engine/dsp/AllocHooks.h"
 #include "engine/dsp/SampleRates.h"
+#include "engine/dsp/SpectAnalyzer.h"
+#include "engine/dsp/TransientDetector.h"
 #include "engine/dsp/VecMath.h"
+#include "engine/effects/CrackRemover.h"
+#include "engine/effects/Denoise.h"
+#include "engine/effects/HumBuzz.h"
 #include "engine/effects/RestGate.h"
 #include "engine/fx/ParamFormat.h"
 #include "plugin/core/OvLog.h"
@@ -20,6 +25,21 @@ constexpr float kSilenceDb = -160.0f;
 
 constexpr int kChainEventRecords = 1600;
 constexpr int kGateEventRecords = 5333;
+
+// The display analyser's half frame by standard rate (8000 to 192000 Hz): its frame and FFT are the
+// power of two at or above twice this, so about 0.34 to 1 s of audio per spectrum.
+constexpr int kAnalyzerHalfFrame[kStdSampleRateCount] = {4096,  4096,  8192,  8192,  16384, 16384,
+                                                         16384, 32768, 32768, 65536, 65536};
+
+// The analyser configuration for a rate: frame = FFT = the power of two at or above 2 Q, overlap 2,
+// no peak hold, the channels summed to one row.
+SpectConfig AnalyzerConfig(float sampleRate)
+{
+    SpectConfig config(2 * kAnalyzerHalfFrame[SampleRateIndex(sampleRate)]);
+    config.peakHold = false;
+    config.monoSum = true;
+    return config;
+}
 
 RestFx* Chain(void* owner)
 {
@@ -136,20 +156,34 @@ RestFx::RestFx(float sampleRate, int channels)
     SetBlockSize(ChainBlockSize(rate));
     blockMode = true;
 
-    // The hum, click and noise modules join here once they exist; until then their sections stay off.
+    hum = new HumBuzz(rate, numChannels);
+    if (hum != nullptr && !hum->IsValid())
+    {
+        delete hum;
+        hum = nullptr;
+    }
+    clickDetector = TransientDetectorCreate(rate, numChannels);
+    crackBank = CrackRemoverBankCreate(rate, numChannels);
+    denoise = DenoiseCreate(rate, numChannels);
     gate = new RestGate(rate, numChannels);
-    tapOn = false;
-    tapBeforeHum = true;
     if (gate != nullptr && !gate->IsValid())
     {
         delete gate;
         gate = nullptr;
     }
+    analyzer = SpectAnalyzer::New(AnalyzerConfig(rate), numChannels);
+    tapOn = false;
+    tapBeforeHum = true;
 
     for (GainRamp* RestFx::*r : kGainRamps)
         this->*r = GainRampCreate(numChannels);
 
     chainEvents = EventFifoCreate(rate, numChannels, kChainEventRecords);
+    // Channel c of the click detector and of the crackle bank posts into chain queue c.
+    if (clickDetector != nullptr)
+        TransientDetectorSetFifo(clickDetector, chainEvents);
+    if (crackBank != nullptr)
+        CrackRemoverBankSetFifo(crackBank, chainEvents);
     gateEvents = EventFifoCreate(rate, 1, kGateEventRecords);
     if (gate != nullptr)
         gate->SetEventFifo(gateEvents);
@@ -157,9 +191,13 @@ RestFx::RestFx(float sampleRate, int channels)
     outputMeter = PeakMeterCreate(numChannels);
     clickLevelMeter = PeakMeterCreate(numChannels);
 
-    // The largest latency the chain can report: every section's latency (0 while its module is
-    // absent) and the gate's longest lookahead.
-    maxLatency = DynCFxLookaheadSamples(rate, ParamChoiceValue(kGateLookChoices, kGateLookChoices.count - 1));
+    // The largest latency the chain can report: every section's latency and the gate's longest
+    // lookahead (a module that could not be built counts 0; the chain is then invalid anyway).
+    clickLatency = clickDetector != nullptr ? TransientDetectorLatency(clickDetector) : 0;
+    crackLatency = crackBank != nullptr ? CrackRemoverBankLatency(crackBank) : 0;
+    noiseLatency = denoise != nullptr ? DenoiseLatency(denoise) : 0;
+    maxLatency = clickLatency + crackLatency + noiseLatency +
+                 DynCFxLookaheadSamples(rate, ParamChoiceValue(kGateLookChoices, kGateLookChoices.count - 1));
     bypassDelay = MultiFadeDelayCreate(numChannels, maxLatency);
 
     for (GainRamp* RestFx::*r : kFadeRamps)
@@ -171,9 +209,10 @@ RestFx::RestFx(float sampleRate, int channels)
 
     // A chain short of memory keeps its parameter ranges (the context's rows copy them) but registers
     // nothing and passes audio through; the creator learns of it from IsValid.
-    valid = rateUsable && params.items != nullptr && commands.buffer != nullptr && gate != nullptr &&
-            chainEvents != nullptr && gateEvents != nullptr && outputMeter != nullptr &&
-            clickLevelMeter != nullptr && bypassDelay != nullptr;
+    valid = rateUsable && params.items != nullptr && commands.buffer != nullptr && hum != nullptr &&
+            clickDetector != nullptr && crackBank != nullptr && denoise != nullptr && gate != nullptr &&
+            analyzer != nullptr && chainEvents != nullptr && gateEvents != nullptr &&
+            outputMeter != nullptr && clickLevelMeter != nullptr && bypassDelay != nullptr;
     for (GainRamp* RestFx::*r : kGainRamps)
         valid = valid && this->*r != nullptr;
     for (GainRamp* RestFx::*r : kFadeRamps)
@@ -203,8 +242,11 @@ RestFx::RestFx(float sampleRate, int channels)
     chainWetAtInput = humWetAtInput = clickSectionWetAtInput = clickWetAtInput = crackWetAtInput =
         noiseWetAtInput = false;
 
-    // Every entry starts zeroed (FxParam's own initialisers), so a callback that reads another
-    // entry during this loop sees 0 rather than garbage until that entry is registered.
+    // Every entry reads 0 until it is registered: a callback of this loop reads entries registered
+    // after its own (the first monitor command reads all four monitor switches), and must find them
+    // off rather than holding whatever the memory held.
+    for (FxParam& entry : paramTable)
+        entry.value = 0.0f;
     for (int k = 0; k < kRestFxNumParams; ++k)
     {
         const int i = RestFxRegistrationIndex(k);
@@ -222,6 +264,11 @@ RestFx::RestFx(float sampleRate, int channels)
 
 RestFx::~RestFx()
 {
+    delete hum;
+    TransientDetectorDestroy(clickDetector);
+    CrackRemoverBankDestroy(crackBank);
+    DenoiseDestroy(denoise);
+    SpectAnalyzer::Delete(analyzer);
     delete gate;
     EventFifoDestroy(chainEvents);
     EventFifoDestroy(gateEvents);
@@ -297,6 +344,82 @@ void RestFx::AddGateResidual(float* const* mix, size_t n)
     MultiVecAdd(mix, gateResidual, numChannels, (int)n);
 }
 
+void RestFx::FeedAnalyzer(bool beforeHum, size_t n)
+{
+    if (tapOn.load(std::memory_order_relaxed) && tapBeforeHum.load(std::memory_order_relaxed) == beforeHum)
+        analyzer->Feed(work, n);
+}
+
+void RestFx::RunHum(size_t n)
+{
+    // The module's inputs are work; its outputs work, then humResidual.
+    const float* humIn[maxChannels] = {};
+    float* humOut[maxChannels] = {};
+    humIn[0] = work[0];
+    humOut[0] = work[0];
+    humOut[numChannels] = humResidual[0];
+    if (numChannels > 1)
+    {
+        humIn[1] = work[1];
+        humOut[1] = work[1];
+        humOut[3] = humResidual[1];
+    }
+    hum->ProcessPadded(humIn, humOut, n);
+}
+
+void RestFx::ClickSectionSteady(size_t n)
+{
+    const int count = (int)n;
+    // One level event per channel: the block's peak in dB (samples below 1e-10 become 0 on the way).
+    PeakMeterProcess(clickLevelMeter, work, count);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float peak = PeakMeterTake(clickLevelMeter, c);
+        EventFifoPush(chainEvents, c, kEventLevel,
+                      peak > 0.0f ? (float)(20.0 * std::log10((double)peak)) : kSilenceDb);
+    }
+    if (clickOn)
+        TransientDetectorProcess(clickDetector, work, work, clickResidual, count);
+    if (crackOn)
+        CrackRemoverBankProcess(crackBank, work, work, crackResidual, count);
+    if (!IsUnity(clickSectionGain))
+        GainRampProcess(clickSectionGain, work, work, count);
+}
+
+void RestFx::ClickSectionRamping(size_t n)
+{
+    const int count = (int)n;
+    GainRampProcess(clickSectionDry, work, clickSectionCopy, count);
+    if (clickSectionWetAtInput)
+        GainRampProcess(clickSectionWet, work, work, count);
+    if (clickOn)
+    {
+        GainRampProcess(clickDry, work, sum, count);
+        if (clickWetAtInput)
+            GainRampProcess(clickWet, work, work, count);
+        TransientDetectorProcess(clickDetector, work, work, clickResidual, count);
+        if (!clickWetAtInput)
+            GainRampProcess(clickWet, work, work, count);
+        MultiVecAdd(work, sum, numChannels, count);
+        GainRampProcess(clickResidualSwitch, clickResidual, clickResidual, count);
+    }
+    if (crackOn)
+    {
+        GainRampProcess(crackDry, work, sum, count);
+        if (crackWetAtInput)
+            GainRampProcess(crackWet, work, work, count);
+        CrackRemoverBankProcess(crackBank, work, work, crackResidual, count);
+        if (!crackWetAtInput)
+            GainRampProcess(crackWet, work, work, count);
+        MultiVecAdd(work, sum, numChannels, count);
+        GainRampProcess(crackResidualSwitch, crackResidual, crackResidual, count);
+    }
+    if (!clickSectionWetAtInput)
+        GainRampProcess(clickSectionWet, work, work, count);
+    GainRampProcess(clickSectionGain, work, work, count);
+    MultiVecAdd(work, clickSectionCopy, numChannels, count);
+}
+
 void RestFx::ProcessSteady(const float* const* in, float* const* out, size_t n)
 {
     const int count = (int)n;
@@ -328,8 +451,23 @@ void RestFx::ProcessSteady(const float* const* in, float* const* out, size_t n)
     {
         MultiVecCopy(work, in, numChannels, count);
         gateInput = work;
+        if (humOn)
+        {
+            FeedAnalyzer(true, n);
+            RunHum(n);
+            FeedAnalyzer(false, n);
+        }
+        if (clickSectionOn)
+            ClickSectionSteady(n);
+        if (noiseOn)
+        {
+            DenoiseProcess(denoise, work, work, noiseResidual, count);
+            if (!IsUnity(noiseSectionGain))
+                GainRampProcess(noiseSectionGain, work, work, count);
+            if (!IsUnity(noiseMonGain))
+                GainRampProcess(noiseMonGain, noiseResidual, noiseResidual, count);
+        }
     }
-    // The hum, click and noise sections run here, in that order, once their modules exist.
     if (!clickSectionOn)
     {
         EventFifoPush(chainEvents, 0, kEventLevel, kSilenceDb);
@@ -399,8 +537,36 @@ void RestFx::ProcessRamping(const float* const* in, float* const* out, size_t n)
         MultiFadeDelayProcess(bypassDelay, dry, dry, count);
     }
 
-    // The hum, click and noise sections run here with their cross-fades once their modules exist.
+    if (humOn)
+    {
+        // The section cross-fade: the dry copy in sum, the wet ramp at the module's input while the
+        // section switches on (it fades in from silence), at its output while it switches off.
+        GainRampProcess(humDry, work, sum, count);
+        if (humWetAtInput)
+            GainRampProcess(humWet, work, work, count);
+        FeedAnalyzer(true, n);
+        RunHum(n);
+        FeedAnalyzer(false, n);
+        if (!humWetAtInput)
+            GainRampProcess(humWet, work, work, count);
+        MultiVecAdd(work, sum, numChannels, count);
+    }
+    if (clickSectionOn)
+        ClickSectionRamping(n);
     EventFifoAdvance(chainEvents, n);
+    if (noiseOn)
+    {
+        GainRampProcess(noiseDry, work, sum, count);
+        if (noiseWetAtInput)
+            GainRampProcess(noiseWet, work, work, count);
+        DenoiseProcess(denoise, work, work, noiseResidual, count);
+        GainRampProcess(noiseSectionGain, work, work, count);
+        if (!noiseWetAtInput)
+            GainRampProcess(noiseWet, work, work, count);
+        MultiVecAdd(work, sum, numChannels, count);
+        GainRampProcess(noiseMonGain, noiseResidual, noiseResidual, count);
+        GainRampProcess(noiseResidualSwitch, noiseResidual, noiseResidual, count);
+    }
 
     RunGate(work, work, n);
     GainRampProcess(gateMonGain, gateResidual, gateResidual, count);
@@ -438,12 +604,16 @@ void RestFx::ClearState()
 {
     if (!valid)
         return;
-    // The hum, click, crackle, noise and analyser resets join here once those modules exist.
+    hum->Reset();
+    TransientDetectorReset(clickDetector);
+    CrackRemoverBankReset(crackBank);
+    DenoiseReset(denoise);
     EventFifoResetClock(chainEvents);
     EventFifoResetClock(gateEvents);
     gate->Reset();
     GainRampSetGainNow(gateResidualFade, gate->IsOn() ? 1.0f : 0.0f);
     gateResidualLive = false;
+    analyzer->Reset();
     PeakMeterReset(outputMeter);
     PeakMeterReset(clickLevelMeter);
     for (int c = 0; c < numChannels; ++c)
@@ -466,11 +636,13 @@ void RestFx::RampLengthChanged(size_t n)
 int RestFx::ChainLatency(bool clickStageOn, bool crackStageOn, bool noiseSectionOn, bool gateOn,
                          int lookIndex) const
 {
-    // The click, crackle and noise latencies count once their modules exist; 0 until then.
-    (void)clickStageOn;
-    (void)crackStageOn;
-    (void)noiseSectionOn;
     int latency = 0;
+    if (clickStageOn)
+        latency += clickLatency;
+    if (crackStageOn)
+        latency += crackLatency;
+    if (noiseSectionOn)
+        latency += noiseLatency;
     if (gateOn)
     {
         latency += DynCFxLookaheadSamples(GetSampleRate(), ParamChoiceValue(kGateLookChoices, lookIndex));
@@ -527,6 +699,57 @@ void RestFx::PopGateEvents(FxEvent* records, int* count, int queue)
         *count = 0;
 }
 
+bool RestFx::SetSpectrumTap(bool on, bool beforeHum)
+{
+    tapBeforeHum.store(beforeHum, std::memory_order_relaxed);
+    tapOn.store(on, std::memory_order_relaxed);
+    return beforeHum;
+}
+
+SpectDataSize RestFx::GetSpectrumShape() const
+{
+    return valid ? analyzer->GetShape() : SpectDataSize{0, 0};
+}
+
+bool RestFx::ReadSpectrum(float** rows)
+{
+    return valid && analyzer->Read(rows);
+}
+
+SpectDataSize RestFx::GetNoiseShape() const
+{
+    SpectDataSize shape = {0, 0};
+    if (valid)
+        DenoiseGetShape(denoise, &shape);
+    return shape;
+}
+
+bool RestFx::ReadNoiseInput(float** rows)
+{
+    return valid && DenoiseReadInput(denoise, rows);
+}
+
+bool RestFx::ReadNoiseOutput(float** rows)
+{
+    return valid && DenoiseReadOutput(denoise, rows);
+}
+
+bool RestFx::ReadNoiseProfile(float** rows)
+{
+    return valid && DenoiseReadProfile(denoise, rows);
+}
+
+float RestFx::GetFloor(int channel, int band) const
+{
+    return valid ? DenoiseGetFloor(denoise, channel, band) : kDenoiseFloorMinDb;
+}
+
+void RestFx::SetLearnCallback(LearnCompleteCallback callback, void* user)
+{
+    if (valid)
+        DenoiseSetLearnCallback(denoise, callback, user);
+}
+
 // ---- switch commands ----
 
 void RestFxStartEnableFade(InterpFx* fx)
@@ -578,12 +801,14 @@ void RestFxStartMonitorFade(InterpFx* fx)
         FadeRamp(chain->outputFade, 0.0f, 1.0f, ramped);
         FadeRamp(chain->monitorFade, 1.0f, 0.0f, ramped);
     }
-    GainRampSetGain(chain->clickResidualSwitch, SwitchGain(chain->paramTable[kRestFxClickSectionMon]),
-                    ramped);
-    GainRampSetGain(chain->crackResidualSwitch, SwitchGain(chain->paramTable[kRestFxClickSectionMon]),
-                    ramped);
+    // A residual switch ramp moves only while its stage runs (the ramping block advances it there);
+    // for a stage that is off it lands at once, or it would wait half-way and let a stale residual
+    // through when the stage later switches on in monitor mode.
+    const float clickMon = SwitchGain(chain->paramTable[kRestFxClickSectionMon]);
+    GainRampSetGain(chain->clickResidualSwitch, clickMon, ramped && chain->clickSectionOn && chain->clickOn);
+    GainRampSetGain(chain->crackResidualSwitch, clickMon, ramped && chain->clickSectionOn && chain->crackOn);
     GainRampSetGain(chain->noiseResidualSwitch, SwitchGain(chain->paramTable[kRestFxNoiseSectionMon]),
-                    ramped);
+                    ramped && chain->noiseOn);
 }
 
 void RestFxFinishMonitorFade(InterpFx* fx)
@@ -625,7 +850,10 @@ void RestFxSetMonitorSwitch(FxParam*, void* owner)
 
 void RestFxSetHumMon(FxParam* param, void* owner)
 {
-    // The hum module's own residual switch follows this value once the module exists.
+    // The hum module cross-fades its own residual: a changed value runs its switch's callback at once.
+    RestFx* chain = Chain(owner);
+    if (chain->hum != nullptr)
+        chain->hum->GetParam(HumBuzz::ParamResidual)->Set(param->value);
     RestFxSetMonitorSwitch(param, owner);
 }
 
@@ -652,15 +880,180 @@ void SetBypassDelay(FxParam* param, void* owner)
     MultiFadeDelaySetDelay(chain->bypassDelay, (size_t)param->value, !chain->chainOn);
 }
 
-// ---- section callbacks ----
-// The sections' switches, gains and module settings. While a section's module is absent its switch
-// does nothing, so the section never runs; the gains are kept so they hold when the module arrives.
+// ---- section switch commands ----
 
-void RestFxSetHumSectionEnable(FxParam*, void*) {}
-void RestFxSetClickSectionEnable(FxParam*, void*) {}
-void RestFxSetClickEnable(FxParam*, void*) {}
-void RestFxSetCrackEnable(FxParam*, void*) {}
-void RestFxSetNoiseSectionEnable(FxParam*, void*) {}
+namespace
+{
+// The Start command of a section or stage: begins the cross-fade; switching on resets the module
+// (by `reset`), puts the wet ramp at the stage's input and fades the stage in from silence; switching
+// off puts it at the output, so the stage keeps processing full signal while its output fades.
+void StartSectionFade(RestFx* chain, bool on, bool* running, bool* wetAtInput, GainRamp* wet, GainRamp* dry,
+                      void (*reset)(RestFx*))
+{
+    chain->StartRamp();
+    const bool ramped = chain->IsInterpActive();
+    *running = true;
+    if (on)
+    {
+        reset(chain);
+        *wetAtInput = true;
+        FadeRamp(wet, 0.0f, 1.0f, ramped);
+        FadeRamp(dry, 1.0f, 0.0f, ramped);
+    }
+    else
+    {
+        *wetAtInput = false;
+        FadeRamp(wet, 1.0f, 0.0f, ramped);
+        FadeRamp(dry, 0.0f, 1.0f, ramped);
+    }
+}
+
+// Zeroes one residual buffer, so a monitor mix never hears a stage that stopped.
+void ClearResidual(RestFx* chain, float* (&residual)[2])
+{
+    MultiVecClear(residual, chain->numChannels, chain->workLength);
+}
+
+void ResetHum(RestFx* chain)
+{
+    chain->hum->Reset();
+}
+
+void ResetClickSection(RestFx* chain)
+{
+    CrackRemoverBankReset(chain->crackBank);
+    TransientDetectorReset(chain->clickDetector);
+}
+
+void ResetClick(RestFx* chain)
+{
+    TransientDetectorReset(chain->clickDetector);
+}
+
+void ResetCrack(RestFx* chain)
+{
+    CrackRemoverBankReset(chain->crackBank);
+}
+
+void ResetNoise(RestFx* chain)
+{
+    DenoiseReset(chain->denoise);
+}
+
+bool EntryOn(const RestFx* chain, int index)
+{
+    return RestFxSwitchOn(chain->paramTable[index].value);
+}
+} // namespace
+
+void RestFxStartHumSectionFade(InterpFx* fx)
+{
+    RestFx* chain = Chain(fx);
+    StartSectionFade(chain, EntryOn(chain, kRestFxHumEnable), &chain->humOn, &chain->humWetAtInput,
+                     chain->humWet, chain->humDry, ResetHum);
+}
+
+void RestFxFinishHumSectionFade(InterpFx* fx)
+{
+    RestFx* chain = Chain(fx);
+    chain->humOn = EntryOn(chain, kRestFxHumEnable);
+}
+
+void RestFxStartClickSectionFade(InterpFx* fx)
+{
+    RestFx* chain = Chain(fx);
+    StartSectionFade(chain, EntryOn(chain, kRestFxClickSectionEnable), &chain->clickSectionOn,
+                     &chain->clickSectionWetAtInput, chain->clickSectionWet, chain->clickSectionDry,
+                     ResetClickSection);
+}
+
+void RestFxFinishClickSectionFade(InterpFx* fx)
+{
+    RestFx* chain = Chain(fx);
+    chain->clickSectionOn = EntryOn(chain, kRestFxClickSectionEnable);
+}
+
+void RestFxStartClickFade(InterpFx* fx)
+{
+    RestFx* chain = Chain(fx);
+    StartSectionFade(chain, EntryOn(chain, kRestFxClickEnable), &chain->clickOn, &chain->clickWetAtInput,
+                     chain->clickWet, chain->clickDry, ResetClick);
+}
+
+void RestFxFinishClickFade(InterpFx* fx)
+{
+    RestFx* chain = Chain(fx);
+    chain->clickOn = EntryOn(chain, kRestFxClickEnable);
+    if (!chain->clickOn)
+        ClearResidual(chain, chain->clickResidual);
+}
+
+void RestFxStartCrackFade(InterpFx* fx)
+{
+    RestFx* chain = Chain(fx);
+    StartSectionFade(chain, EntryOn(chain, kRestFxCrackEnable), &chain->crackOn, &chain->crackWetAtInput,
+                     chain->crackWet, chain->crackDry, ResetCrack);
+}
+
+void RestFxFinishCrackFade(InterpFx* fx)
+{
+    RestFx* chain = Chain(fx);
+    chain->crackOn = EntryOn(chain, kRestFxCrackEnable);
+    if (!chain->crackOn)
+        ClearResidual(chain, chain->crackResidual);
+}
+
+void RestFxStartNoiseSectionFade(InterpFx* fx)
+{
+    RestFx* chain = Chain(fx);
+    StartSectionFade(chain, EntryOn(chain, kRestFxNoiseSectionEnable), &chain->noiseOn,
+                     &chain->noiseWetAtInput, chain->noiseWet, chain->noiseDry, ResetNoise);
+}
+
+void RestFxFinishNoiseSectionFade(InterpFx* fx)
+{
+    RestFx* chain = Chain(fx);
+    chain->noiseOn = EntryOn(chain, kRestFxNoiseSectionEnable);
+    if (!chain->noiseOn)
+        ClearResidual(chain, chain->noiseResidual);
+}
+
+// ---- section callbacks ----
+
+void RestFxSetHumSectionEnable(FxParam*, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    chain->QueueCommand(RestFxStartHumSectionFade);
+    chain->QueueCommand(RestFxFinishHumSectionFade);
+}
+
+void RestFxSetClickSectionEnable(FxParam*, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    chain->QueueCommand(RestFxStartClickSectionFade);
+    chain->QueueCommand(RestFxFinishClickSectionFade);
+}
+
+void RestFxSetClickEnable(FxParam*, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    chain->QueueCommand(RestFxStartClickFade);
+    chain->QueueCommand(RestFxFinishClickFade);
+}
+
+void RestFxSetCrackEnable(FxParam*, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    chain->QueueCommand(RestFxStartCrackFade);
+    chain->QueueCommand(RestFxFinishCrackFade);
+}
+
+void RestFxSetNoiseSectionEnable(FxParam*, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    chain->QueueCommand(RestFxStartNoiseSectionFade);
+    chain->QueueCommand(RestFxFinishNoiseSectionFade);
+}
 
 void RestFxSetClickSectionGain(FxParam* param, void* owner)
 {
@@ -682,22 +1075,117 @@ void RestFxSetNoiseSectionMonGain(FxParam* param, void* owner)
     SetGainDb(param, owner, &RestFx::noiseMonGain);
 }
 
-void RestFxSetClickThresh(FxParam*, void*) {}
-void RestFxSetClickTime(FxParam*, void*) {}
-void RestFxSetCrackThresh(FxParam*, void*) {}
-void RestFxSetOnsetBypass(FxParam*, void*) {}
-void RestFxSetOnsetThresh(FxParam*, void*) {}
-void RestFxSetNoiseThresh(FxParam*, void*) {}
-void RestFxSetNoiseAmount(FxParam*, void*) {}
-void RestFxSetNoiseAttack(FxParam*, void*) {}
-void RestFxSetNoiseAutoAttack(FxParam*, void*) {}
-void RestFxSetNoiseRelease(FxParam*, void*) {}
-void RestFxSetNoiseKnee(FxParam*, void*) {}
-void RestFxSetNoiseLearn(FxParam*, void*) {}
-void RestFxSetNoiseLearnTime(FxParam*, void*) {}
-void RestFxSetFloorL(FxParam*, void*) {}
-void RestFxSetFloorR(FxParam*, void*) {}
-void RestFxSetAmtScale(FxParam*, void*) {}
-void RestFxSetThrScale(FxParam*, void*) {}
-void RestFxSetAttScale(FxParam*, void*) {}
-void RestFxSetRelScale(FxParam*, void*) {}
+void RestFxSetClickThresh(FxParam* param, void* owner)
+{
+    TransientDetectorSetThreshold(Chain(owner)->clickDetector, param->value);
+}
+
+void RestFxSetClickTime(FxParam* param, void* owner)
+{
+    TransientDetectorSetRepairTime(Chain(owner)->clickDetector, param->value);
+}
+
+void RestFxSetCrackThresh(FxParam* param, void* owner)
+{
+    CrackRemoverBankSetThreshold(Chain(owner)->crackBank, param->value);
+}
+
+void RestFxSetOnsetBypass(FxParam* param, void* owner)
+{
+    CrackRemoverBankSetOnsetBypass(Chain(owner)->crackBank, param->value != 0.0f ? 1 : 0);
+}
+
+void RestFxSetOnsetThresh(FxParam* param, void* owner)
+{
+    CrackRemoverBankSetOnsetThresh(Chain(owner)->crackBank, param->value);
+}
+
+void RestFxSetNoiseThresh(FxParam* param, void* owner)
+{
+    DenoiseSetThreshold(Chain(owner)->denoise, param->value);
+}
+
+void RestFxSetNoiseAmount(FxParam* param, void* owner)
+{
+    DenoiseSetAmount(Chain(owner)->denoise, param->value);
+}
+
+void RestFxSetNoiseAttack(FxParam* param, void* owner)
+{
+    DenoiseSetAttack(Chain(owner)->denoise, param->value);
+}
+
+void RestFxSetNoiseAutoAttack(FxParam* param, void* owner)
+{
+    DenoiseSetAutoAttack(Chain(owner)->denoise, param->value != 0.0f ? 1 : 0);
+}
+
+void RestFxSetNoiseRelease(FxParam* param, void* owner)
+{
+    DenoiseSetRelease(Chain(owner)->denoise, param->value);
+}
+
+void RestFxSetNoiseKnee(FxParam* param, void* owner)
+{
+    // Truncated; the module clamps the index to its three gain laws.
+    DenoiseSetKnee(Chain(owner)->denoise, (int)param->value);
+}
+
+void RestFxSetNoiseLearn(FxParam* param, void* owner)
+{
+    DenoiseSetLearnMode(Chain(owner)->denoise, param->value != 0.0f ? 1 : 0);
+}
+
+void RestFxSetNoiseLearnTime(FxParam* param, void* owner)
+{
+    // 0 seconds is the list's "Manual": the learn runs until learn mode goes off.
+    const float seconds =
+        ParamChoiceValue(kLearnTimeChoices, ParamChoiceIndex(kLearnTimeChoices, param->value));
+    DenoiseSetLearnTime(Chain(owner)->denoise, seconds == 0.0f ? 1 : 0, seconds);
+}
+
+namespace
+{
+// The band (or curve point) of a family entry: its table index minus the family's first index.
+int FamilyOffset(const RestFx* chain, const FxParam* param, int first)
+{
+    return (int)(param - chain->paramTable) - first;
+}
+} // namespace
+
+void RestFxSetFloorL(FxParam* param, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    DenoiseSetFloor(chain->denoise, 0, FamilyOffset(chain, param, kRestFxFloorLFirst), param->value);
+}
+
+void RestFxSetFloorR(FxParam* param, void* owner)
+{
+    // A mono module has no channel 1 and ignores the call.
+    RestFx* chain = Chain(owner);
+    DenoiseSetFloor(chain->denoise, 1, FamilyOffset(chain, param, kRestFxFloorRFirst), param->value);
+}
+
+void RestFxSetAmtScale(FxParam* param, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    DenoiseSetAmountPoint(chain->denoise, FamilyOffset(chain, param, kRestFxAmtScaleFirst), param->value);
+}
+
+void RestFxSetThrScale(FxParam* param, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    DenoiseSetThresholdPoint(chain->denoise, FamilyOffset(chain, param, kRestFxThrScaleFirst), param->value);
+}
+
+void RestFxSetAttScale(FxParam* param, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    DenoiseSetAttackPoint(chain->denoise, FamilyOffset(chain, param, kRestFxAttScaleFirst), param->value);
+}
+
+void RestFxSetRelScale(FxParam* param, void* owner)
+{
+    RestFx* chain = Chain(owner);
+    DenoiseSetReleasePoint(chain->denoise, FamilyOffset(chain, param, kRestFxRelScaleFirst), param->value);
+}

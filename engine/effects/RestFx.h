@@ -2,21 +2,24 @@
 // restoration sections (hum, click, noise) and the gate in a fixed order, cross-fades every on/off
 // change over one ramp (10 ms), offers a monitor mode in which the output is what the modules
 // remove, applies an output gain, delays the dry signal by the chain's latency while the whole
-// chain is off, and publishes meters and time-stamped events for the display.
+// chain is off, and publishes meters, spectra and time-stamped events for the display.
 //
-// The hum, click and noise modules are optional: while a module pointer is null its section never
-// switches on, its residual stays zero and its latency counts as 0; their parameter entries and
-// callbacks are in place so the modules plug in without changes to the frame.
+// Every section starts off; a section that is off costs one flag test per block. A section switched
+// on starts from a reset module, so a stage with latency (click, crackle, noise) is not seamless: it
+// starts empty and its output is late by its latency from then on.
 #pragma once
 
 #include "engine/dsp/EventFifo.h"
 #include "engine/dsp/GainRamp.h"
 #include "engine/dsp/MultiFadeDelay.h"
 #include "engine/dsp/PeakMeter.h"
+#include "engine/dsp/SpectData.h"
+#include "engine/effects/Denoise.h"
 #include "engine/effects/RestFxParams.h"
 #include "engine/fx/FxParam.h"
 #include "engine/fx/InterpFx.h"
 
+#include <atomic>
 #include <cstddef>
 
 class RestGate;
@@ -48,8 +51,9 @@ public:
     // One block with no cross-fade running; n at most the block size. Audio thread.
     void ProcessSteady(const float* const* in, float* const* out, size_t n) override;
 
-    // Latency in samples of the stages that count: the section latencies of the given sections plus
-    // the gate's lookahead when gateOn (lookIndex clamped to 0..3: 0, 1, 2, 5 ms). Any thread.
+    // Latency in samples of the stages that count: the click, crackle and noise latencies of the given
+    // stages plus the gate's lookahead when gateOn (lookIndex clamped to 0..3: 0, 1, 2, 5 ms); the hum
+    // section has none. Any thread.
     int ChainLatency(bool clickStageOn, bool crackStageOn, bool noiseSectionOn, bool gateOn,
                      int lookIndex) const;
 
@@ -70,6 +74,28 @@ public:
     // a queue other than 0). Message thread.
     void PopGateEvents(FxEvent* records, int* count, int queue);
 
+    // ---- section read-outs (message thread) ----
+
+    // Feeds the display analyser (while the hum section runs) when on, before the hum module when
+    // beforeHum, else after it; the audio thread sees the change at its next block. Returns beforeHum.
+    bool SetSpectrumTap(bool on, bool beforeHum);
+    // The analyser spectrum's {FFT size, row count} ({0, 0} for an invalid chain).
+    SpectDataSize GetSpectrumShape() const;
+    // Copies a fresh analyser spectrum into rows[0]; false when none arrived since the last read.
+    bool ReadSpectrum(float** rows);
+    // The noise module's spectra shape {FFT size, row count} ({0, 0} for an invalid chain).
+    SpectDataSize GetNoiseShape() const;
+    // Copy a fresh input, output (or learning) and noise profile spectrum of the noise module into
+    // rows[channel]; false when none arrived since the last read.
+    bool ReadNoiseInput(float** rows);
+    bool ReadNoiseOutput(float** rows);
+    bool ReadNoiseProfile(float** rows);
+    // The noise floor in dB of a channel and band 0..30; -160 for a channel or band the module lacks.
+    float GetFloor(int channel, int band) const;
+    // Installs the learn-complete callback (audio thread, after the floors are written) with its user
+    // pointer into the noise module; a null callback removes it. Not while audio runs.
+    void SetLearnCallback(LearnCompleteCallback callback, void* user);
+
     // Table entry index (0..137), or null outside the table. The context binds its rows to these.
     FxParam* GetParam(int index);
     // The "Bypass delay" parameter through which the context hands over the chain latency.
@@ -78,6 +104,8 @@ public:
     int GetMaxLatency() const { return maxLatency; }
     // The gate module; the context binds its own rows to the gate's parameters.
     RestGate* GetGate() { return gate; }
+    // The hum module; the context binds rows 5..17 to its parameters. Null in an invalid chain.
+    HumBuzz* GetHum() { return hum; }
     // Channels processed (1 or 2).
     int GetNumChannels() const { return numChannels; }
     // Whether every allocation of the constructor succeeded; a chain that is not valid passes audio
@@ -93,8 +121,8 @@ public:
     bool crackOn = false;
     bool noiseOn = false;
     bool monitorMode = false;
-    bool tapOn = false;
-    bool tapBeforeHum = true;
+    std::atomic<bool> tapOn{false};       // written by SetSpectrumTap on the message thread
+    std::atomic<bool> tapBeforeHum{true}; // likewise
 
     HumBuzz* hum = nullptr;
     SpectAnalyzer* analyzer = nullptr;
@@ -159,6 +187,14 @@ public:
     FxParam paramTable[kRestFxNumParams]; // the chain's parameter table, indexed by RestFxParamIndex
 
 private:
+    // The analyser tap at one side of the hum module: feeds work when the tap is on at that side.
+    void FeedAnalyzer(bool beforeHum, size_t n);
+    // The hum module over work in place, its residual into humResidual.
+    void RunHum(size_t n);
+    // The click section of a steady block: level events, click and crackle stages, section gain.
+    void ClickSectionSteady(size_t n);
+    // The click section of a ramping block, every stage inside its cross-fade; posts no events.
+    void ClickSectionRamping(size_t n);
     // Runs the gate over n samples from input to output (channels 0..c-1) and gateResidual, and keeps
     // gateResidualFade in step with the gate's own on/off cross-fade.
     void RunGate(const float* const* input, float* const* output, size_t n);
@@ -167,6 +203,9 @@ private:
     // Adds the gate residual (already carrying its fade), weighted by gateMonGain, to mix. Audio thread.
     void AddGateResidual(float* const* mix, size_t n);
 
+    int clickLatency = 0; // samples, the click detector's delay
+    int crackLatency = 0; // samples, the crackle bank's delay
+    int noiseLatency = 0; // samples, the noise module's frame plus hop
     int maxLatency = 0;
     bool valid = false;
     bool gateResidualLive = false; // the last gate call produced a residual worth mixing
@@ -194,7 +233,7 @@ void RestFxSetGateLook(FxParam* param, void* owner);
 void SetBypassDelay(FxParam* param, void* owner);
 
 // Section switches ("Dalmo Enable", "Fennet Enable", "Click enable", "Crack enable", "Grisol
-// enable"): queue the section's Start and Finish commands; nothing happens while its module is absent.
+// enable"): queue the section's Start and Finish commands.
 void RestFxSetHumSectionEnable(FxParam* param, void* owner);
 void RestFxSetClickSectionEnable(FxParam* param, void* owner);
 void RestFxSetClickEnable(FxParam* param, void* owner);
@@ -206,8 +245,9 @@ void RestFxSetClickSectionGain(FxParam* param, void* owner);
 void RestFxSetClickSectionMonGain(FxParam* param, void* owner);
 void RestFxSetNoiseSectionGain(FxParam* param, void* owner);
 void RestFxSetNoiseSectionMonGain(FxParam* param, void* owner);
-// Settings of the click, crackle and noise modules; each goes straight to its module when the module
-// is present and does nothing otherwise.
+// Settings of the click, crackle and noise modules; each goes straight to its module, on every
+// channel, neither ramped nor queued. "Noise learn time" takes an index 0..7 into the learn-time list
+// (7 is manual); the floor and band-curve entries compute their band from their table index.
 void RestFxSetClickThresh(FxParam* param, void* owner);
 void RestFxSetClickTime(FxParam* param, void* owner);
 void RestFxSetCrackThresh(FxParam* param, void* owner);
@@ -237,3 +277,16 @@ void RestFxFinishEnableFade(InterpFx* fx);
 // residual switches; Finish stores monitorMode.
 void RestFxStartMonitorFade(InterpFx* fx);
 void RestFxFinishMonitorFade(InterpFx* fx);
+// Section switches: Start resets the module when switching on and begins the section's cross-fade
+// (the stage runs from then on); Finish stores the running flag and, for a stage switched off, zeroes
+// its residual.
+void RestFxStartHumSectionFade(InterpFx* fx);
+void RestFxFinishHumSectionFade(InterpFx* fx);
+void RestFxStartClickSectionFade(InterpFx* fx);
+void RestFxFinishClickSectionFade(InterpFx* fx);
+void RestFxStartClickFade(InterpFx* fx);
+void RestFxFinishClickFade(InterpFx* fx);
+void RestFxStartCrackFade(InterpFx* fx);
+void RestFxFinishCrackFade(InterpFx* fx);
+void RestFxStartNoiseSectionFade(InterpFx* fx);
+void RestFxFinishNoiseSectionFade(InterpFx* fx);

@@ -1,5 +1,6 @@
 #include "plugin/OvRestC.h"
 
+#include "engine/effects/HumBuzz.h"
 #include "engine/effects/RestFx.h"
 #include "engine/effects/RestFxParams.h"
 #include "engine/fx/Fx.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -145,9 +147,41 @@ TEST(OvRestC, EveryChainParameterDrivesTheRowOfItsName)
             EXPECT_EQ(rowName(built.context, spec.row), spec.rowName) << "row " << spec.row;
         }
     }
-    // Rows 5..17 belong to the hum module, absent in this chain.
-    for (int r = 5; r <= 17; ++r)
-        EXPECT_EQ(built.context.getRow(r)->param, nullptr) << "row " << r;
+}
+
+TEST(OvRestC, HumRowsDriveTheHumModulesOwnParameters)
+{
+    BuiltContext built;
+    HumBuzz* hum = built.context.getRestFx()->GetHum();
+    ASSERT_NE(hum, nullptr);
+    const struct
+    {
+        int row;
+        int param;
+    } cases[] = {
+        {5, HumBuzz::ParamHumEnable},     {6, HumBuzz::ParamHumFreq},
+        {7, HumBuzz::ParamHarmonics},     {8, HumBuzz::ParamHumWidth},
+        {9, HumBuzz::ParamBuzzEnable},    {10, HumBuzz::ParamBuzzFreq},
+        {11, HumBuzz::ParamBuzzWidth},    {12, HumBuzz::ParamLowpassEnable},
+        {13, HumBuzz::ParamLowpassFreq},  {14, HumBuzz::ParamHighpassEnable},
+        {15, HumBuzz::ParamHighpassFreq}, {16, HumBuzz::ParamGain},
+        {17, HumBuzz::ParamMonGain},
+    };
+    for (const auto& c : cases)
+    {
+        const FxUIParam* row = built.context.getRow(c.row);
+        const FxParam* param = hum->GetParam(c.param);
+        EXPECT_EQ(row->param, param) << "row " << c.row;
+        EXPECT_EQ(row->GetMin(), param->min) << "row " << c.row;
+        EXPECT_EQ(row->GetMax(), param->max) << "row " << c.row;
+        EXPECT_EQ(row->GetDefault(), param->defaultValue) << "row " << c.row;
+    }
+    // "BW Lo Freq" defaults to the low-pass's 8 kHz, "BW Hi Freq" to the high-pass's 40 Hz.
+    EXPECT_EQ(built.context.getRow(13)->GetDefault(), 8000.0f);
+    EXPECT_EQ(built.context.getRow(15)->GetDefault(), 40.0f);
+    // The residual switch is the chain's, through "Dalmo mon": no row drives it.
+    for (int r = 0; r < OvfxC::kNumRows; ++r)
+        EXPECT_NE(built.context.getRow(r)->param, hum->GetParam(HumBuzz::ParamResidual)) << "row " << r;
 }
 
 TEST(OvRestC, RowsStayInPlaceAndLoseFreedParametersWhenTheEffectGoes)
@@ -221,7 +255,7 @@ TEST(OvRestC, DispatcherWithoutEffectTouchesNothing)
 {
     OvRestC context;
     LogCapture log(3);
-    for (int opcode = 121; opcode <= 126; ++opcode)
+    for (int opcode = 121; opcode <= 134; ++opcode)
     {
         MeterReading reading{7.0f, 8.0f, 9};
         int count = 5;
@@ -231,6 +265,42 @@ TEST(OvRestC, DispatcherWithoutEffectTouchesNothing)
         EXPECT_EQ(count, 5);
     }
     EXPECT_TRUE(log.contains("Dispatcher: m_fx is NULL"));
+}
+
+TEST(OvRestC, LatencyCountsTheSectionStagesThatRun)
+{
+    const struct
+    {
+        float rate;
+        int product;
+        float fennet, click, crack, grisol, look;
+        int latency;
+    } cases[] = {
+        // Click 504, crackle 144, noise 640 at 48 kHz; the gate's 5 ms lookahead 240 (220 at 44.1 kHz).
+        {48000.0f, kProductIdTarvex, 1, 1, 1, 1, 3, 1528},
+        {44100.0f, kProductIdTarvex, 1, 1, 1, 1, 3, 1455},
+        {48000.0f, kProductIdTarvex, 1, 1, 0, 0, 0, 504},
+        {48000.0f, kProductIdTarvex, 1, 0, 1, 0, 0, 144},
+        {48000.0f, kProductIdTarvex, 0, 0, 0, 1, 0, 640},
+        // Without "Fennet Enable" this product counts neither click stage; the click product does.
+        {48000.0f, kProductIdTarvex, 0, 1, 1, 0, 0, 0},
+        {48000.0f, kProductIdFennet, 0, 1, 1, 0, 0, 648},
+    };
+    for (const auto& c : cases)
+    {
+        OvRestC context;
+        auto* ctx = static_cast<OvRestContext*>(makeContext(context, c.rate));
+        ctx->productId = c.product;
+        ASSERT_TRUE(context.CreateEffect(ctx));
+        context.getRow(kRowTarvexEnable)->SetValue(1.0f);
+        context.getRow(kRowFennetEnable)->SetValue(c.fennet);
+        context.getRow(kRowClickEnable)->SetValue(c.click);
+        context.getRow(kRowCrackEnable)->SetValue(c.crack);
+        context.getRow(kRowGrisolEnable)->SetValue(c.grisol);
+        context.getRow(kRowGateLook)->SetValue(c.look);
+        EXPECT_EQ(context.GetLatency(), c.latency) << c.rate << " Hz, product " << c.product;
+        EXPECT_EQ(context.getRestFx()->GetBypassDelayParam()->pendingValue.load(), (float)c.latency);
+    }
 }
 
 TEST(OvRestC, DispatcherReadsOutputPeaksAndGateEvents)
@@ -265,6 +335,142 @@ TEST(OvRestC, DispatcherReadsOutputPeaksAndGateEvents)
     EXPECT_EQ(built.context.Dispatcher(OpReadGateEvents, 0, 0, events, &count), 0);
     EXPECT_GT(count, 0); // a level and a gain event every 288 samples
     EXPECT_EQ(built.context.Dispatcher(OpReadGateEvents, 0, 0, events, nullptr), 0); // no count: nothing
+}
+
+// Runs the context over seconds of noise in 512-sample calls (both channels).
+void runNoise(OvRestC& context, double seconds, uint32_t seed = 7)
+{
+    const int n = (int)(seconds * 48000.0);
+    std::vector<float> left = testsig::Noise(n, 0.1f, seed);
+    std::vector<float> right = testsig::Noise(n, 0.05f, seed + 1);
+    for (int done = 0; done + 512 <= n; done += 512)
+    {
+        float* block[2] = {left.data() + done, right.data() + done};
+        context.Process(block, block, 512);
+    }
+}
+
+int takeLearnComplete(OvRestC& context)
+{
+    int complete = -1;
+    EXPECT_EQ(context.Dispatcher(OpTakeLearnComplete, 0, 0, &complete, nullptr), 0);
+    return complete;
+}
+
+float learnedFloor(OvRestC& context, int index)
+{
+    float floor = 12345.0f;
+    EXPECT_EQ(context.Dispatcher(OpReadLearnedFloor, index, 0, &floor, nullptr), 0);
+    return floor;
+}
+
+// The noise section on with a 50 ms learn (index 0: 19 frames of 128 samples at 48 kHz), learn mode on.
+void startLearn(OvRestC& context)
+{
+    context.getRow(kRowGrisolEnable)->SetValue(1.0f);
+    context.getRow(37)->SetValue(0.0f);
+    context.getRow(kRowNoiseLearn)->SetValue(1.0f);
+}
+
+TEST(OvRestC, CompletedLearnHandsItsFloorsOverOnce)
+{
+    BuiltContext built;
+    OvRestC& context = built.context;
+    for (int i = 0; i < kLearnedFloorCount; ++i)
+        ASSERT_EQ(learnedFloor(context, i), -160.0f) << i; // nothing learned yet
+    EXPECT_EQ(takeLearnComplete(context), 0);
+
+    startLearn(context);
+    runNoise(context, 0.5);
+    EXPECT_EQ(takeLearnComplete(context), 1);
+    EXPECT_EQ(takeLearnComplete(context), 0); // taken
+    RestFx* chain = context.getRestFx();
+    for (int b = 0; b < 31; ++b)
+    {
+        EXPECT_EQ(learnedFloor(context, b), chain->GetFloor(0, b)) << b;
+        EXPECT_EQ(learnedFloor(context, 31 + b), chain->GetFloor(1, b)) << b;
+    }
+    EXPECT_GT(learnedFloor(context, 10), -160.0f);                   // noise was there to learn
+    EXPECT_NE(learnedFloor(context, 10), learnedFloor(context, 41)); // the right channel is 6 dB lower
+    EXPECT_EQ(learnedFloor(context, -1), 12345.0f);                  // outside 0..61: untouched
+    EXPECT_EQ(learnedFloor(context, 62), 12345.0f);
+
+    // Learn mode switched off before the completion is taken forgets it.
+    context.getRow(kRowNoiseLearn)->SetValue(0.0f);
+    runNoise(context, 0.05);
+    context.getRow(kRowNoiseLearn)->SetValue(1.0f);
+    runNoise(context, 0.5, 99);
+    context.getRow(kRowNoiseLearn)->SetValue(0.0f);
+    EXPECT_EQ(takeLearnComplete(context), 0);
+}
+
+TEST(OvRestC, LearnedFloorsSurviveEffectRecreationAndTheFlagDoesNot)
+{
+    BuiltContext built;
+    OvRestC& context = built.context;
+    startLearn(context);
+    runNoise(context, 0.5);
+    std::vector<float> floors;
+    for (int i = 0; i < kLearnedFloorCount; ++i)
+        floors.push_back(learnedFloor(context, i));
+    ASSERT_GT(floors[10], -160.0f);
+
+    // A prepare at a new rate: the effect goes and a new one comes; its completion is not yet taken.
+    context.DeleteEffect();
+    ASSERT_TRUE(context.CreateEffect(makeContext(context, 44100.0f)));
+    EXPECT_EQ(takeLearnComplete(context), 0);
+    for (int i = 0; i < kLearnedFloorCount; ++i)
+        EXPECT_EQ(learnedFloor(context, i), floors[i]) << i;
+}
+
+TEST(OvRestC, MonoLearnLeavesTheRightChannelsFloorsAtTheMinimum)
+{
+    BuiltContext built(48000.0f, 1);
+    OvRestC& context = built.context;
+    startLearn(context);
+    std::vector<float> audio = testsig::Noise(24000, 0.1f, 3);
+    for (int done = 0; done < 24000; done += 480)
+    {
+        float* block[1] = {audio.data() + done};
+        context.Process(block, block, 480);
+    }
+    EXPECT_EQ(takeLearnComplete(context), 1);
+    EXPECT_GT(learnedFloor(context, 10), -160.0f);
+    for (int i = 31; i < kLearnedFloorCount; ++i)
+        EXPECT_EQ(learnedFloor(context, i), -160.0f) << i;
+}
+
+TEST(OvRestC, DispatcherReadsTheSectionShapesAndSpectra)
+{
+    BuiltContext built;
+    OvRestC& context = built.context;
+    int shape[2] = {};
+    context.Dispatcher(OpReadNoiseState, 0, 0, shape, nullptr);
+    EXPECT_EQ(shape[0], 2048); // the noise module's FFT, one row per channel
+    EXPECT_EQ(shape[1], 2);
+    context.Dispatcher(OpReadAnalyserInfo, 0, 0, shape, nullptr);
+    EXPECT_EQ(shape[0], 32768); // twice 16384 at 48 kHz, one summed row
+    EXPECT_EQ(shape[1], 1);
+
+    std::vector<float> spectrum(32768 / 2 + 1),
+        noiseRows[2] = {std::vector<float>(1025), std::vector<float>(1025)};
+    float* analyserRows[1] = {spectrum.data()};
+    float* rows[2] = {noiseRows[0].data(), noiseRows[1].data()};
+    EXPECT_EQ(context.Dispatcher(OpReadAnalyserSpectrum, 0, 0, analyserRows, nullptr), 0); // nothing yet
+
+    // The tap after the hum section, the hum and noise sections on: both analysers see the audio.
+    EXPECT_EQ(context.Dispatcher(OpSetAnalyserFlags, 1, 0, nullptr, nullptr), 0);
+    EXPECT_TRUE(context.getRestFx()->tapOn.load());
+    EXPECT_FALSE(context.getRestFx()->tapBeforeHum.load());
+    context.getRow(3)->SetValue(1.0f);
+    context.getRow(kRowGrisolEnable)->SetValue(1.0f);
+    runNoise(context, 0.5);
+    EXPECT_EQ(context.Dispatcher(OpReadAnalyserSpectrum, 0, 0, analyserRows, nullptr), 1);
+    EXPECT_EQ(context.Dispatcher(OpReadAnalyserSpectrum, 0, 0, analyserRows, nullptr), 0); // read already
+    EXPECT_GT(*std::max_element(spectrum.begin(), spectrum.end()), 0.0f);
+    EXPECT_EQ(context.Dispatcher(OpReadNoiseSpectrum1, 0, 0, rows, nullptr), 1);
+    EXPECT_EQ(context.Dispatcher(OpReadNoiseSpectrum2, 0, 0, rows, nullptr), 1);
+    EXPECT_EQ(context.Dispatcher(OpReadNoiseSpectrum1, 0, 0, nullptr, nullptr), 0); // no rows: nothing
 }
 
 TEST(OvRestC, ZeroLengthBlockIsPassedOnUntimed)

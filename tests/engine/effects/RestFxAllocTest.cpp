@@ -1,5 +1,6 @@
 // The chain allocates nothing on the audio thread. The allocation counter is checked first, so a
 // zero count below means "no allocation", not "no hook".
+#include "engine/effects/HumBuzz.h"
 #include "engine/effects/RestFx.h"
 #include "engine/effects/RestGate.h"
 #include "tests/support/AllocCounter.h"
@@ -96,6 +97,77 @@ TEST(RestFx, BlockRoutinesAllocateNothingWhileParametersChange)
         fx.Process(channels, channels, call % 3 == 0 ? frames : frames - 61 * (call % 5));
     }
     EXPECT_EQ(counter.count(), 0);
+}
+
+TEST(RestFx, SectionsAllocateNothingWhileEverySwitchToggles)
+{
+    // Every section, stage and monitor switch, the module settings, a noise learn and the analyser tap,
+    // changed while audio runs over thousands of blocks; the hum module runs 10 harmonics.
+    RestFx fx(48000.0f, 2);
+    fx.GetHum()->GetParam(HumBuzz::ParamHarmonics)->SetPending(10.0f);
+    fx.GetHum()->GetParam(HumBuzz::ParamHumEnable)->SetPending(1.0f);
+    fx.GetHum()->GetParam(HumBuzz::ParamBuzzEnable)->SetPending(1.0f);
+    fx.GetParam(kRestFxNoiseLearnTime)->SetPending(0.0f);
+    fx.SetSpectrumTap(true, true);
+    const size_t frames = 512;
+    std::vector<float> left(frames), right(frames);
+    float* channels[2] = {left.data(), right.data()};
+    uint32_t state = 1;
+    auto refill = [&](int call)
+    {
+        const float amplitude = call % 40 < 20 ? 0.5f : 0.002f;
+        for (size_t i = 0; i < frames; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            left[i] = right[i] = amplitude * ((float)(state >> 8) / 8388608.0f - 1.0f);
+        }
+        left[call % frames] = 0.95f; // a click now and then
+    };
+    refill(0);
+    fx.Process(channels, channels, frames);
+
+    const int switches[] = {kRestFxHumEnable,
+                            kRestFxHumMon,
+                            kRestFxClickSectionEnable,
+                            kRestFxClickSectionMon,
+                            kRestFxClickEnable,
+                            kRestFxCrackEnable,
+                            kRestFxNoiseSectionEnable,
+                            kRestFxNoiseSectionMon,
+                            kRestFxNoiseLearn,
+                            kRestFxGateMon,
+                            kRestFxEnable,
+                            kRestFxOnsetBypass,
+                            kRestFxNoiseAutoAttack};
+    constexpr int numSwitches = (int)(sizeof(switches) / sizeof(switches[0]));
+    int allRan = 0;
+    HeapAllocCounter counter;
+    for (int call = 0; call < 6000; ++call)
+    {
+        refill(call);
+        if (call % 7 == 0)
+        {
+            // Each switch flips every numSwitches x 7 calls, at its own phase.
+            const int s = (call / 7) % numSwitches;
+            const bool on = ((call / 7) / numSwitches) % 2 == 0;
+            fx.GetParam(switches[s])->SetPending(on ? 1.0f : 0.0f);
+        }
+        if (call % 11 == 0)
+        {
+            fx.GetParam(kRestFxClickSectionGain)->SetPending((float)(call % 24) - 12.0f);
+            fx.GetParam(kRestFxNoiseSectionMonGain)->SetPending((float)(call % 12) - 6.0f);
+            fx.GetParam(kRestFxFloorLFirst + call % 31)->SetPending(-(float)(call % 100));
+            fx.GetParam(kRestFxThrScaleFirst + call % 11)->SetPending((float)(call % 3) * 0.5f);
+            fx.GetParam(kRestFxNoiseKnee)->SetPending((float)(call % 3));
+            fx.GetHum()->GetParam(HumBuzz::ParamHumFreq)->SetPending(call % 2 == 0 ? 50.0f : 60.0f);
+        }
+        if (call % 500 == 250)
+            fx.SetSpectrumTap(true, call % 1000 < 500);
+        fx.Process(channels, channels, call % 3 == 0 ? frames : frames - 61 * (call % 5));
+        allRan += fx.chainOn && fx.humOn && fx.clickSectionOn && fx.clickOn && fx.crackOn && fx.noiseOn;
+    }
+    EXPECT_EQ(counter.count(), 0);
+    EXPECT_GT(allRan, 100); // every section and stage ran together for a good part of the run
 }
 
 TEST(RestFx, ShortMemoryGivesAChainThatPassesAudioThrough)

@@ -131,11 +131,34 @@ TEST(RestFxParams, ChainLatencyCountsTheGateLookahead)
         {
             EXPECT_EQ(fx.ChainLatency(false, false, false, true, look), c.expected[look])
                 << c.rate << " " << look;
-            EXPECT_EQ(fx.ChainLatency(true, true, true, false, look), 0); // gate off, no section modules
+            EXPECT_EQ(fx.ChainLatency(false, false, false, false, look), 0); // the gate off counts nothing
         }
         EXPECT_EQ(fx.ChainLatency(false, false, false, true, 7), c.expected[3]);
         EXPECT_EQ(fx.ChainLatency(false, false, false, true, -1), 0);
         // The largest report is the bypass delay's range.
         EXPECT_EQ(fx.GetMaxLatency(), fx.ChainLatency(true, true, true, true, 3));
+    }
+}
+
+TEST(RestFxParams, ChainLatencyAddsTheClickCrackleAndNoiseStages)
+{
+    struct Case
+    {
+        float rate;
+        int click, crack, noise, all; // all: every stage and a 5 ms lookahead
+    };
+    // Click: 0.5 ms window + 10 ms (24 + 480 at 48 kHz, 22 + 441 at 44.1 kHz); crackle: the rate's
+    // lookahead and repair filter delay; noise: frame + hop (512 + 128, 512 + 128 at 44.1 kHz too);
+    // all: their sum + 240 resp. 220 samples of lookahead.
+    const Case cases[] = {{48000.0f, 504, 144, 640, 1528}, {44100.0f, 463, 132, 640, 1455}};
+    for (const Case& c : cases)
+    {
+        RestFx fx(c.rate, 2);
+        EXPECT_EQ(fx.ChainLatency(true, false, false, false, 0), c.click) << c.rate;
+        EXPECT_EQ(fx.ChainLatency(false, true, false, false, 0), c.crack) << c.rate;
+        EXPECT_EQ(fx.ChainLatency(false, false, true, false, 0), c.noise) << c.rate;
+        EXPECT_EQ(fx.ChainLatency(true, true, true, true, 3), c.all) << c.rate;
+        EXPECT_EQ(fx.GetMaxLatency(), c.all) << c.rate;
+        EXPECT_EQ(fx.GetBypassDelayParam()->max, (float)c.all) << c.rate;
     }
 }

@@ -1,0 +1,84 @@
+// The restoration context's section read-outs across threads: noise learns completing on the audio
+// thread while the message thread takes the completion, reads the floors and the spectra and moves
+// the analyser tap.
+#include "plugin/OvRestC.h"
+
+#include "engine/effects/RestFx.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+TEST(OvRestCSectionsThreads, LearnCompletionsAndSpectraAreTakenWhileAudioRuns)
+{
+    OvRestC context;
+    auto* ctx = static_cast<OvRestContext*>(context.NewContext());
+    ctx->productId = kProductIdTarvex;
+    ASSERT_TRUE(context.CreateEffect(ctx));
+    // Hum and noise sections on, the shortest learn (50 ms), learn mode on.
+    context.getRow(3)->SetValue(1.0f);
+    context.getRow(kRowGrisolEnable)->SetValue(1.0f);
+    context.getRow(37)->SetValue(0.0f);
+    context.getRow(kRowNoiseLearn)->SetValue(1.0f);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            std::vector<float> left(512), right(512);
+            float* channels[2] = {left.data(), right.data()};
+            uint32_t state = 1;
+            while (!stop.load(std::memory_order_relaxed))
+            {
+                for (size_t i = 0; i < left.size(); ++i)
+                {
+                    state = state * 1664525u + 1013904223u;
+                    left[i] = right[i] = 0.1f * ((float)(state >> 8) / 8388608.0f - 1.0f);
+                }
+                context.Process(channels, channels, left.size());
+                blocks.fetch_add(1, std::memory_order_relaxed);
+            }
+        });
+
+    auto waitBlocks = [&](int n)
+    {
+        const int target = blocks.load() + n;
+        while (blocks.load() < target)
+            std::this_thread::yield();
+    };
+    // The message thread re-arms the learn whenever it has taken a completion, so learns keep
+    // completing while it reads.
+    std::vector<float> analyser(32768 / 2 + 1), noiseLeft(1025), noiseRight(1025);
+    float* analyserRows[1] = {analyser.data()};
+    float* noiseRows[2] = {noiseLeft.data(), noiseRight.data()};
+    int completions = 0;
+    for (int round = 0; round < 2000 && completions < 5; ++round)
+    {
+        context.Dispatcher(OpSetAnalyserFlags, 1, round % 2, nullptr, nullptr);
+        context.Dispatcher(OpReadAnalyserSpectrum, 0, 0, analyserRows, nullptr);
+        context.Dispatcher(OpReadNoiseSpectrum1, 0, 0, noiseRows, nullptr);
+        context.Dispatcher(OpReadNoiseSpectrum3, 0, 0, noiseRows, nullptr);
+        int complete = 0;
+        context.Dispatcher(OpTakeLearnComplete, 0, 0, &complete, nullptr);
+        if (complete == 1)
+        {
+            ++completions;
+            float floor = 0.0f;
+            context.Dispatcher(OpReadLearnedFloor, 10, 0, &floor, nullptr);
+            EXPECT_GT(floor, -160.0f); // the floors were written before the flag
+            // Off, then on again once the audio thread has taken the off (a pending value that is
+            // overwritten before it is taken never reaches the engine).
+            context.getRow(kRowNoiseLearn)->SetValue(0.0f);
+            waitBlocks(2);
+            context.getRow(kRowNoiseLearn)->SetValue(1.0f);
+        }
+        waitBlocks(2);
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_EQ(completions, 5);
+}
