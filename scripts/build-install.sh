@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/release -j "$(nproc)"
+source scripts/build-jobs.sh
+cmake --build build/release -j "$(build_jobs)"
 cmake --install build/release
 
 standalone="build/release/plugin/Tarvex6_artefacts/RelWithDebInfo/Standalone/Tarvex 6"
