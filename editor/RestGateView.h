@@ -7,8 +7,8 @@
 #pragma once
 
 #include "editor/AxisMap.h"
+#include "engine/base/RunningStats.h"
 #include "engine/dsp/FxEvent.h"
-#include "engine/dsp/RunningStats.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

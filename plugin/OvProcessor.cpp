@@ -1,11 +1,11 @@
 #include "plugin/OvProcessor.h"
 
+#include "engine/base/OvLog.h"
 #include "plugin/OvEnvironment.h"
 #include "plugin/OvParameter.h"
 #include "plugin/OvProcessorConfig.h"
 #include "plugin/OvfxC.h"
 #include "plugin/ParamEditIFace.h"
-#include "plugin/core/OvLog.h"
 #include "plugin/core/ProductDesc.h"
 
 #include <thread>

@@ -1,6 +1,7 @@
 #include "engine/effects/RestFx.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
+#include "engine/base/OvLog.h"
 #include "engine/dsp/FxEvent.h"
 #include "engine/dsp/SampleRates.h"
 #include "engine/dsp/SpectAnalyzer.h"
@@ -11,7 +12,6 @@
 #include "engine/effects/HumBuzz.h"
 #include "engine/effects/RestGate.h"
 #include "engine/fx/ParamFormat.h"
-#include "plugin/core/OvLog.h"
 
 #include <cmath>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // fixed lock-free ring and its thread takes no lock (see OvLogWrite); the thread that hands lines
 // to the sink (the writer thread, or any caller while none is named) takes the C library's locks:
 // the time zone's when it decorates a line with date or time, stdio's when the sink writes a file.
-// JUCE-free: the engine links this and logs through it.
+// JUCE-free, on the ground floor: the engine, the shell and the editor all log through it.
 #pragma once
 
 #include <cstdarg>
