@@ -24,7 +24,7 @@ public:
     virtual ~RestGateEditor() = default;
     virtual bool isGateEnabled() = 0;
     virtual OvProcessor* getProcessor() = 0;
-    // The editor's view mode; the display does not read it yet.
+    // The editor's view mode (the display does not read it).
     virtual int getViewMode() = 0;
     virtual int getVertAxisChoice() = 0;
     virtual int getHorizAxisChoice() = 0;

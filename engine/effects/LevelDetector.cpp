@@ -212,8 +212,9 @@ inline uint64_t FoldEights(const float* x, uint64_t k, uint64_t m, int64_t close
 }
 
 // Eight samples at a time from k while none starts a half-wave and none is zero or NaN: folds
-// magnitudes into acc and follows the polarity in *previousSign. For the stretch after a slot has spanned its period,
-// where the next half-wave start closes it. Returns the new k (at the block that holds a start).
+// magnitudes into acc and follows the polarity in *previousSign. For the stretch after a slot has
+// spanned its period, where the next half-wave start closes it. Returns the new k (at the block that
+// holds a start).
 inline uint64_t SkipToStart(const float* x, uint64_t k, uint64_t m, __m128* acc, unsigned* previousSign)
 {
     const __m128 zero = _mm_setzero_ps();
