@@ -1,8 +1,8 @@
 // Cost of the effect framework per processed call: the pending-value take-over, the block
 // splitter and the ramp/command loop around an effect that does no work of its own,
 // and of the block statistics the host callback keeps.
-#include "engine/dsp/OvHighResTimer.h"
-#include "engine/dsp/RunningStats.h"
+#include "engine/base/OvHighResTimer.h"
+#include "engine/base/RunningStats.h"
 #include "engine/fx/FxParam.h"
 #include "engine/fx/InterpFx.h"
 

@@ -2,10 +2,10 @@
 
 #include "editor/OvEditor.h"
 #include "editor/SkinImages.h"
+#include "engine/base/OvLog.h"
 #include "plugin/OvEnvironment.h"
 #include "plugin/OvParameter.h"
 #include "plugin/OvProcessor.h"
-#include "plugin/core/OvLog.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "editor/OvEditText.h"
 
 #include "editor/OvEditor.h"
+#include "engine/base/OvLog.h"
 #include "plugin/OvParameter.h"
 #include "plugin/OvProcessor.h"
-#include "plugin/core/OvLog.h"
 
 #include <algorithm>
 

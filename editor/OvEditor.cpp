@@ -1,10 +1,10 @@
 #include "editor/OvEditor.h"
 
 #include "editor/OvEditText.h"
+#include "engine/base/OvLog.h"
 #include "plugin/OvParameter.h"
 #include "plugin/OvPrefsDialog.h"
 #include "plugin/OvProcessor.h"
-#include "plugin/core/OvLog.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "editor/OvEditor.h"
 #include "editor/SecondsNow.h"
 #include "editor/SkinImages.h"
-#include "engine/fx/CLocale.h"
+#include "engine/base/CLocale.h"
 
 #include <algorithm>
 #include <cmath>

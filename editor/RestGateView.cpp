@@ -2,10 +2,10 @@
 
 #include "editor/SecondsNow.h"
 #include "editor/TrvEditor.h"
+#include "engine/base/OvLog.h"
 #include "plugin/OvPrefs.h"
 #include "plugin/OvProcessor.h"
 #include "plugin/OvfxC.h"
-#include "plugin/core/OvLog.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "editor/AxisMap.h"
+#include "engine/base/RunningStats.h"
 #include "engine/dsp/FxEvent.h"
-#include "engine/dsp/RunningStats.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,6 +24,7 @@ public:
     virtual ~RestGateEditor() = default;
     virtual bool isGateEnabled() = 0;
     virtual OvProcessor* getProcessor() = 0;
+    // The editor's view mode (the display does not read it).
     virtual int getViewMode() = 0;
     virtual int getVertAxisChoice() = 0;
     virtual int getHorizAxisChoice() = 0;

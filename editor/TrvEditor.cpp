@@ -1,12 +1,13 @@
 #include "editor/TrvEditor.h"
 
 #include "editor/SkinImages.h"
+#include "engine/base/OvLog.h"
 #include "plugin/OvParameter.h"
 #include "plugin/OvPrefs.h"
 #include "plugin/OvProcessor.h"
 #include "plugin/OvfxC.h"
 #include "plugin/ParamEditIFace.h"
-#include "plugin/core/OvLog.h"
+#include "plugin/TrvProcessor.h"
 
 #include <cmath>
 
@@ -213,6 +214,11 @@ void TrvStepText::applyChosen(int itemId)
 }
 
 // ---- editor ----
+
+juce::AudioProcessorEditor* createTrvEditor(TrvProcessor& processor)
+{
+    return new TrvEditor(processor);
+}
 
 TrvEditor::TrvEditor(OvProcessor& processor) : OvEditor(processor)
 {

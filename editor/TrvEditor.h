@@ -80,11 +80,14 @@ public:
     void meterSliderValueChanged(OvMeterSlider* slider) override;
     void meterSliderDragStarted(OvMeterSlider* slider) override;
     void meterSliderDragEnded(OvMeterSlider* slider) override;
+    // The processor's change message (after a prepare) needs nothing here: the timer's poll brings the
+    // controls up to date.
     void changeListenerCallback(juce::ChangeBroadcaster*) override {}
 
     // RestGateEditor.
     bool isGateEnabled() override;
     OvProcessor* getProcessor() override { return m_processor; }
+    // The editor has one view mode, 0.
     int getViewMode() override { return 0; }
     int getVertAxisChoice() override;
     int getHorizAxisChoice() override;

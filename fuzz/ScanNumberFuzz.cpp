@@ -4,8 +4,8 @@
 // Texts must stay within 127 characters and the scanner within its input.
 //
 // Build as described in PresetTextReadFuzz.cpp; run: build-fuzz/fuzz/ScanNumberFuzz -max_len=512
+#include "engine/base/TextScanner.h"
 #include "engine/fx/ParamFormat.h"
-#include "engine/fx/TextScanner.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "plugin/OvEnvironment.h"
 
-#include "engine/fx/CLocale.h"
+#include "engine/base/CLocale.h"
 #include "plugin/core/ProductDesc.h"
 
 #include <cstdlib>

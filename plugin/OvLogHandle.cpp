@@ -1,8 +1,8 @@
 #include "plugin/OvLogHandle.h"
 
+#include "engine/base/OvLog.h"
 #include "plugin/OvEnvironment.h"
 #include "plugin/OvPrefs.h"
-#include "plugin/core/OvLog.h"
 #include "plugin/core/ProductDesc.h"
 
 juce::File getLogFile()

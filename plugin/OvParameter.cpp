@@ -1,8 +1,8 @@
 #include "plugin/OvParameter.h"
 
+#include "engine/base/OvLog.h"
 #include "engine/fx/FxUIParam.h"
 #include "plugin/OvProcessor.h"
-#include "plugin/core/OvLog.h"
 #include "plugin/core/ProductDesc.h"
 
 namespace

@@ -27,6 +27,7 @@ public:
     // OK ends the modal state of the window holding this with 1, Cancel with 0.
     void buttonClicked(juce::Button* button) override;
     void paint(juce::Graphics& g) override;
+    // The layout is set once, in the constructor.
     void resized() override {}
 
     juce::TextButton& getOkButton() { return *m_okButton; }

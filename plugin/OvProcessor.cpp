@@ -1,11 +1,11 @@
 #include "plugin/OvProcessor.h"
 
+#include "engine/base/OvLog.h"
 #include "plugin/OvEnvironment.h"
 #include "plugin/OvParameter.h"
 #include "plugin/OvProcessorConfig.h"
 #include "plugin/OvfxC.h"
 #include "plugin/ParamEditIFace.h"
-#include "plugin/core/OvLog.h"
 #include "plugin/core/ProductDesc.h"
 
 #include <thread>
@@ -59,16 +59,16 @@ OvProcessor::~OvProcessor()
 
 void OvProcessor::initialise()
 {
-    // 1. Preferences, shared by every instance in every process.
+    // The preferences, shared by every instance in every process; they say whether to log.
     m_prefs = openPrefsStore(getPrefsFile());
 
-    // 2. The module's log, opened by the first instance when the preferences ask for it.
+    // The module's log, opened by the first instance when the preferences ask for it.
     m_logHandle = m_config->acquireLog(m_prefs.file.get());
     // Only the message thread writes the log; the audio thread and the host's others park their lines.
     if (juce::MessageManager::existsAndIsCurrentThread())
         OvLogSetWriterThread();
 
-    // 3. Product, platform and host.
+    // The log names the product, the platform and the host.
     if (OvLogGetLevel() >= OvLogLevelInfo)
     {
         const juce::PluginHostType host;
@@ -77,10 +77,10 @@ void OvProcessor::initialise()
         OvLogInfo(kTag, "build date: %s, config: %s", getBuildDate().toRawUTF8(), "Release 64-bit");
     }
 
-    // 4. The module's preset-change manager.
+    // The module's preset-change manager, shared by its instances.
     m_presetChangeMgr = m_config->acquirePresetChangeMgr();
 
-    // 5. The effect context.
+    // The effect context, which builds the effect and owns its rows.
     m_effectContext.reset(m_config->createEffectContext());
     if (m_effectContext == nullptr)
     {
@@ -89,7 +89,7 @@ void OvProcessor::initialise()
         return;
     }
 
-    // 6. The first effect, for the default context (48000 Hz, stereo).
+    // The first effect, built for the default context (48000 Hz, stereo) until the host prepares.
     OvfxContext* ctx = m_effectContext->NewContext();
     prepareContext(ctx);
     if (!m_effectContext->CreateEffect(ctx))
@@ -101,7 +101,7 @@ void OvProcessor::initialise()
         return;
     }
 
-    // 7.-10. Host parameters, the bypass over the enable switch, the first latency report.
+    // The host parameters over the rows, the bypass over the enable switch, the first latency report.
     createParameters();
     if (kProductDesc.enableParamIndex >= 0 && kProductDesc.enableParamIndex < m_numParams)
         m_bypassParameter = std::make_unique<OvBypassParameter>(
@@ -109,7 +109,7 @@ void OvProcessor::initialise()
     onEffectCreated();
     UpdateLatency();
 
-    // 11.-12. Factory preset 0 is the start-up sound and the default.
+    // The rows take factory preset 0, the start-up sound, which also gives each parameter its default.
     if (kProductDesc.numFactoryPresets > 0 && kProductDesc.numParams > 0)
     {
         const float* values = kProductDesc.factoryPresets[0].values;

@@ -48,10 +48,13 @@ public:
     void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     // Mono to mono and stereo to stereo.
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;
+    // No tail beyond the reported latency, and no MIDI either way.
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     juce::AudioProcessorParameter* getBypassParameter() const override;
+    // JUCE's program interface, which hosts query: one program, "Default", that cannot be switched or
+    // renamed (the host's presets go through the saved state).
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}

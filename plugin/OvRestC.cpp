@@ -1,10 +1,10 @@
 #include "plugin/OvRestC.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
+#include "engine/base/OvLog.h"
 #include "engine/effects/HumBuzz.h"
 #include "engine/effects/RestFx.h"
 #include "engine/effects/RestGate.h"
-#include "plugin/core/OvLog.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "plugin/OvfxC.h"
 
-#include "engine/dsp/OvHighResTimer.h"
+#include "engine/base/OvHighResTimer.h"
+#include "engine/base/OvLog.h"
 #include "engine/fx/DenormalGuard.h"
 #include "engine/fx/Fx.h"
-#include "plugin/core/OvLog.h"
 
 #include <algorithm>
 #include <thread>

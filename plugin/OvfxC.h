@@ -6,7 +6,7 @@
 // host parameters and controls keep pointers into them while effects come and go.
 #pragma once
 
-#include "engine/dsp/RunningStats.h"
+#include "engine/base/RunningStats.h"
 #include "engine/fx/FxUIParam.h"
 
 #include <atomic>

@@ -1,11 +1,9 @@
 #include "plugin/TrvProcessor.h"
 
-#include "editor/TrvEditor.h"
-
+#include "engine/base/OvLog.h"
 #include "plugin/OvParameter.h"
 #include "plugin/OvRestC.h"
 #include "plugin/TrvProcessorConfig.h"
-#include "plugin/core/OvLog.h"
 #include "plugin/core/ProductDesc.h"
 
 #include <cmath>
@@ -37,7 +35,7 @@ juce::StringArray TrvProcessor::getAlternateDisplayNames() const
 
 juce::AudioProcessorEditor* TrvProcessor::createEditor()
 {
-    return new TrvEditor(*this);
+    return createTrvEditor(*this);
 }
 
 void TrvProcessor::getStateInformation(juce::MemoryBlock& block)

@@ -41,3 +41,7 @@ public:
     void setPrefGateHorizAxis(int value);
     void setPrefGateVertAxis(int value);
 };
+
+// Makes the editor of a processor (createEditor's work). Defined with the editor, in editor/, which
+// sits above the shell: the shell names the editor only through this function. Message thread.
+juce::AudioProcessorEditor* createTrvEditor(TrvProcessor& processor);

@@ -1,10 +1,10 @@
 #include "plugin/TrvProcessorConfig.h"
 
+#include "engine/base/OvLog.h"
 #include "plugin/OvEnvironment.h"
 #include "plugin/OvLogHandle.h"
 #include "plugin/OvPresetChangeMgr.h"
 #include "plugin/OvRestC.h"
-#include "plugin/core/OvLog.h"
 
 namespace
 {

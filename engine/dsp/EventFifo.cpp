@@ -1,6 +1,6 @@
 #include "engine/dsp/EventFifo.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 
 EventFifo* EventFifoCreate(float sampleRate, int numQueues, int capacity)
 {

@@ -1,7 +1,7 @@
 #include "engine/dsp/FirFilter.h"
 
-#include "engine/dsp/AllocHooks.h"
-#include "plugin/core/OvLog.h"
+#include "engine/base/AllocHooks.h"
+#include "engine/base/OvLog.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "engine/dsp/MultiFadeDelay.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 
 MultiFadeDelay* MultiFadeDelayCreate(int numChannels, int maxDelay)
 {

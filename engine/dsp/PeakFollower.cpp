@@ -1,6 +1,6 @@
 #include "engine/dsp/PeakFollower.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 #include "engine/dsp/Biquad.h"
 
 #include <cmath>

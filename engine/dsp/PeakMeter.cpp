@@ -1,6 +1,6 @@
 #include "engine/dsp/PeakMeter.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 
 #include <algorithm>
 #include <cmath>

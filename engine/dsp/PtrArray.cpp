@@ -1,6 +1,6 @@
 #include "engine/dsp/PtrArray.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 
 int PtrArrayCount(const PtrArray* array)
 {

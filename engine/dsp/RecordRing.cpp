@@ -1,6 +1,6 @@
 #include "engine/dsp/RecordRing.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 
 #include <new>
 

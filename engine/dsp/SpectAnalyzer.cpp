@@ -1,8 +1,8 @@
 #include "engine/dsp/SpectAnalyzer.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
+#include "engine/base/OvLog.h"
 #include "engine/dsp/HannWindow.h"
-#include "plugin/core/OvLog.h"
 
 #include <cstring>
 #include <new>

@@ -1,6 +1,6 @@
 #include "engine/dsp/SpectData.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 
 #include <cstring>
 #include <new>

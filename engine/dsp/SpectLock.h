@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/OvHighResTimer.h"
+#include "engine/base/OvHighResTimer.h"
 
 #include <mutex>
 

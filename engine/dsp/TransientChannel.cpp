@@ -1,6 +1,6 @@
 #include "engine/dsp/TransientChannel.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 #include "engine/dsp/DelayLine.h"
 
 #include <cmath>

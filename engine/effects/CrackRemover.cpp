@@ -1,6 +1,6 @@
 #include "engine/effects/CrackRemover.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 #include "engine/effects/CrackRemoverTaps.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "engine/effects/Denoise.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
+#include "engine/base/OvLog.h"
 #include "engine/dsp/HannWindow.h"
 #include "engine/dsp/SampleRates.h"
 #include "engine/dsp/VecMath.h"
-#include "plugin/core/OvLog.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/effects/DynCFx.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 #include "engine/dsp/SampleRates.h"
 #include "engine/dsp/VecMath.h"
 

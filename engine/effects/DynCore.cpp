@@ -2,7 +2,7 @@
 
 #include "engine/dsp/SampleRates.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 
 #include <cmath>
 #include <new>

@@ -1,6 +1,6 @@
 #include "engine/effects/HumBuzz.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 #include "engine/dsp/VecMath.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/effects/LevelDetector.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 
 #include <cmath>
 #include <cstring>
@@ -43,8 +43,8 @@ inline uint64_t Min(uint64_t a, uint64_t b)
 }
 
 // Length of the run of samples x[0..limit) that are >= 0 (positive) or <= 0, stopping at the
-// first that is not (NaN never continues a run); folds them into *run as the largest sample
-// (positive) or into *low as the smallest (negative), exactly as one sample at a time would.
+// first that is not (NaN never continues a run); folds them into *extreme as the largest sample
+// (positive) or as the smallest (negative), exactly as one sample at a time would.
 template <bool positive> inline uint64_t ScanRun(const float* x, uint64_t limit, float* extreme)
 {
     uint64_t k = 0;
@@ -182,8 +182,8 @@ uint64_t PeakWalk(LevelDetector* d, const float* x, uint64_t n, bool stopAtSlotC
 
 #if defined(__SSE2__)
 // Eight samples at a time from k while no slot can close within them (the block ends by
-// closeAt) and none is zero or NaN: folds magnitudes into acc, follows the polarity and the
-// newest half-wave start. Returns the new k.
+// closeAt) and none is zero or NaN: folds magnitudes into acc, follows the polarity in
+// *previousSign and the newest half-wave start in *runStart. Returns the new k.
 inline uint64_t FoldEights(const float* x, uint64_t k, uint64_t m, int64_t closeAt, __m128* acc,
                            unsigned* previousSign, int64_t* runStart)
 {
@@ -212,8 +212,9 @@ inline uint64_t FoldEights(const float* x, uint64_t k, uint64_t m, int64_t close
 }
 
 // Eight samples at a time from k while none starts a half-wave and none is zero or NaN: folds
-// magnitudes into acc and follows the polarity. For the stretch after a slot has spanned its period,
-// where the next half-wave start closes it. Returns the new k (at the block that holds a start).
+// magnitudes into acc and follows the polarity in *previousSign. For the stretch after a slot has
+// spanned its period, where the next half-wave start closes it. Returns the new k (at the block that
+// holds a start).
 inline uint64_t SkipToStart(const float* x, uint64_t k, uint64_t m, __m128* acc, unsigned* previousSign)
 {
     const __m128 zero = _mm_setzero_ps();

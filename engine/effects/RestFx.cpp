@@ -1,6 +1,8 @@
 #include "engine/effects/RestFx.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
+#include "engine/base/OvLog.h"
+#include "engine/dsp/FxEvent.h"
 #include "engine/dsp/SampleRates.h"
 #include "engine/dsp/SpectAnalyzer.h"
 #include "engine/dsp/TransientDetector.h"
@@ -10,17 +12,13 @@
 #include "engine/effects/HumBuzz.h"
 #include "engine/effects/RestGate.h"
 #include "engine/fx/ParamFormat.h"
-#include "plugin/core/OvLog.h"
 
 #include <cmath>
 #include <cstdint>
 
 namespace
 {
-// Events the frame posts (the gate posts its own level and gain events).
-constexpr int kEventLevel = 1;
-constexpr int kEventGateGain = 5;
-constexpr int kEventClear = 6;
+// The level the frame posts for silence (the gate posts its own level and gain events).
 constexpr float kSilenceDb = -160.0f;
 
 constexpr int kChainEventRecords = 1600;
@@ -375,7 +373,7 @@ void RestFx::ClickSectionSteady(size_t n)
     for (int c = 0; c < numChannels; ++c)
     {
         const float peak = PeakMeterTake(clickLevelMeter, c);
-        EventFifoPush(chainEvents, c, kEventLevel,
+        EventFifoPush(chainEvents, c, FxEventLevel,
                       peak > 0.0f ? (float)(20.0 * std::log10((double)peak)) : kSilenceDb);
     }
     if (clickOn)
@@ -437,10 +435,10 @@ void RestFx::ProcessSteady(const float* const* in, float* const* out, size_t n)
         // Bypass path: the input delayed by the chain latency, with the displays told of silence.
         MultiFadeDelayProcess(bypassDelay, in, out, count);
         for (int c = 0; c < numChannels; ++c)
-            EventFifoPush(chainEvents, c, kEventLevel, kSilenceDb);
+            EventFifoPush(chainEvents, c, FxEventLevel, kSilenceDb);
         EventFifoAdvance(chainEvents, n);
-        EventFifoPush(gateEvents, 0, kEventLevel, kSilenceDb);
-        EventFifoPush(gateEvents, 0, kEventGateGain, 0.0f);
+        EventFifoPush(gateEvents, 0, FxEventLevel, kSilenceDb);
+        EventFifoPush(gateEvents, 0, FxEventGateGain, 0.0f);
         EventFifoAdvance(gateEvents, n);
         return;
     }
@@ -470,9 +468,9 @@ void RestFx::ProcessSteady(const float* const* in, float* const* out, size_t n)
     }
     if (!clickSectionOn)
     {
-        EventFifoPush(chainEvents, 0, kEventLevel, kSilenceDb);
+        EventFifoPush(chainEvents, 0, FxEventLevel, kSilenceDb);
         if (numChannels > 1)
-            EventFifoPush(chainEvents, 1, kEventLevel, kSilenceDb);
+            EventFifoPush(chainEvents, 1, FxEventLevel, kSilenceDb);
     }
     EventFifoAdvance(chainEvents, n);
 
@@ -617,8 +615,8 @@ void RestFx::ClearState()
     PeakMeterReset(outputMeter);
     PeakMeterReset(clickLevelMeter);
     for (int c = 0; c < numChannels; ++c)
-        EventFifoPush(chainEvents, c, kEventClear, 0.0f);
-    EventFifoPush(gateEvents, 0, kEventClear, 0.0f);
+        EventFifoPush(chainEvents, c, FxEventClear, 0.0f);
+    EventFifoPush(gateEvents, 0, FxEventClear, 0.0f);
 }
 
 void RestFx::RampLengthChanged(size_t n)

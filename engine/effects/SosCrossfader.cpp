@@ -1,6 +1,6 @@
 #include "engine/effects/SosCrossfader.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 #include "engine/dsp/VecMath.h"
 
 #include <algorithm>

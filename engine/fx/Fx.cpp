@@ -1,6 +1,6 @@
 #include "engine/fx/Fx.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 #include "engine/fx/FxParam.h"
 
 namespace

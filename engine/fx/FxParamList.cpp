@@ -1,9 +1,9 @@
 #include "engine/fx/FxParamList.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
+#include "engine/base/OvLog.h"
 #include "engine/fx/Fx.h"
 #include "engine/fx/FxParam.h"
-#include "plugin/core/OvLog.h"
 
 namespace
 {

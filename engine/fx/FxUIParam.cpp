@@ -1,8 +1,8 @@
 #include "engine/fx/FxUIParam.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
+#include "engine/base/OvLog.h"
 #include "engine/fx/FxParam.h"
-#include "plugin/core/OvLog.h"
 
 #include <cmath>
 

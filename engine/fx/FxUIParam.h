@@ -4,7 +4,8 @@
 // callback, and the DSP-side FxParam it drives. A row never touches the DSP
 // value: it hands its value to the audio thread through the FxParam's pending
 // value. Rows are set from the host's threads (the audio thread included, where a
-// host applies its automation) and the message thread, and read from any thread:
+// host applies its automation) and the message thread, and read from any thread, the
+// audio thread included (hosts read a row's value there through its host parameter):
 // the values a row shares across threads (value, range, default, pick-up state) are
 // atomics, read and written whole. Name, format, flags, callback and bound parameter
 // change only while the context rebuilds its effect, when no set reaches the row.

@@ -1,6 +1,6 @@
 #include "engine/fx/InterpTabFx.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "engine/fx/ParamFormat.h"
 
-#include "engine/fx/CLocale.h"
-#include "engine/fx/TextScanner.h"
+#include "engine/base/CLocale.h"
+#include "engine/base/TextScanner.h"
 
 #include <cstring>
 

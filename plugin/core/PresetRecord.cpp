@@ -1,6 +1,6 @@
 #include "plugin/core/PresetRecord.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 
 #include <cstring>
 

@@ -38,11 +38,11 @@ struct ProductDesc
     const char* name;
     const FactoryPreset* factoryPresets;
     int numFactoryPresets;
-    int numParams;        // host parameters, and values in every preset
-    int enableParamIndex; // host parameter that switches the product on and off; negative for none
-    const ProductInfo* productInfo;
-    int numProductInfo;
-    const PresetConverter* converters;
+    int numParams;                  // host parameters, and values in every preset
+    int enableParamIndex;           // host parameter that switches the product on and off; negative for none
+    const ProductInfo* productInfo; // identity rows; the shell reads the first (its records' version)
+    int numProductInfo;             // rows in productInfo (1); completes the array, unread by the shell
+    const PresetConverter* converters; // adopt presets of related products, by plug name
     int numConverters;
 };
 

@@ -1,9 +1,9 @@
 #include "editor/OvComponents.h"
 
 #include "editor/OvEditor.h"
+#include "engine/base/OvLog.h"
 #include "plugin/OvEnvironment.h"
 #include "plugin/OvParameter.h"
-#include "plugin/core/OvLog.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/LogCapture.h"
 

@@ -1,8 +1,8 @@
 #include "editor/OvEditText.h"
 
 #include "editor/OvEditor.h"
+#include "engine/base/OvLog.h"
 #include "plugin/OvParameter.h"
-#include "plugin/core/OvLog.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/LogCapture.h"
 

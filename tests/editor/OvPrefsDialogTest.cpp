@@ -4,10 +4,10 @@
 #include "editor/OvEditor.h"
 
 #include "editor/TrvEditor.h"
+#include "engine/base/OvLog.h"
 #include "plugin/OvParameter.h"
 #include "plugin/OvPrefs.h"
 #include "plugin/OvPrefsDialog.h"
-#include "plugin/core/OvLog.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "editor/SecondsNow.h"
 
-#include "engine/dsp/OvHighResTimer.h"
+#include "engine/base/OvHighResTimer.h"
 
 #include <gtest/gtest.h>
 

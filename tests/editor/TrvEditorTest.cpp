@@ -4,10 +4,10 @@
 #include "editor/TrvEditor.h"
 
 #include "editor/SecondsNow.h"
+#include "engine/base/OvLog.h"
 #include "plugin/OvParameter.h"
 #include "plugin/OvPrefs.h"
 #include "plugin/OvfxC.h"
-#include "plugin/core/OvLog.h"
 #include "tests/editor/EditorAudio.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/LogCapture.h"

@@ -1,7 +1,7 @@
 #include "plugin/OvLogHandle.h"
 
+#include "engine/base/OvLog.h"
 #include "plugin/OvPrefs.h"
-#include "plugin/core/OvLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "plugin/TrvProcessor.h"
 
+#include "engine/base/OvLog.h"
 #include "plugin/OvParameter.h"
 #include "plugin/OvRestC.h"
 #include "plugin/TrvProcessorConfig.h"
-#include "plugin/core/OvLog.h"
 #include "tests/support/AllocCounter.h"
 #include "tests/support/BlockingCallCounter.h"
 #include "tests/support/LogCapture.h"

@@ -4,7 +4,7 @@
 // before the threads under test start.
 #pragma once
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #include "tests/support/LogCapture.h"
 
-#include "plugin/core/OvLog.h"
+#include "engine/base/OvLog.h"
 
 LogCapture::LogCapture(int level, int decor)
     : savedLevel(OvLogGetLevel()), savedDecor(OvLogGetDecor()), savedFlushLevel(OvLogGetFlushLevel())

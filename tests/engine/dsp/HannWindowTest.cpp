@@ -1,6 +1,6 @@
 #include "engine/dsp/HannWindow.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The restoration chain frame: block size and ramps, pass-through, gate, monitor mix, output gain,
 // chain enable with its bypass path, host-style bypass of the gate, meters and events.
 #include "engine/effects/RestFx.h"
+#include "engine/base/OvLog.h"
 #include "engine/effects/RestGate.h"
-#include "plugin/core/OvLog.h"
 #include "plugin/core/ProductDesc.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/OfflineRender.h"

@@ -1,6 +1,6 @@
 #include "engine/fx/ArrayList.h"
 
-#include "plugin/core/OvLog.h"
+#include "engine/base/OvLog.h"
 #include "tests/support/AllocCounter.h"
 #include "tests/support/LogCapture.h"
 

@@ -1,6 +1,6 @@
 #include "engine/fx/FxUIParam.h"
 
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 #include "engine/fx/FxParam.h"
 #include "tests/support/AllocCounter.h"
 #include "tests/support/LogCapture.h"

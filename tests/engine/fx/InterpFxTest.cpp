@@ -1,6 +1,6 @@
 #include "engine/fx/InterpFx.h"
 
-#include "plugin/core/OvLog.h"
+#include "engine/base/OvLog.h"
 #include "tests/support/AllocCounter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingFx.h"

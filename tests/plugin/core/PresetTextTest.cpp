@@ -1,6 +1,6 @@
 #include "plugin/core/PresetText.h"
 
-#include "engine/fx/CLocale.h"
+#include "engine/base/CLocale.h"
 #include "plugin/core/ProductDesc.h"
 #include "tests/plugin/core/PresetTestFiles.h"
 #include "tests/support/AllocCounter.h"

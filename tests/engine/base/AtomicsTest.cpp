@@ -1,4 +1,4 @@
-#include "engine/dsp/Atomics.h"
+#include "engine/base/Atomics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "plugin/core/OvLog.h"
+#include "engine/base/OvLog.h"
 
-#include "engine/fx/CLocale.h"
+#include "engine/base/CLocale.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/dsp/AllocHooks.h"
+#include "engine/base/AllocHooks.h"
 
 #include <cstdlib>
 #include <cstring>

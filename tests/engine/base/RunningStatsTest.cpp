@@ -1,4 +1,4 @@
-#include "engine/dsp/RunningStats.h"
+#include "engine/base/RunningStats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/fx/CLocale.h"
+#include "engine/base/CLocale.h"
 
 #include "tests/support/LocaleGuard.h"
 

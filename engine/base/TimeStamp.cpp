@@ -1,4 +1,4 @@
-#include "engine/dsp/TimeStamp.h"
+#include "engine/base/TimeStamp.h"
 
 #include <cstdio>
 #include <ctime>

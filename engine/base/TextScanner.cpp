@@ -1,6 +1,6 @@
-#include "engine/fx/TextScanner.h"
+#include "engine/base/TextScanner.h"
 
-#include "engine/fx/CLocale.h"
+#include "engine/base/CLocale.h"
 
 #include <cstring>
 

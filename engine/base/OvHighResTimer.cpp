@@ -1,6 +1,6 @@
-#include "engine/dsp/OvHighResTimer.h"
+#include "engine/base/OvHighResTimer.h"
 
-#include "plugin/core/OvLog.h"
+#include "engine/base/OvLog.h"
 
 #include <chrono>
 

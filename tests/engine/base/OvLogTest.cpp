@@ -1,4 +1,4 @@
-#include "plugin/core/OvLog.h"
+#include "engine/base/OvLog.h"
 
 #include "tests/support/LocaleGuard.h"
 #include "tests/support/LogCapture.h"

@@ -2,7 +2,7 @@
 // a RunningStats of the measured durations in seconds. One owner uses it at a time.
 #pragma once
 
-#include "engine/dsp/RunningStats.h"
+#include "engine/base/RunningStats.h"
 
 #include <cstdint>
 

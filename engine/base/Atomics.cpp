@@ -1,4 +1,4 @@
-#include "engine/dsp/Atomics.h"
+#include "engine/base/Atomics.h"
 
 // The new value is computed in unsigned arithmetic so that it wraps at the int limits, as the
 // stored value does, instead of overflowing.

@@ -1,4 +1,4 @@
-#include "engine/fx/TextScanner.h"
+#include "engine/base/TextScanner.h"
 
 #include "tests/support/LocaleGuard.h"
 

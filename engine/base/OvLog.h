@@ -1,10 +1,12 @@
 // The plug-in's leveled text log: one process-wide module of plain functions over
 // module-wide state. Callers test the level before formatting, for example
 //     if (OvLogGetLevel() >= OvLogLevelInfo) OvLogInfo("RestFx", "delay %d", d);
-// The entry points write unconditionally whenever a sink exists. The log takes no
-// lock; each line is built in the caller's own buffer and handed to the sink whole, or parked
-// in a fixed lock-free ring for the writer thread (see OvLogWrite).
-// JUCE-free: the engine links this and logs through it.
+// The entry points write unconditionally whenever a sink exists. Each line is built in the
+// caller's own buffer. Once a writer thread is named, a line from any other thread is parked in a
+// fixed lock-free ring and its thread takes no lock (see OvLogWrite); the thread that hands lines
+// to the sink (the writer thread, or any caller while none is named) takes the C library's locks:
+// the time zone's when it decorates a line with date or time, stdio's when the sink writes a file.
+// JUCE-free, on the ground floor: the engine, the shell and the editor all log through it.
 #pragma once
 
 #include <cstdarg>
