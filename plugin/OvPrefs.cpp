@@ -3,6 +3,30 @@
 #include "plugin/OvEnvironment.h"
 #include "plugin/core/ProductDesc.h"
 
+#include <map>
+#include <mutex>
+
+namespace
+{
+
+// JUCE's inter-process lock is a file lock, which on Linux belongs to the whole process: two
+// instances in one process would both hold it, and the first to release it would drop it for
+// both. This mutex serialises the instances of one process around it.
+std::recursive_mutex& prefsProcessMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+// The inter-process lock of every open preferences file (guarded by the process mutex).
+std::map<const juce::PropertySet*, juce::InterProcessLock*>& prefsLocks()
+{
+    static std::map<const juce::PropertySet*, juce::InterProcessLock*> locks;
+    return locks;
+}
+
+} // namespace
+
 juce::File getPrefsFile()
 {
     return getUserDataFolder().getChildFile(juce::String::fromUTF8(kProductDesc.name) + " Prefs.xml");
@@ -17,6 +41,9 @@ OvPrefsStore& OvPrefsStore::operator=(OvPrefsStore&& other) noexcept
 {
     if (this != &other)
     {
+        const std::lock_guard<std::recursive_mutex> guard(prefsProcessMutex());
+        if (file != nullptr)
+            prefsLocks().erase(file.get());
         file.reset();
         lock = std::move(other.lock);
         file = std::move(other.file);
@@ -26,6 +53,9 @@ OvPrefsStore& OvPrefsStore::operator=(OvPrefsStore&& other) noexcept
 
 OvPrefsStore::~OvPrefsStore()
 {
+    const std::lock_guard<std::recursive_mutex> guard(prefsProcessMutex());
+    if (file != nullptr)
+        prefsLocks().erase(file.get());
     file.reset();
 }
 
@@ -44,7 +74,9 @@ OvPrefsStore openPrefsStore(const juce::File& file)
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
     options.doNotSave = false;
+    const std::lock_guard<std::recursive_mutex> guard(prefsProcessMutex());
     store.file = std::make_unique<juce::PropertiesFile>(file, options);
+    prefsLocks()[store.file.get()] = store.lock.get();
     return store;
 }
 
@@ -97,5 +129,21 @@ int readPrefInt(const juce::PropertySet& prefs, const char* key, int defaultValu
 
 void writePrefInt(juce::PropertySet& prefs, const char* key, int value)
 {
-    prefs.setValue(key, value);
+    auto* file = dynamic_cast<juce::PropertiesFile*>(&prefs);
+    if (file == nullptr)
+    {
+        prefs.setValue(key, value);
+        return;
+    }
+    // Every instance of every process shares the file: take what the others saved, change this key,
+    // and save at once, all under the locks, so no instance's save reverts another's keys.
+    const std::lock_guard<std::recursive_mutex> guard(prefsProcessMutex());
+    const auto found = prefsLocks().find(file);
+    std::unique_ptr<juce::InterProcessLock::ScopedLockType> held;
+    if (found != prefsLocks().end() && found->second != nullptr)
+        held = std::make_unique<juce::InterProcessLock::ScopedLockType>(*found->second);
+    if (file->getFile().existsAsFile() && file->getFile().getSize() > 0)
+        file->reload();
+    file->setValue(key, value);
+    file->save();
 }

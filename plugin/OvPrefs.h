@@ -63,5 +63,7 @@ int readPrefLogLevel(const juce::PropertySet& prefs);
 // An int preference with its default and no clamp ("GateHorizAxis", "GateVertAxis", "LogDecor").
 // Everywhere here a text that does not start with a number reads as the default.
 int readPrefInt(const juce::PropertySet& prefs, const char* key, int defaultValue);
-// Stores value under key unchanged.
+// Stores value under key unchanged. On a preferences file the write reloads what other instances saved
+// and saves at once, under a process-wide mutex and the inter-process lock, so no instance reverts
+// another's keys.
 void writePrefInt(juce::PropertySet& prefs, const char* key, int value);

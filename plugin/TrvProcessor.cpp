@@ -1,5 +1,7 @@
 #include "plugin/TrvProcessor.h"
 
+#include "editor/TrvEditor.h"
+
 #include "plugin/OvParameter.h"
 #include "plugin/OvRestC.h"
 #include "plugin/TrvProcessorConfig.h"
@@ -35,9 +37,7 @@ juce::StringArray TrvProcessor::getAlternateDisplayNames() const
 
 juce::AudioProcessorEditor* TrvProcessor::createEditor()
 {
-    // The product's own editor takes this place once it exists; until then JUCE's generic editor
-    // shows the host parameters.
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new TrvEditor(*this);
 }
 
 void TrvProcessor::getStateInformation(juce::MemoryBlock& block)

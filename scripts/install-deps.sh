@@ -13,6 +13,10 @@ packages=(
   libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libcurl4-gnutls-dev
   libflac-dev libvorbis-dev libogg-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   xvfb xauth sox locales valgrind
+  openbox # window manager on the editor tests' virtual display (JUCE 7 windows need one)
+  x11-utils # xprop: the editor tests wait until openbox manages the display
+  imagemagick # import, convert, identify: the editor screenshot check
+  xdotool # finds the Standalone's window for the editor screenshot check
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -38,11 +38,9 @@ void EventFifoDestroy(EventFifo* fifo)
     MemFree(fifo);
 }
 
-float EventFifoTime(const EventFifo* fifo, uint64_t clock)
+double EventFifoTime(const EventFifo* fifo, uint64_t clock)
 {
-    // A float holds a sample count exactly only up to 2^24 (about 6 minutes at 48 kHz):
-    // divide in double, round once.
-    return static_cast<float>(static_cast<double>(clock) / static_cast<double>(fifo->sampleRate));
+    return static_cast<double>(clock) / static_cast<double>(fifo->sampleRate);
 }
 
 void EventFifoPushRecord(EventFifo* fifo, RecordRing* ring, int type, float value)

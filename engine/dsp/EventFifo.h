@@ -48,5 +48,5 @@ inline void EventFifoAdvance(EventFifo* fifo, uint64_t n)
 }
 // Sets the sample clock to 0 (audio thread).
 void EventFifoResetClock(EventFifo* fifo);
-// Event time in seconds for a clock value, computed in double before it is stored as a float.
-float EventFifoTime(const EventFifo* fifo, uint64_t clock);
+// Event time in seconds for a clock value.
+double EventFifoTime(const EventFifo* fifo, uint64_t clock);

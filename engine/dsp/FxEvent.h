@@ -14,7 +14,8 @@ enum FxEventType : int
 
 struct FxEvent
 {
-    float time;  // seconds: the queue set's sample clock / its sample rate when posted
+    double time; // seconds: the queue set's sample clock / its sample rate when posted (a double keeps
+                 // the 6 ms between events apart after months of running; a float would not after hours)
     int type;    // FxEventType
     float value; // depends on the type
 };

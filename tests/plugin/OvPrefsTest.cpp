@@ -84,6 +84,23 @@ TEST_F(OvPrefs, ChangesAreSavedAsXmlAndReadBackByAnotherInstance)
     EXPECT_EQ(readPrefInt(*other.file, OvPrefKey::gateVertAxis, 0), 2);
 }
 
+TEST_F(OvPrefs, TwoInstancesOnOneFileKeepEachOthersKeys)
+{
+    // Both open the file before either writes; each then writes its own key and goes away.
+    auto first = std::make_unique<OvPrefsStore>(openPrefsStore(file));
+    auto second = std::make_unique<OvPrefsStore>(openPrefsStore(file));
+    writePrefInt(*first->file, OvPrefKey::gateVertAxis, 2);
+    writePrefInt(*second->file, OvPrefKey::gateHorizAxis, 1);
+    writePrefInt(*first->file, OvPrefKey::knobDragMode, 0);
+    first.reset();
+    second.reset();
+
+    auto reader = openPrefsStore(file);
+    EXPECT_EQ(readPrefInt(*reader.file, OvPrefKey::gateVertAxis, 0), 2);
+    EXPECT_EQ(readPrefInt(*reader.file, OvPrefKey::gateHorizAxis, 0), 1);
+    EXPECT_EQ(readPrefKnobDragMode(*reader.file), 0);
+}
+
 TEST_F(OvPrefs, TheLockFileLiesBesideThePreferencesNotOnThem)
 {
     EXPECT_EQ(getPrefsLockName(file), file.getFullPathName() + ".lock");

@@ -69,8 +69,8 @@ TEST(EventFifo, EventsAreStampedWithTheClockInSeconds)
     FifoPtr fifo(EventFifoCreate(48000.0f, 1, 8));
     EventFifoAdvance(fifo.get(), 48000);
     EventFifoPush(fifo.get(), 0, FxEventLevel, -20.0f);
-    // Four hours of samples: beyond 2^24 a float cannot hold the clock itself, but the
-    // time still comes out as close as a float can say it.
+    // Four hours of samples: beyond 2^24 a float cannot hold the clock itself; the time in
+    // seconds is a double and keeps every sample.
     const uint64_t fourHours = 48000ull * 3600 * 4 + 288;
     EventFifoAdvance(fifo.get(), fourHours - 48000);
     EventFifoPush(fifo.get(), 0, FxEventGateGain, 0.0f);
@@ -80,8 +80,22 @@ TEST(EventFifo, EventsAreStampedWithTheClockInSeconds)
     ASSERT_EQ(PopAll(fifo.get(), 0, &events), 3);
     EXPECT_EQ(events[0].time, 1.0f);
     EXPECT_EQ(events[0].type, FxEventLevel);
-    EXPECT_EQ(events[1].time, static_cast<float>(14400.006));
+    EXPECT_DOUBLE_EQ(events[1].time, 14400.006);
     EXPECT_EQ(events[2].time, 0.0f);
+}
+
+TEST(EventFifo, EventsSixMillisecondsApartStayApartAfterMonths)
+{
+    // 60 days at 48 kHz, then two events 288 samples (6 ms) apart: a float time would have steps of
+    // 0.5 s there; the difference must come out as 6 ms.
+    FifoPtr fifo(EventFifoCreate(48000.0f, 1, 8));
+    EventFifoAdvance(fifo.get(), 48000ull * 86400 * 60);
+    EventFifoPush(fifo.get(), 0, FxEventLevel, 0.0f);
+    EventFifoAdvance(fifo.get(), 288);
+    EventFifoPush(fifo.get(), 0, FxEventLevel, 0.0f);
+    std::vector<FxEvent> events;
+    ASSERT_EQ(PopAll(fifo.get(), 0, &events), 2);
+    EXPECT_NEAR(events[1].time - events[0].time, 0.006, 1e-9);
 }
 
 TEST(EventFifo, CreateClampsQueuesAndRejectsBadSettings)

@@ -41,7 +41,7 @@ TEST(EventFifoThreads, ConsumerSeesEveryKeptRecordCompleteAndInOrder)
             const FxEvent& e = buffer[static_cast<size_t>(i)];
             // The value is the clock at posting, so time and value must agree.
             consistent = consistent && e.value > last && e.type == FxEventLevel &&
-                         e.time == static_cast<float>(static_cast<double>(e.value) / 48000.0);
+                         e.time == static_cast<double>(e.value) / 48000.0;
             last = e.value;
         }
         received += count;

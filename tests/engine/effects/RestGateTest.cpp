@@ -93,7 +93,7 @@ TEST(DynCoreApplyGate, PostsOneLevelAndGainPairEveryFourUpdates)
         const FxEvent& gain = events[static_cast<size_t>(2 * k + 1)];
         ASSERT_EQ(level.type, FxEventLevel);
         ASSERT_EQ(gain.type, FxEventGateGain);
-        EXPECT_EQ(level.time, static_cast<float>(k * 0.006)) << k;
+        EXPECT_DOUBLE_EQ(level.time, k * 288 / 48000.0) << k;
         EXPECT_EQ(gain.time, level.time);
         if (k >= 10)
         {
@@ -143,7 +143,7 @@ TEST(DynCoreApplyGate, FullQueueDropsEventsWhileTheClockRunsOn)
     count = 8;
     EventFifoPop(fifo.get(), 0, events.data(), &count);
     ASSERT_EQ(count, 2);
-    EXPECT_EQ(events[0].time, static_cast<float>(10 * 0.006));
+    EXPECT_DOUBLE_EQ(events[0].time, 10 * 288 / 48000.0);
 }
 
 } // namespace
@@ -229,7 +229,7 @@ TEST(RestGate, StartsOffPassingInputThroughWithSilenceEvents)
         EXPECT_EQ(events[static_cast<size_t>(2 * k)].value, -160.0f);
         EXPECT_EQ(events[static_cast<size_t>(2 * k + 1)].type, FxEventGateGain);
         EXPECT_EQ(events[static_cast<size_t>(2 * k + 1)].value, 0.0f);
-        EXPECT_EQ(events[static_cast<size_t>(2 * k)].time, static_cast<float>(256.0 * k / 48000.0));
+        EXPECT_DOUBLE_EQ(events[static_cast<size_t>(2 * k)].time, 256.0 * k / 48000.0);
     }
     EXPECT_EQ(fifo->sampleClock, 1000u);
 }
@@ -321,7 +321,7 @@ TEST(RestGate, PostsOneEventPairPerFourControlPeriodsWhileOn)
     {
         ASSERT_EQ(events[static_cast<size_t>(2 * k)].type, FxEventLevel);
         ASSERT_EQ(events[static_cast<size_t>(2 * k + 1)].type, FxEventGateGain);
-        ASSERT_EQ(events[static_cast<size_t>(2 * k)].time, static_cast<float>(k * 288 / 48000.0)) << k;
+        ASSERT_DOUBLE_EQ(events[static_cast<size_t>(2 * k)].time, k * 288 / 48000.0) << k;
     }
 }
 

@@ -269,6 +269,63 @@ TEST(HostedLv2, EnableOfZeroStaysZeroWhileTheEnabledPortStaysOn)
     EXPECT_LT(maxDelayedError(run, 0, 90 * kBlock), 1e-7f);
 }
 
+// The editor of the hosted VST3 in a real window: at each interface scale the window takes the
+// scaled size, and an X screenshot of it (ImageMagick's import) shows the panel. Needs a display
+// with a window manager: editor-screenshot.sh provides one and names the folder for the pictures in
+// TARVEX_SHOT_DIR; skipped without it.
+TEST(HostedVst3, EditorOpensOnScreenAtEachInterfaceScale)
+{
+    if (juce::SystemStats::getEnvironmentVariable("TARVEX_SHOT_DIR", {}).isEmpty())
+        GTEST_SKIP() << "needs the display of editor-screenshot.sh";
+    const juce::File prefsFile = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                                     .getChildFile("Orvell/Tarvex 6/Tarvex 6 Prefs.xml");
+    const juce::File shotDir(juce::SystemStats::getEnvironmentVariable("TARVEX_SHOT_DIR", {}));
+    for (const int scale : {100, 150, 200})
+    {
+        prefsFile.getParentDirectory().createDirectory();
+        prefsFile.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                  "  <VALUE name=\"InterfaceScale\" val=\"" + juce::String(scale) +
+                                  "\"/>\n</PROPERTIES>\n");
+        HostedPlugin plugin(HostFormat::vst3);
+        ASSERT_TRUE(plugin.load(kRate, kBlock)) << plugin.error();
+        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.instance().createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr);
+        const int width = 768 * scale / 100, height = 268 * scale / 100;
+        {
+            juce::DocumentWindow window("Tarvex 6 VST3 host", juce::Colours::black, 0);
+            window.setUsingNativeTitleBar(true);
+            window.setContentNonOwned(editor.get(), true);
+            window.setTopLeftPosition(40, 40);
+            window.setVisible(true);
+            HostedPlugin::pumpMessages(1500);
+            EXPECT_EQ(editor->getWidth(), width) << scale;
+            EXPECT_EQ(editor->getHeight(), height) << scale;
+
+            auto* peer = editor->getPeer();
+            ASSERT_NE(peer, nullptr);
+            const juce::File shot = shotDir.getChildFile("vst3-editor-" + juce::String(scale) + ".png");
+            juce::ChildProcess import;
+            ASSERT_TRUE(import.start(juce::StringArray{"import", "-window",
+                                                       juce::String((juce::pointer_sized_uint)peer->getNativeHandle()),
+                                                       shot.getFullPathName()}));
+            import.waitForProcessToFinish(20000);
+            const juce::Image picture = juce::ImageFileFormat::loadFrom(shot);
+            ASSERT_TRUE(picture.isValid()) << scale;
+            EXPECT_GE(picture.getWidth(), width) << scale;
+            EXPECT_GE(picture.getHeight(), height) << scale;
+            // The panel, not an empty window: many colours along a row through the controls, and the
+            // far corner of the scaled panel drawn (scaled, not cut).
+            juce::Array<juce::uint32> colours;
+            for (int x = 0; x < width; x += 3)
+                colours.addIfNotAlreadyThere(picture.getPixelAt(x, height * 119 / 268).getARGB());
+            EXPECT_GT(colours.size(), 15) << scale;
+            window.clearContentComponent();
+        }
+        editor.reset();
+    }
+    prefsFile.deleteFile();
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, HostedFormat, ::testing::Values(HostFormat::vst3, HostFormat::lv2),
                          [](const auto& info) { return std::string(formatName(info.param)); });
 

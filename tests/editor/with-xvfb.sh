@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs a command on a private virtual X display with the openbox window manager (JUCE 7's
+# first window dies with BadAtom on a bare Xvfb), then stops both. Listing the tests needs
+# no display and runs the command directly.
+# Usage: with-xvfb.sh <command> [arguments...]
+set -u
+for arg in "$@"; do
+    if [ "$arg" = "--gtest_list_tests" ]; then
+        exec "$@"
+    fi
+done
+command -v Xvfb >/dev/null || { echo "FAIL: Xvfb is missing (install xvfb)"; exit 1; }
+command -v openbox >/dev/null || { echo "FAIL: openbox is missing (install openbox)"; exit 1; }
+
+fdfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 1 200); do
+    [ -s "$fdfile" ] && break
+    sleep 0.02
+done
+number=$(head -n 1 "$fdfile")
+rm -f "$fdfile"
+if [ -z "$number" ]; then
+    echo "FAIL: Xvfb did not start"; kill "$xvfb" 2>/dev/null; exit 1
+fi
+export DISPLAY=":$number"
+unset WAYLAND_DISPLAY
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+# openbox owns the window-manager selection once it is ready to manage windows.
+for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.05
+done
+
+"$@"
+status=$?
+kill "$wm" "$xvfb" 2>/dev/null
+wait "$wm" "$xvfb" 2>/dev/null
+exit $status
