@@ -105,23 +105,11 @@ void ImageStrip::drawFrame(juce::Graphics& g, int frame, int x, int y, int width
 {
     if (m_image.isNull() || m_frameWidth <= 0 || m_frameHeight <= 0)
         return;
-    g.drawImage(m_image, x, y, width, height, getFrameX(frame), getFrameY(frame), m_frameWidth, m_frameHeight);
+    g.drawImage(m_image, x, y, width, height, getFrameX(frame), getFrameY(frame), m_frameWidth,
+                m_frameHeight);
 }
 
 // ---- BitmapFont ----
-
-const std::array<int, BitmapFont::kGlyphCount> BitmapFont::kGlyphWidths = {
-    6, 3, 5, 9, 7, 8, 8, 3, 5, 5, // 32-41
-    7, 7, 4, 6, 3, 8, 6, 6, 6, 6, // 42-51
-    6, 6, 6, 6, 6, 6, 3, 4, 8, 6, // 52-61
-    8, 7, 10, 6, 6, 6, 6, 6, 6, 6, // 62-71
-    6, 5, 7, 6, 6, 7, 7, 6, 6, 6, // 72-81
-    6, 6, 5, 6, 7, 7, 7, 7, 6, 4, // 82-91
-    8, 4, 7, 6, 4, 6, 6, 6, 6, 6, // 92-101
-    6, 6, 6, 3, 4, 6, 3, 7, 6, 6, // 102-111
-    6, 6, 4, 6, 5, 6, 7, 7, 7, 6, // 112-121
-    6, 6, 3, 6, 9,                // 122-126
-};
 
 BitmapFont::BitmapFont(const juce::String& fileName)
 {
@@ -141,7 +129,7 @@ void BitmapFont::setGlyphImage(const juce::Image& glyphs)
     for (int i = 0; i < kGlyphCount; ++i)
     {
         m_xOffsets[static_cast<size_t>(i)] = x;
-        x += kGlyphWidths[static_cast<size_t>(i)];
+        x += kGlyphWidths[i];
     }
 }
 
@@ -164,9 +152,9 @@ void BitmapFont::drawChar(juce::Graphics& g, int x, int y, int character) const
 {
     if (m_height <= 0)
         return;
-    const size_t index = static_cast<size_t>(getGlyphIndex(character));
+    const int index = getGlyphIndex(character);
     const int width = kGlyphWidths[index];
-    g.drawImage(m_image, x, y, width, m_height, m_xOffsets[index], 0, width, m_height);
+    g.drawImage(m_image, x, y, width, m_height, m_xOffsets[static_cast<size_t>(index)], 0, width, m_height);
 }
 
 int BitmapFont::drawText(juce::Graphics& g, int x, int y, const char* utf8) const
@@ -182,9 +170,7 @@ int BitmapFont::drawText(juce::Graphics& g, int x, int y, const char* utf8) cons
 
 // ---- OvStaticText ----
 
-OvStaticText::OvStaticText(BitmapFont* font) : m_font(font)
-{
-}
+OvStaticText::OvStaticText(BitmapFont* font) : m_font(font) {}
 
 void OvStaticText::setText(const juce::String& text)
 {
@@ -443,9 +429,7 @@ void OvBackgroundImageComponent::mouseDown(const juce::MouseEvent&)
 
 // ---- OvMeterSlider ----
 
-OvMeterSlider::OvMeterSlider(OvProcessor* processor) : m_processor(processor)
-{
-}
+OvMeterSlider::OvMeterSlider(OvProcessor* processor) : m_processor(processor) {}
 
 void OvMeterSlider::setThumbStrip(const ImageStrip* strip)
 {
@@ -493,7 +477,8 @@ void OvMeterSlider::updateThumb()
 void OvMeterSlider::mouseDown(const juce::MouseEvent& e)
 {
     const juce::Point<int> p = e.position.roundToInt();
-    if (p.x < m_thumbX || p.x > m_thumbX + m_thumbWidth - 1 || p.y < m_thumbY || p.y > m_thumbY + m_thumbHeight - 1)
+    if (p.x < m_thumbX || p.x > m_thumbX + m_thumbWidth - 1 || p.y < m_thumbY ||
+        p.y > m_thumbY + m_thumbHeight - 1)
         return;
     m_dragStartPoint = p;
     m_dragStartValue = m_value;

@@ -4,6 +4,8 @@
 // fonts it draws with: the editor owns them and outlives its widgets.
 #pragma once
 
+#include "editor/skingen/GlyphWidths.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -64,10 +66,11 @@ private:
 class BitmapFont
 {
 public:
-    static constexpr int kFirstCharacter = 32;
-    static constexpr int kGlyphCount = 95;
-    // Glyph widths in pixels for codes 32 to 126 (they add up to 567, the glyph image's width).
-    static const std::array<int, kGlyphCount> kGlyphWidths;
+    static constexpr int kFirstCharacter = SkinGlyphs::kFirstChar;
+    static constexpr int kGlyphCount = SkinGlyphs::kGlyphCount;
+    // Glyph widths in pixels for codes 32 to 126 (they add up to 567, the glyph image's width): the table
+    // the skin generator draws the fonts by.
+    static constexpr const int* kGlyphWidths = SkinGlyphs::kWidths;
 
     // The skin image fileName; a missing image (not logged) leaves a font of height 0 that draws nothing
     // while its widths still follow the table.
@@ -83,7 +86,7 @@ public:
     // The glyph of a text byte: its value as a signed byte minus 32, clamped to 0..94 (control characters
     // and the bytes of multi-byte UTF-8 sequences draw as a space, byte 127 as the tilde).
     static int getGlyphIndex(int character);
-    int getGlyphWidth(int character) const { return kGlyphWidths[static_cast<size_t>(getGlyphIndex(character))]; }
+    int getGlyphWidth(int character) const { return kGlyphWidths[getGlyphIndex(character)]; }
     // Glyph width + letter spacing.
     int getAdvance(int character) const { return getGlyphWidth(character) + m_spacing; }
     // The sum of the advances of the text's bytes (the last glyph's spacing included).

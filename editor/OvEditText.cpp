@@ -139,6 +139,34 @@ void OvEditText::moveCaretRight()
     }
 }
 
+void OvEditText::moveCaretByKey(bool right, bool extend)
+{
+    if (extend)
+    {
+        if (!hasSelection())
+            m_anchor = m_caret;
+        if (right)
+            moveCaretRight();
+        else
+            moveCaretLeft();
+        setSelection(m_anchor, m_caret);
+    }
+    else if (hasSelection())
+    {
+        // The selection collapses to its end in the direction of the key.
+        const int edge = right ? m_selectionEnd : m_selectionStart;
+        setSelection(edge, edge);
+    }
+    else if (right)
+    {
+        moveCaretRight();
+    }
+    else
+    {
+        moveCaretLeft();
+    }
+}
+
 void OvEditText::markTyped()
 {
     m_typed = true;
@@ -281,41 +309,9 @@ bool OvEditText::keyPressed(const juce::KeyPress& key)
         else
             giveAwayKeyboardFocus();
     }
-    else if (code == juce::KeyPress::leftKey)
+    else if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
     {
-        if (mods.isShiftDown())
-        {
-            if (!hasSelection())
-                m_anchor = m_caret;
-            moveCaretLeft();
-            setSelection(m_anchor, m_caret);
-        }
-        else if (hasSelection())
-        {
-            setSelection(m_selectionStart, m_selectionStart);
-        }
-        else
-        {
-            moveCaretLeft();
-        }
-    }
-    else if (code == juce::KeyPress::rightKey)
-    {
-        if (mods.isShiftDown())
-        {
-            if (!hasSelection())
-                m_anchor = m_caret;
-            moveCaretRight();
-            setSelection(m_anchor, m_caret);
-        }
-        else if (hasSelection())
-        {
-            setSelection(m_selectionEnd, m_selectionEnd);
-        }
-        else
-        {
-            moveCaretRight();
-        }
+        moveCaretByKey(code == juce::KeyPress::rightKey, mods.isShiftDown());
     }
     else if (character > 32 && character < 127)
     {
@@ -364,9 +360,7 @@ void OvEditText::mouseDrag(const juce::MouseEvent& e)
     setSelection(m_anchor, indexAtX(juce::roundToInt(e.position.x)));
 }
 
-void OvEditText::mouseUp(const juce::MouseEvent&)
-{
-}
+void OvEditText::mouseUp(const juce::MouseEvent&) {}
 
 void OvEditText::paint(juce::Graphics& g)
 {
@@ -398,7 +392,8 @@ void OvEditText::paint(juce::Graphics& g)
 void OvEditText::focusGained(FocusChangeType cause)
 {
     if (OvLogGetLevel() >= OvLogLevelInfo)
-        OvLogInfo(kOvComponentsTag, "focusGained cause %d this %p", static_cast<int>(cause), static_cast<void*>(this));
+        OvLogInfo(kOvComponentsTag, "focusGained cause %d this %p", static_cast<int>(cause),
+                  static_cast<void*>(this));
     if (cause == focusChangedByTabKey)
         setSelection(0, -1);
     setFocusedFlag(true);
@@ -408,7 +403,8 @@ void OvEditText::focusGained(FocusChangeType cause)
 void OvEditText::focusLost(FocusChangeType cause)
 {
     if (OvLogGetLevel() >= OvLogLevelInfo)
-        OvLogInfo(kOvComponentsTag, "focusLost cause %d this %p", static_cast<int>(cause), static_cast<void*>(this));
+        OvLogInfo(kOvComponentsTag, "focusLost cause %d this %p", static_cast<int>(cause),
+                  static_cast<void*>(this));
     OvParameter* parameter = getParameter();
     if (parameter != nullptr && !m_typed && parameter->getValue() != m_shownValue)
         showParameterText(parameter, parameter->getValue()); // moved by automation meanwhile, nothing typed
@@ -468,7 +464,8 @@ void OvStaticTextPopupCtl::stepValue(bool up)
         step = 0;
     else if (step < 0)
         step = last;
-    m_processor->setParamValue(m_parameterIndex, static_cast<float>(static_cast<int>(parameter->getMin()) + step));
+    m_processor->setParamValue(m_parameterIndex,
+                               static_cast<float>(static_cast<int>(parameter->getMin()) + step));
     updateFromParameter();
     sendChangeMessage();
 }

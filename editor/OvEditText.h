@@ -85,6 +85,9 @@ private:
     // Shows the parameter's text for normalised value n and remembers it as what the parameter showed.
     void showParameterText(OvParameter* parameter, float n);
     void markTyped();
+    // Left or Right: with extend (Shift) the selection grows from the anchor, else a selection collapses to
+    // its start or end, else the caret moves by one.
+    void moveCaretByKey(bool right, bool extend);
 
     OvProcessor* m_processor = nullptr;
     OvEditor* m_editor;

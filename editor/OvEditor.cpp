@@ -138,7 +138,8 @@ void OvEditor::removeEditText(OvEditText* field)
 
 void OvEditor::unfocusEditTexts()
 {
-    // Only a focus inside this editor is taken away: another plug-in's window in the same process keeps its own.
+    // Only a focus inside this editor is taken away: another plug-in's window in the same process keeps its
+    // own.
     juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused != nullptr && (focused == this || isParentOf(focused)))
         focused->giveAwayKeyboardFocus();
@@ -152,9 +153,7 @@ void OvEditor::refocusEditTexts()
         field->setWantsKeyboardFocus(true);
 }
 
-void OvEditor::resetPeaks(int)
-{
-}
+void OvEditor::resetPeaks(int) {}
 
 void OvEditor::clearEditFocus()
 {
@@ -166,6 +165,4 @@ std::unique_ptr<juce::ComponentTraverser> OvEditor::createKeyboardFocusTraverser
     return std::make_unique<OvKeyboardFocusTraverser>();
 }
 
-void OvEditor::paint(juce::Graphics&)
-{
-}
+void OvEditor::paint(juce::Graphics&) {}

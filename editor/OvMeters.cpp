@@ -10,9 +10,7 @@
 
 // ---- OvMeterVal ----
 
-OvMeterVal::OvMeterVal(float floor) : m_value(floor), m_floor(floor)
-{
-}
+OvMeterVal::OvMeterVal(float floor) : m_value(floor), m_floor(floor) {}
 
 float OvMeterVal::sanitise(float x) const
 {
@@ -52,9 +50,7 @@ bool OvMeterVal::takeChanged()
 
 // ---- OvValidMeterVal ----
 
-OvValidMeterVal::OvValidMeterVal(float floor) : OvMeterVal(floor)
-{
-}
+OvValidMeterVal::OvValidMeterVal(float floor) : OvMeterVal(floor) {}
 
 void OvValidMeterVal::expire()
 {
@@ -295,9 +291,7 @@ void OvPeakText::mouseDown(const juce::MouseEvent&)
 
 // ---- OvPeakResetCtl ----
 
-OvPeakResetCtl::OvPeakResetCtl(OvEditor* owner) : m_owner(owner)
-{
-}
+OvPeakResetCtl::OvPeakResetCtl(OvEditor* owner) : m_owner(owner) {}
 
 void OvPeakResetCtl::mouseDown(const juce::MouseEvent&)
 {

@@ -30,21 +30,6 @@ juce::PopupMenu axisMenu(const char* const (&labels)[3], int choice)
     return menu;
 }
 
-// Shows menu at the mouse, scaled like the control; result goes to control's apply when it still exists.
-template <typename Control>
-void showAxisMenu(Control* control, juce::PopupMenu menu)
-{
-    const auto at = juce::Desktop::getMousePosition();
-    juce::Component::SafePointer<Control> safe(control);
-    menu.showMenuAsync(juce::PopupMenu::Options()
-                           .withTargetComponent(control)
-                           .withTargetScreenArea(juce::Rectangle<int>(at.x, at.y, 0, 0)),
-                       [safe](int result) {
-                           if (safe != nullptr)
-                               safe->applyChoice(result);
-                       });
-}
-
 constexpr const char* const kHorizLabels[3] = {"1 sec", "2 sec", "4 sec"};
 constexpr const char* const kVertLabels[3] = {"24 dB", "48 dB", "96 dB"};
 } // namespace
@@ -88,8 +73,11 @@ void RestGateView::timerCallback()
     m_now = secondsNow();
     fetchEvents();
     trimEvents();
-    if (!m_events.empty() && isShowing())
+    // While events are stored the picture scrolls; once the last one has aged out it is cleared once.
+    const bool haveEvents = !m_events.empty();
+    if ((haveEvents || m_drewEvents) && isShowing())
         repaint();
+    m_drewEvents = haveEvents;
 }
 
 bool RestGateView::fetchEvents()
@@ -267,52 +255,43 @@ void RestGateView::paint(juce::Graphics& g)
     }
 }
 
-OvTrvHorizAxisCtl::OvTrvHorizAxisCtl(TrvEditor* owner) : m_owner(owner)
+OvTrvAxisCtl::OvTrvAxisCtl(TrvEditor* owner, bool vertical) : m_owner(owner), m_vertical(vertical)
 {
 }
 
-juce::PopupMenu OvTrvHorizAxisCtl::buildMenu() const
+juce::PopupMenu OvTrvAxisCtl::buildMenu() const
 {
-    return axisMenu(kHorizLabels, m_owner->getHorizAxisChoice());
+    return m_vertical ? axisMenu(kVertLabels, m_owner->getVertAxisChoice())
+                      : axisMenu(kHorizLabels, m_owner->getHorizAxisChoice());
 }
 
-void OvTrvHorizAxisCtl::mouseDown(const juce::MouseEvent&)
+void OvTrvAxisCtl::mouseDown(const juce::MouseEvent& e)
 {
-    showAxisMenu(this, buildMenu());
+    // Asynchronous: a nested loop would freeze the host's window, and the editor may close meanwhile.
+    const auto at = e.getScreenPosition();
+    juce::Component::SafePointer<OvTrvAxisCtl> safe(this);
+    buildMenu().showMenuAsync(juce::PopupMenu::Options()
+                                  .withTargetComponent(this)
+                                  .withTargetScreenArea(juce::Rectangle<int>(at.x, at.y, 0, 0)),
+                              [safe](int result) {
+                                  if (safe != nullptr)
+                                      safe->applyChoice(result);
+                              });
 }
 
-void OvTrvHorizAxisCtl::applyChoice(int result)
+void OvTrvAxisCtl::applyChoice(int result)
 {
     if (result > 0)
     {
         if (juce::PropertiesFile* prefs = m_owner->getProcessor()->getPrefs())
-            writePrefInt(*prefs, OvPrefKey::gateHorizAxis, result - 1);
-        m_owner->getGateView().updateHorizAxis();
+            writePrefInt(*prefs, m_vertical ? OvPrefKey::gateVertAxis : OvPrefKey::gateHorizAxis, result - 1);
+        if (m_vertical)
+            m_owner->getGateView().updateVertAxis();
+        else
+            m_owner->getGateView().updateHorizAxis();
     }
-    m_owner->updateHorizAxisLabels();
-}
-
-OvTrvVertAxisCtl::OvTrvVertAxisCtl(TrvEditor* owner) : m_owner(owner)
-{
-}
-
-juce::PopupMenu OvTrvVertAxisCtl::buildMenu() const
-{
-    return axisMenu(kVertLabels, m_owner->getVertAxisChoice());
-}
-
-void OvTrvVertAxisCtl::mouseDown(const juce::MouseEvent&)
-{
-    showAxisMenu(this, buildMenu());
-}
-
-void OvTrvVertAxisCtl::applyChoice(int result)
-{
-    if (result > 0)
-    {
-        if (juce::PropertiesFile* prefs = m_owner->getProcessor()->getPrefs())
-            writePrefInt(*prefs, OvPrefKey::gateVertAxis, result - 1);
-        m_owner->getGateView().updateVertAxis();
-    }
-    m_owner->updateVertAxisLabels();
+    if (m_vertical)
+        m_owner->updateVertAxisLabels();
+    else
+        m_owner->updateHorizAxisLabels();
 }

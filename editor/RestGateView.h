@@ -54,7 +54,7 @@ public:
     // Logs the event counters and the time offset statistics, then frees the events.
     ~RestGateView() override;
 
-    // One display tick: fetch, trim, repaint while events are stored.
+    // One display tick: fetch, trim, repaint while events are stored (and once more when the last is gone).
     void timerCallback() override;
     void paint(juce::Graphics& g) override;
 
@@ -111,33 +111,39 @@ private:
     int m_numEventsFlushed = 0;
     double m_now = 0.0;
     RunningStats m_offsetStats{};
+    bool m_drewEvents = false; // the last tick's repaint showed events
     juce::Path m_levelPath;
     juce::Path m_gainPath;
 };
 
-// A click area over the time labels: a menu of "1 sec", "2 sec", "4 sec" stores "GateHorizAxis".
-class OvTrvHorizAxisCtl : public juce::Component
+// An invisible click area over one axis's labels: a menu of its three spans, the stored choice ticked;
+// a choice is stored under the axis's key and the display's axis follows; the labels always refresh.
+class OvTrvAxisCtl : public juce::Component
 {
 public:
-    explicit OvTrvHorizAxisCtl(TrvEditor* owner);
     void mouseDown(const juce::MouseEvent& e) override;
     // What a menu result does: r > 0 stores r - 1 and updates the view's axis; the labels always refresh.
     void applyChoice(int result);
     juce::PopupMenu buildMenu() const;
 
+protected:
+    OvTrvAxisCtl(TrvEditor* owner, bool vertical);
+
 private:
     TrvEditor* m_owner;
+    bool m_vertical;
 };
 
-// A click area beside the level labels: a menu of "24 dB", "48 dB", "96 dB" stores "GateVertAxis".
-class OvTrvVertAxisCtl : public juce::Component
+// Over the time labels: "1 sec", "2 sec", "4 sec" stored as "GateHorizAxis".
+class OvTrvHorizAxisCtl : public OvTrvAxisCtl
 {
 public:
-    explicit OvTrvVertAxisCtl(TrvEditor* owner);
-    void mouseDown(const juce::MouseEvent& e) override;
-    void applyChoice(int result);
-    juce::PopupMenu buildMenu() const;
+    explicit OvTrvHorizAxisCtl(TrvEditor* owner) : OvTrvAxisCtl(owner, false) {}
+};
 
-private:
-    TrvEditor* m_owner;
+// Beside the level labels: "24 dB", "48 dB", "96 dB" stored as "GateVertAxis".
+class OvTrvVertAxisCtl : public OvTrvAxisCtl
+{
+public:
+    explicit OvTrvVertAxisCtl(TrvEditor* owner) : OvTrvAxisCtl(owner, true) {}
 };

@@ -15,8 +15,8 @@ packages=(
   xvfb xauth sox locales valgrind
   openbox # window manager on the editor tests' virtual display (JUCE 7 windows need one)
   x11-utils # xprop: the editor tests wait until openbox manages the display
-  imagemagick # import, convert, identify: the editor screenshot check
-  xdotool # finds the Standalone's window for the editor screenshot check
+  imagemagick # import: screenshots of the editor's window on the virtual display
+  xdotool # finds the Standalone's window and drives the hosted editor for the editor screenshot check
 )
 
 if [ "$(id -u)" -ne 0 ]; then

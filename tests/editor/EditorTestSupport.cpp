@@ -40,7 +40,8 @@ juce::Image makeStripImage(int frameWidth, int frameHeight, int frames)
 {
     juce::Image image(juce::Image::ARGB, frameWidth, frameHeight * frames, true);
     for (int i = 0; i < frames; ++i)
-        image.clear({0, i * frameHeight, frameWidth, frameHeight}, juce::Colour::fromRGB((juce::uint8)i, 0x40, 0x80));
+        image.clear({0, i * frameHeight, frameWidth, frameHeight},
+                    juce::Colour::fromRGB((juce::uint8)i, 0x40, 0x80));
     return image;
 }
 
@@ -56,7 +57,7 @@ juce::Image makeGlyphImage(int height)
     int x = 0;
     for (int k = 0; k < 95; ++k)
     {
-        const int width = BitmapFont::kGlyphWidths[static_cast<size_t>(k)];
+        const int width = BitmapFont::kGlyphWidths[k];
         image.clear({x, 0, width, height}, juce::Colour::fromRGB((juce::uint8)(k + 1), 0x20, 0x20));
         x += width;
     }
@@ -80,8 +81,8 @@ juce::Image snapshot(juce::Component& component)
 juce::MouseEvent mouseAt(juce::Component& component, float x, float y, juce::ModifierKeys mods, int clicks)
 {
     const juce::Point<float> p(x, y);
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0.0f, 0.0f, 0.0f,
-                            0.0f, &component, &component, juce::Time::getCurrentTime(), p,
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0.0f, 0.0f,
+                            0.0f, 0.0f, &component, &component, juce::Time::getCurrentTime(), p,
                             juce::Time::getCurrentTime(), clicks, false);
 }
 

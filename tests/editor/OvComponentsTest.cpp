@@ -34,9 +34,9 @@ TEST(ImageStrip, CutsTheImageIntoFramesDownEachColumnThenAcross)
         {44, 36 * 131, 1, 131, 44, 36, 131}, // the dial
         {58, 128, 1, 4, 58, 32, 4},          // the monitor button
         {64, 32, 2, 1, 32, 32, 2},
-        {40, 80, 2, 0, 20, 20, 8},           // rows derived for square frames: 2 x 80 / 40
-        {40, 80, 0, 4, 20, 20, 8},           // columns derived: 4 x 40 / 80
-        {80, 10, 1, 0, 80, 10, 1},           // a derivation of 0 rows (1 x 10 / 80) keeps one
+        {40, 80, 2, 0, 20, 20, 8}, // rows derived for square frames: 2 x 80 / 40
+        {40, 80, 0, 4, 20, 20, 8}, // columns derived: 4 x 40 / 80
+        {80, 10, 1, 0, 80, 10, 1}, // a derivation of 0 rows (1 x 10 / 80) keeps one
     };
     for (const Case& c : cases)
     {
@@ -70,7 +70,8 @@ TEST(ImageStrip, AMissingImageGivesAOneByOneStripAndOneCriticalLineWithTheFullPa
     EXPECT_EQ(strip.getFrameHeight(), 0);
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.levels()[0], OvLogLevelCritical);
-    const std::string expected = "image load failed: " + getGuiImageFile(name).getFullPathName().toStdString();
+    const std::string expected =
+        "image load failed: " + getGuiImageFile(name).getFullPathName().toStdString();
     EXPECT_TRUE(log.contains(expected)) << log.lines()[0];
 
     // Every widget drawing the empty strip draws nothing.
@@ -91,8 +92,8 @@ TEST(ImageStrip, ALogLevelOfNoneWritesNoLine)
 
 TEST(BitmapFont, GlyphTableSpansTheGlyphImage)
 {
-    const auto& widths = BitmapFont::kGlyphWidths;
-    EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), 567);
+    const int* widths = BitmapFont::kGlyphWidths;
+    EXPECT_EQ(std::accumulate(widths, widths + BitmapFont::kGlyphCount, 0), 567);
     BitmapFont font(makeGlyphImage(kGlyphHeight));
     EXPECT_EQ(font.getHeight(), kGlyphHeight);
     EXPECT_EQ(font.getLetterSpacing(), 0);
@@ -107,13 +108,15 @@ TEST(BitmapFont, TextWidthsFollowTheTableAndTheSpacing)
         int width;
     };
     const Case cases[] = {
-        {"A~", -1, 13},       // 6 + 9 - 2
-        {"A~", 0, 15},        // 6 + 9
+        {"A~", -1, 13}, // 6 + 9 - 2
+        {"A~", 0, 15},  // 6 + 9
         {"", -1, 0},
         {"-12.3 dB", -1, 37}, // 6+6+6+3+6+6+6+6 = 45, eight glyphs each one pixel closer
-        {"\xc3\xa9" "a", 0, 18}, // two bytes of a UTF-8 sequence draw as spaces (6 each), then a (6)
-        {"\x7f", 0, 9},       // byte 127 draws as the tilde
-        {"\t", 0, 6},         // control characters draw as a space
+        {"\xc3\xa9"
+         "a",
+         0, 18},        // two bytes of a UTF-8 sequence draw as spaces (6 each), then a (6)
+        {"\x7f", 0, 9}, // byte 127 draws as the tilde
+        {"\t", 0, 6},   // control characters draw as a space
     };
     for (const Case& c : cases)
     {
@@ -175,7 +178,7 @@ TEST(OvStaticText, TruncatesATooWideTextWithDots)
     // a..h are 6 pixels each, the full stop 3: available 40 - 9 = 31, five glyphs fit (30), four stay.
     EXPECT_EQ(OvStaticText::truncatedLength(font, "abcdefgh", 40), 4);
     EXPECT_EQ(OvStaticText::truncatedLength(font, "abcdef", 36), -1); // exactly as wide as the field
-    EXPECT_EQ(OvStaticText::truncatedLength(font, "abcdefgh", 8), 0);  // nothing fits: only "..."
+    EXPECT_EQ(OvStaticText::truncatedLength(font, "abcdefgh", 8), 0); // nothing fits: only "..."
 
     OvStaticText text(&font);
     text.setSize(40, 13);
@@ -211,12 +214,11 @@ TEST(OvLookAndFeel, PicksTheDialFrameOfTheSliderPosition)
         int frame;
     };
     const Case cases[] = {
-        {0.0, 0}, {0.5, 65},   // 131 x 0.5 = 65.5
-        {0.99, 129},           // 129.69
-        {0.999, 130},          // 130.87
-        {1.0, 130},            // 131 clamped to the last frame
-        {-0.2, 0},
-        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {0.0, 0},     {0.5, 65}, // 131 x 0.5 = 65.5
+        {0.99, 129},             // 129.69
+        {0.999, 130},            // 130.87
+        {1.0, 130},              // 131 clamped to the last frame
+        {-0.2, 0},    {std::numeric_limits<double>::quiet_NaN(), 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OvLookAndFeel::frameForPosition(c.position, 131), c.frame) << c.position;
@@ -307,7 +309,7 @@ TEST(OvImageButton, DrawsTheFrameOfItsState)
         int frame;
     };
     const Case cases[] = {
-        {false, true, false, 0}, {false, true, true, 1}, {true, true, false, 1},
+        {false, true, false, 0}, {false, true, true, 1},   {true, true, false, 1},
         {true, true, true, 1},   {false, false, false, 0}, {true, false, false, 1},
     };
     for (const Case& c : cases)
@@ -363,7 +365,10 @@ namespace
 {
 struct SliderRecorder : OvMeterSlider::Listener
 {
-    explicit SliderRecorder(std::vector<std::string>* calls, std::string name) : calls(calls), name(std::move(name)) {}
+    explicit SliderRecorder(std::vector<std::string>* calls, std::string name)
+        : calls(calls), name(std::move(name))
+    {
+    }
     void meterSliderValueChanged(OvMeterSlider*) override { calls->push_back(name + " changed"); }
     void meterSliderDragStarted(OvMeterSlider*) override { calls->push_back(name + " started"); }
     void meterSliderDragEnded(OvMeterSlider*) override { calls->push_back(name + " ended"); }
@@ -428,9 +433,9 @@ TEST(OvMeterSlider, DragsByTrackLengthPlainOrFineWithoutJumpingWhenTheModeChange
     EXPECT_NEAR(rig.slider.getStoredValue(), 0.55f, 1e-6f);
     rig.slider.mouseUp(mouseAt(rig.slider, 7.0f, 80.0f));
 
-    const std::vector<std::string> expected = {"second started", "first started", "second changed", "first changed",
-                                               "second changed", "first changed", "second changed", "first changed",
-                                               "second ended",   "first ended"};
+    const std::vector<std::string> expected = {
+        "second started", "first started",  "second changed", "first changed", "second changed",
+        "first changed",  "second changed", "first changed",  "second ended",  "first ended"};
     EXPECT_EQ(calls, expected); // last added first
 }
 
@@ -486,8 +491,9 @@ TEST(ProductSkins, LoadAsStripsAndFontsOfTheLayoutsSizes)
         EXPECT_EQ(strip.getFrameWidth(), c.frameWidth) << c.file;
         EXPECT_EQ(strip.getFrameHeight(), c.frameHeight) << c.file;
     }
-    for (const char* file : {"Orvell_STANDARDS_displayfont_blue.png", "Orvell_STANDARDS_displayfont_blueneg.png",
-                             "Orvell_STANDARDS_displayfont_red.png"})
+    for (const char* file :
+         {"Orvell_STANDARDS_displayfont_blue.png", "Orvell_STANDARDS_displayfont_blueneg.png",
+          "Orvell_STANDARDS_displayfont_red.png"})
     {
         BitmapFont font{juce::String(file)};
         EXPECT_EQ(font.getHeight(), 13) << file;

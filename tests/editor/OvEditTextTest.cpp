@@ -35,7 +35,8 @@ const juce::ModifierKeys kAlt(juce::ModifierKeys::altModifier);
 struct FieldRig
 {
     FieldRig()
-        : processor(makeProcessor()), editor(*processor), font(makeGlyphImage(13)), selection(makeGlyphImage(13))
+        : processor(makeProcessor()), editor(*processor), font(makeGlyphImage(13)),
+          selection(makeGlyphImage(13))
     {
         font.setLetterSpacing(-1);
         for (int i = 0; i < 2; ++i)
@@ -441,10 +442,46 @@ TEST(OvEditText, AnIdleFieldDoesNotRepaint)
     FieldRig rig;
     OvEditText& field = *rig.fields[0];
     RepaintProbe* probe = RepaintProbe::install(field);
-    field.timerCallback(); // the blink of an unfocused field shows nothing
+    field.timerCallback();       // the blink of an unfocused field shows nothing
     field.updateFromParameter(); // the parameter did not change
     EXPECT_EQ(probe->take(), 0);
     rig.thresh()->setValue(0.3f);
     field.updateFromParameter();
     EXPECT_EQ(probe->take(), 1);
+}
+
+TEST(OvStaticTextPopupCtl, ADismissedMenuChangesNothingAndTheEditorMayCloseMeanwhile)
+{
+    auto processor = makeProcessor();
+    TestEditor editor(*processor);
+    BitmapFont font(makeGlyphImage(13));
+    auto knee = std::make_unique<OvStaticTextPopupCtl>(&font, processor.get(), kGateKnee);
+    knee->setBounds(10, 10, 64, 24);
+    editor.addAndMakeVisible(*knee);
+    ASSERT_TRUE(editor.showOnScreen());
+    const float before = processor->getParamValue(kGateKnee);
+
+    // While the menu's loop runs: first it is dismissed, the next time the control is deleted as well.
+    struct Closer : juce::Timer
+    {
+        void timerCallback() override
+        {
+            stopTimer();
+            if (deleteControl)
+                control->reset();
+            juce::PopupMenu::dismissAllActiveMenus();
+        }
+        std::unique_ptr<OvStaticTextPopupCtl>* control = nullptr;
+        bool deleteControl = false;
+    } closer;
+    closer.control = &knee;
+    closer.startTimer(100);
+    knee->mouseDown(mouseAt(*knee, 5.0f, 5.0f));
+    EXPECT_FLOAT_EQ(processor->getParamValue(kGateKnee), before);
+
+    closer.deleteControl = true;
+    closer.startTimer(100);
+    knee->mouseDown(mouseAt(*knee, 5.0f, 5.0f)); // must not touch the deleted control afterwards
+    EXPECT_EQ(knee, nullptr);
+    EXPECT_FLOAT_EQ(processor->getParamValue(kGateKnee), before);
 }

@@ -156,11 +156,11 @@ TEST(MeterScale, MapsValuesThroughItsBreakpoints)
         float position;
     };
     const Case cases[] = {
-        {-96.0f, 0.0f}, {-12.0f, 0.5f}, {-3.0f, 5.0f / 6.0f}, {0.0f, 1.0f},
-        {-200.0f, 0.0f}, {6.0f, 1.0f},  // beyond the ends
-        {-9.0f, 7.0f / 12.0f},          // halfway between -12 and -6
-        {-72.0f, 1.0f / 12.0f},         // halfway between -96 and -48
-        {kNaN, 0.0f}, {-kInf, 0.0f}, {kInf, 1.0f},
+        {-96.0f, 0.0f},         {-12.0f, 0.5f},  {-3.0f, 5.0f / 6.0f},
+        {0.0f, 1.0f},           {-200.0f, 0.0f}, {6.0f, 1.0f}, // beyond the ends
+        {-9.0f, 7.0f / 12.0f},                                 // halfway between -12 and -6
+        {-72.0f, 1.0f / 12.0f},                                // halfway between -96 and -48
+        {kNaN, 0.0f},           {-kInf, 0.0f},   {kInf, 1.0f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(scale.toPosition(c.value), c.position, 1e-6f) << c.value;
@@ -180,13 +180,13 @@ TEST(OvMeterBar, LightsTheRowsOfItsLevel)
     };
     const Case cases[] = {
         {&kOutputSpec, 109, 0.0f, 0, 109},
-        {&kOutputSpec, 109, -12.0f, 0, 55},   // 54.5 goes to 55
+        {&kOutputSpec, 109, -12.0f, 0, 55}, // 54.5 goes to 55
         {&kOutputSpec, 109, -96.0f, 0, 0},
-        {&kOutputSpec, 109, kNaN, 0, 0},      // the floor
-        {&kGainSpec, 73, 0.0f, 73, 73},       // drawn from the top: 0 dB draws nothing
-        {&kGainSpec, 73, -36.0f, 0, 73},      // all rows
+        {&kOutputSpec, 109, kNaN, 0, 0}, // the floor
+        {&kGainSpec, 73, 0.0f, 73, 73},  // drawn from the top: 0 dB draws nothing
+        {&kGainSpec, 73, -36.0f, 0, 73}, // all rows
         {&kGainSpec, 73, -50.0f, 0, 73},
-        {&kGainSpec, 73, -18.0f, 37, 73},     // n = 36.5 -> 37: the top 36 rows
+        {&kGainSpec, 73, -18.0f, 37, 73}, // n = 36.5 -> 37: the top 36 rows
     };
     for (const Case& c : cases)
     {

@@ -4,9 +4,9 @@
 
 #include "editor/TrvEditor.h"
 #include "plugin/OvPrefs.h"
+#include "tests/editor/EditorAudio.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +20,7 @@ using editortest::TestClock;
 
 void feedSine(OvProcessor& processor, double seconds, float peak = 0.1f)
 {
-    const int total = static_cast<int>(seconds * 48000.0);
-    const std::vector<float> sine = testsig::Sine(total, 440.0, 48000.0, peak);
-    juce::AudioBuffer<float> buffer(2, 512);
-    juce::MidiBuffer midi;
-    for (int start = 0; start + 512 <= total; start += 512)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom(ch, 0, sine.data() + start, 512);
-        processor.processBlock(buffer, midi);
-    }
+    editortest::processSine(processor, seconds, peak, 440.0);
 }
 
 class RestGateViewTest : public ::testing::Test

@@ -8,9 +8,9 @@
 #include "plugin/OvPrefs.h"
 #include "plugin/OvfxC.h"
 #include "plugin/core/OvLog.h"
+#include "tests/editor/EditorAudio.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -37,20 +37,11 @@ void clearEditorPrefs(OvProcessor& processor)
         prefs->save();
 }
 
-// Runs seconds of a sine of peak amplitude through the processor in 512-sample blocks at 48 kHz.
+// Prepares the processor for 48 kHz in 512-sample blocks, then runs seconds of a 1 kHz sine through it.
 void processSine(OvProcessor& processor, float peak, double seconds)
 {
     processor.prepareToPlay(48000.0, 512);
-    const int total = static_cast<int>(seconds * 48000.0);
-    const std::vector<float> sine = testsig::Sine(total, 1000.0, 48000.0, peak);
-    juce::AudioBuffer<float> buffer(2, 512);
-    juce::MidiBuffer midi;
-    for (int start = 0; start + 512 <= total; start += 512)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom(ch, 0, sine.data() + start, 512);
-        processor.processBlock(buffer, midi);
-    }
+    editortest::processSine(processor, seconds, peak);
 }
 
 // Records what a host learns through the processor's listeners.
@@ -442,15 +433,30 @@ TEST_F(TrvEditorOnScreenTest, TypingIntoTheThresholdFieldSetsItAndTheHostSeesThe
     processor->removeListener(&host);
 }
 
+TEST_F(TrvEditorOnScreenTest, TabMovesThroughTheValueFieldsInTheirOrder)
+{
+    ASSERT_TRUE(showOnScreen());
+    click({677.0f, 144.0f}); // field 0
+    ASSERT_TRUE(editor->getField(0)->hasKeyboardFocus(false));
+    for (int i = 1; i < TrvEditor::kNumKnobs; ++i)
+    {
+        type(juce::KeyPress(juce::KeyPress::tabKey));
+        EXPECT_TRUE(editor->getField(i)->hasKeyboardFocus(false)) << i;
+    }
+    // Tabbing through commits each field unchanged: nothing moved.
+    EXPECT_EQ(editor->getField(0)->getText(), "-40.0 dB");
+}
+
 TEST_F(TrvEditorOnScreenTest, MenusOpenWhenTheEditorClosesTouchNothingAfterwards)
 {
     // The level-axis menu and the knee's value menu are up when the host closes the editor.
     for (const juce::Point<float> at : {juce::Point<float>(30.0f, 150.0f), juce::Point<float>(582.0f, 57.0f)})
     {
         ASSERT_TRUE(showOnScreen());
-        click(at);
-        editortest::TestEditor::pump(100);
-        EXPECT_GT(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        // The button stays down: a release could land on the menu once it is up, which depends on timing.
+        mouse(at, {});
+        mouse(at, juce::ModifierKeys::leftButtonModifier);
+        EXPECT_GT(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << at.toString();
         editor->removeFromDesktop();
         editor.reset();
         editortest::TestEditor::pump(200);

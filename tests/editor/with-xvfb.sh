@@ -12,17 +12,32 @@ done
 command -v Xvfb >/dev/null || { echo "FAIL: Xvfb is missing (install xvfb)"; exit 1; }
 command -v openbox >/dev/null || { echo "FAIL: openbox is missing (install openbox)"; exit 1; }
 
+# A display of its own, well away from :0: a JUCE program started without DISPLAY talks to :0, and must
+# not find (and lose) this one. Parallel runs may pick the same number; the loser tries another.
 fdfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 1 200); do
-    [ -s "$fdfile" ] && break
-    sleep 0.02
+xvfb=""
+number=""
+for _ in $(seq 1 20); do
+    candidate=$((100 + RANDOM % 900))
+    [ -e "/tmp/.X${candidate}-lock" ] && continue
+    : >"$fdfile"
+    Xvfb ":$candidate" -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
+    xvfb=$!
+    for _ in $(seq 1 200); do
+        [ -s "$fdfile" ] && break
+        kill -0 "$xvfb" 2>/dev/null || break
+        sleep 0.02
+    done
+    if [ -s "$fdfile" ]; then
+        number=$candidate
+        break
+    fi
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
 done
-number=$(head -n 1 "$fdfile")
 rm -f "$fdfile"
 if [ -z "$number" ]; then
-    echo "FAIL: Xvfb did not start"; kill "$xvfb" 2>/dev/null; exit 1
+    echo "FAIL: Xvfb did not start"; exit 1
 fi
 export DISPLAY=":$number"
 unset WAYLAND_DISPLAY

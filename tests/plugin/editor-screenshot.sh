@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Opens the editor in real windows on a 1920 x 1080 virtual X display with the openbox window
 # manager and checks X screenshots of them (ImageMagick's import): the Standalone at 100 %,
-# 150 % and 200 % interface scale, then the VST3 in the project's JUCE-hosted test host. Fails
-# when the editor draws nothing, or at the wrong size.
+# 150 % and 200 % interface scale, then the VST3 in the project's JUCE-hosted test host, where
+# real mouse events (xdotool) also drag a knob as the host sees it. Fails when the
+# editor draws nothing, or at the wrong size, or the drag does not reach the host.
 # Usage: editor-screenshot.sh <Standalone executable> <host test executable> <HOME with the
 #        installed plug-ins> <folder for the screenshots>
 set -euo pipefail
@@ -88,7 +89,7 @@ for scale in 100 150 200; do
 done
 rm -f "$prefs_dir/Tarvex 6 Prefs.xml"
 
-if ! HOME="$home" TARVEX_SHOT_DIR="$shots" "$host" --gtest_filter='HostedVst3.EditorOpensOnScreen*'; then
+if ! HOME="$home" TARVEX_SHOT_DIR="$shots" "$host" --gtest_filter='HostedVst3.Editor*'; then
     echo "FAIL: the VST3 test host's editor check"
     status=1
 fi

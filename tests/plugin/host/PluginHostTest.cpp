@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -267,6 +268,88 @@ TEST(HostedLv2, EnableOfZeroStaysZeroWhileTheEnabledPortStaysOn)
     // ungated and undelayed.
     const SineRun run = runSine(plugin, 0.001f, 100 * kBlock);
     EXPECT_LT(maxDelayedError(run, 0, 90 * kBlock), 1e-7f);
+}
+
+// What the host learns of one parameter through its listener: changes, and whether a gesture was
+// open when each arrived.
+struct GestureRecorder : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged(int, float value) override
+    {
+        values.push_back(value);
+        insideGesture.push_back(open > 0);
+    }
+    void parameterGestureChanged(int, bool starting) override
+    {
+        open += starting ? 1 : -1;
+        begins += starting ? 1 : 0;
+        ends += starting ? 0 : 1;
+    }
+    bool allInsideGestures() const
+    {
+        return std::all_of(insideGesture.begin(), insideGesture.end(), [](bool inside) { return inside; });
+    }
+    std::vector<float> values;
+    std::vector<bool> insideGesture;
+    int open = 0, begins = 0, ends = 0;
+};
+
+// Runs xdotool with arguments (real X input events) while the message loop runs.
+void runXdotool(const juce::StringArray& arguments)
+{
+    juce::StringArray command{"xdotool"};
+    command.addArray(arguments);
+    juce::ChildProcess xdotool;
+    ASSERT_TRUE(xdotool.start(command));
+    for (int i = 0; i < 200 && xdotool.isRunning(); ++i)
+        HostedPlugin::pumpMessages(25);
+    HostedPlugin::pumpMessages(300);
+}
+
+// The hosted VST3's editor driven with real mouse events: dragging the threshold knob up reaches the
+// host inside a gesture.
+TEST(HostedVst3, EditorKnobDragReachesTheHostInsideAGesture)
+{
+    if (juce::SystemStats::getEnvironmentVariable("TARVEX_SHOT_DIR", {}).isEmpty())
+        GTEST_SKIP() << "needs the display of editor-screenshot.sh";
+    HostedPlugin plugin(HostFormat::vst3);
+    ASSERT_TRUE(plugin.load(kRate, kBlock)) << plugin.error();
+    auto* thresh = plugin.findParameter("Gate thresh");
+    ASSERT_NE(thresh, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.instance().createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    juce::DocumentWindow window("Tarvex 6 VST3 host", juce::Colours::black, 0);
+    window.setUsingNativeTitleBar(true);
+    window.setContentNonOwned(editor.get(), true);
+    window.setTopLeftPosition(60, 60);
+    window.setVisible(true);
+    HostedPlugin::pumpMessages(1500);
+
+    GestureRecorder host;
+    thresh->addListener(&host);
+    const float before = thresh->getValue();
+    const auto origin = editor->getScreenPosition();
+    const auto at = [&](int x, int y) {
+        return juce::StringArray{"mousemove", "--sync", juce::String(origin.x + x), juce::String(origin.y + y)};
+    };
+    // Knob 0 lies at (655, 101, 44, 36): press on its centre and drag 60 pixels up.
+    juce::StringArray drag = at(677, 119);
+    drag.addArray({"sleep", "0.2", "mousedown", "1"});
+    for (int dy = 10; dy <= 60; dy += 10)
+    {
+        drag.addArray(at(677, 119 - dy));
+        drag.addArray({"sleep", "0.05"});
+    }
+    drag.addArray({"mouseup", "1"});
+    runXdotool(drag);
+    EXPECT_GT(thresh->getValue(), before);
+    EXPECT_FALSE(host.values.empty());
+    EXPECT_TRUE(host.allInsideGestures());
+    EXPECT_GE(host.begins, 1);
+    EXPECT_EQ(host.begins, host.ends);
+
+    thresh->removeListener(&host);
+    window.clearContentComponent();
 }
 
 // The editor of the hosted VST3 in a real window: at each interface scale the window takes the
