@@ -264,12 +264,20 @@ void OvPresetMgr::showUserPresetManager()
     if (!m_managerDialog)
         return;
     juce::Array<PresetRecord*> working = copyUserPresets();
-    const int result = m_managerDialog(working);
-    if (result == 1)
-        applyUserPresetManagerResult(working);
-    else
-        freeAll(working);
-    m_copyOrigins.clear();
+    juce::WeakReference<OvPresetMgr> self(this);
+    m_managerDialog(working,
+                    [self](int result, juce::Array<PresetRecord*>& edited)
+                    {
+                        if (self != nullptr && result == 1)
+                        {
+                            self->applyUserPresetManagerResult(edited);
+                            return;
+                        }
+                        freeAll(edited);
+                        if (self != nullptr)
+                            self->m_copyOrigins.clear();
+                    });
+    freeAll(working); // whatever the dialog did not take
 }
 
 void OvPresetMgr::applyUserPresetManagerResult(juce::Array<PresetRecord*>& array)

@@ -68,15 +68,15 @@ public:
     // The main list's name is the current setting's name; other lists have their own.
     const char* getDisplayName() const;
 
+    // How the editor runs the user preset manager dialog: it gets copies of the user presets (adopted) and
+    // calls done once, with 1 (OK) and the edited list (adopted by done) or 0 and an empty list.
+    using ManagerDialog =
+        std::function<void(juce::Array<PresetRecord*>& working,
+                           std::function<void(int result, juce::Array<PresetRecord*>& edited)> done)>;
     // Runs the user preset manager dialog (through the hook the editor installs) over copies of the user
-    // presets; on OK the list takes the dialog's presets and the owner saves.
+    // presets; on OK the list takes the dialog's presets and the owner saves. A list gone by then frees them.
     void showUserPresetManager();
-    // Sets the dialog that showUserPresetManager runs: it gets copies of the user presets and returns 1 (OK,
-    // the array then holds the edited list, owned by the caller) or 0.
-    void setUserPresetManagerDialog(std::function<int(juce::Array<PresetRecord*>&)> dialog)
-    {
-        m_managerDialog = std::move(dialog);
-    }
+    void setUserPresetManagerDialog(ManagerDialog dialog) { m_managerDialog = std::move(dialog); }
     // Takes a dialog's edited list on OK: frees the user presets and adopts the records of array, then saves
     // through the owner and re-marks.
     void applyUserPresetManagerResult(juce::Array<PresetRecord*>& array);
@@ -144,5 +144,7 @@ private:
     std::vector<float> m_rememberedValues;
     bool m_rememberedIsUser = false;
     bool m_currentGone = false;
-    std::function<int(juce::Array<PresetRecord*>&)> m_managerDialog;
+    ManagerDialog m_managerDialog;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(OvPresetMgr)
 };

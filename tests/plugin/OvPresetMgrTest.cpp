@@ -108,23 +108,32 @@ TEST_F(OvPresetMgrTest, TheCurrentUserPresetIsFoundAgainAfterAReorderAndSaveIsOf
     EXPECT_FALSE(instance.list->canSaveOverCurrent());
 }
 
-TEST_F(OvPresetMgrTest, CancelInTheManagerFreesTheWorkingCopyAndChangesNothing)
+TEST_F(OvPresetMgrTest, TheManagerDialogCommitsOnOkOnlyAndCancelFreesItsWorkingCopy)
 {
     writeBytes(presetFile(), twoUserPresets());
     const std::string before = readBytes(presetFile());
     PresetInstance instance;
+    int result = 0;
     int shown = 0;
     instance.list->setUserPresetManagerDialog(
-        [&](juce::Array<PresetRecord*>& working)
+        [&](juce::Array<PresetRecord*>& working, std::function<void(int, juce::Array<PresetRecord*>&)> done)
         {
             shown = working.size();
             PresetRecordSetName(working[0], "Renamed");
-            return 0;
+            juce::Array<PresetRecord*> edited;
+            if (result == 1)
+                edited.swapWith(working);
+            done(result, edited);
         });
-    instance.list->showUserPresetManager(); // the sanitizer build reports the copies if they leak
+    instance.list->showUserPresetManager(); // Cancel: the sanitizer build reports the copies if they leak
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(readBytes(presetFile()), before);
     EXPECT_EQ(instance.list->getUserPresetNames()[0], "User One");
+
+    result = 1;
+    instance.list->showUserPresetManager();
+    EXPECT_EQ(instance.list->getUserPresetNames(), juce::StringArray("Renamed", "User Two"));
+    EXPECT_NE(readBytes(presetFile()).find("\"Renamed\""), std::string::npos);
 }
 
 } // namespace
