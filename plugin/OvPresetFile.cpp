@@ -279,11 +279,11 @@ void OvPresetFileRead(const juce::File& file, const ProductDesc& desc, const OvP
         if (!isHeaderLine(lines[i], i == 0))
         {
             segment.raw = lines[i++];
-            // Comment and blank lines are no error; any other text is one the reader would stop at.
-            const size_t at = segment.raw.find_first_not_of(" \t\r\n");
-            const bool harmless = at == std::string::npos || segment.raw[0] == ';' ||
-                                  (i == 1 && segment.raw.compare(0, 3, "\xEF\xBB\xBF") == 0 &&
-                                   segment.raw.find_first_not_of(" \t\r\n", 3) == std::string::npos);
+            // Comment and blank lines (after a leading byte-order mark) are no error; any other text is one
+            // the reader would stop at.
+            const size_t start = i == 1 && segment.raw.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+            const size_t at = segment.raw.find_first_not_of(" \t\r\n", start);
+            const bool harmless = at == std::string::npos || (at == start && segment.raw[start] == ';');
             if (!harmless && !out.readError)
             {
                 out.readError = true;
