@@ -455,7 +455,7 @@ void OvPluginPresetMgr::refreshModifiedMarks()
 bool OvPluginPresetMgr::saveAsNewPreset(const juce::String& name)
 {
     const juce::String clean = sanitizeName(name);
-    if (clean.trim().isEmpty() || m_lists.isEmpty())
+    if (m_lists.isEmpty())
         return false;
     PresetRecord* record = PresetRecordCreate(clean.toRawUTF8(), m_product->name, productVersion(*m_product),
                                               m_product->numParams);
