@@ -6,6 +6,7 @@
 #include "tests/support/LogCapture.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -283,6 +284,49 @@ TEST_F(OvPluginPresetMgrTest, ASaveThroughASymbolicLinkReplacesTheLinkedFile)
     EXPECT_TRUE(presetFile().isSymbolicLink());
     EXPECT_NE(readBytes(real).find("Linked"), std::string::npos);
     real.deleteFile();
+}
+
+} // namespace
+
+namespace
+{
+
+// The second process of the test below: saves ten presets into the shared file.
+TEST(OvPluginPresetMgrSecondProcess, DISABLED_SavesTenPresets)
+{
+    if (std::getenv("TARVEX_TEST_HOME") == nullptr)
+        GTEST_SKIP();
+    PresetInstance instance;
+    for (int k = 0; k < 10; ++k)
+        EXPECT_TRUE(instance.manager->saveAsNewPreset("Second " + juce::String(k)));
+}
+
+TEST_F(OvPluginPresetMgrTest, TwoProcessesSavingAtOnceKeepEachOthersPresets)
+{
+    PresetInstance instance;
+    const juce::File self = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+    const juce::String home = juce::SystemStats::getEnvironmentVariable("HOME", "");
+    setenv("TARVEX_TEST_HOME", home.toRawUTF8(), 1);
+    juce::ChildProcess second;
+    const bool started =
+        second.start(juce::StringArray{self.getFullPathName(), "--gtest_also_run_disabled_tests",
+                                       "--gtest_filter=OvPluginPresetMgrSecondProcess.*"});
+    unsetenv("TARVEX_TEST_HOME");
+    ASSERT_TRUE(started);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_TRUE(instance.manager->saveAsNewPreset("First " + juce::String(k)));
+    const juce::String output = second.readAllProcessOutput(); // until it ends
+    EXPECT_EQ(second.getExitCode(), 0u) << output;
+
+    // The other process's saves reach this manager on its next tick, and no preset of either is lost.
+    instance.manager->refreshModifiedMarks();
+    const juce::StringArray names = instance.list->getUserPresetNames();
+    EXPECT_EQ(names.size(), 20);
+    for (int k = 0; k < 10; ++k)
+    {
+        EXPECT_TRUE(names.contains("First " + juce::String(k))) << k;
+        EXPECT_TRUE(names.contains("Second " + juce::String(k))) << k;
+    }
 }
 
 } // namespace
