@@ -132,6 +132,9 @@ public:
     OvParameter* getOvParameter(int i) const;
     void setParamEditIFace(ParamEditIFace* iface) { m_paramEditIFace = iface; }
     ParamEditIFace* getParamEditIFace() const { return m_paramEditIFace; }
+    // The preset manager's settings of this instance (A, B and their undo copies), kept here while
+    // editors come and go; the manager fills the slot the first time.
+    std::shared_ptr<void>& presetSettingsSlot() { return m_presetSettings; }
 
     // ---- preferences (message thread) ----
     juce::PropertiesFile* getPrefs() const { return m_prefs.file.get(); }
@@ -160,6 +163,7 @@ protected:
     OvLogHandle* m_logHandle = nullptr;
     OvPresetChangeMgr* m_presetChangeMgr = nullptr;
     ParamEditIFace* m_paramEditIFace = nullptr;
+    std::shared_ptr<void> m_presetSettings;
     juce::Array<int> m_dragList;
     int m_numParams = 0;
 

@@ -18,6 +18,9 @@ packages=(
   x11-utils # xprop: the editor tests wait until openbox manages the display
   imagemagick # import: screenshots of the editor's window on the virtual display
   xdotool # finds the Standalone's window and drives the hosted editor for the editor screenshot check
+  xdg-utils # xdg-open: the tools menu opens the user manual with the desktop's default viewer
+  pandoc # renders the user manual from docs/manual.md
+  weasyprint # turns the manual's HTML into its PDF
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -13,8 +13,12 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
 
-    std::string home = (std::filesystem::temp_directory_path() / "tarvex-plugin-tests-XXXXXX").string();
-    if (mkdtemp(home.data()) == nullptr)
+    // A test that starts this program again as a second process hands it its HOME.
+    const char* given = std::getenv("TARVEX_TEST_HOME");
+    std::string home = given != nullptr
+                           ? given
+                           : (std::filesystem::temp_directory_path() / "tarvex-plugin-tests-XXXXXX").string();
+    if (given == nullptr && mkdtemp(home.data()) == nullptr)
         return 2;
     setenv("HOME", home.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
@@ -26,6 +30,7 @@ int main(int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
     std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
+    if (given == nullptr)
+        std::filesystem::remove_all(home, ignored);
     return result;
 }

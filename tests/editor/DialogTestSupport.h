@@ -1,0 +1,61 @@
+// Drives the editor's dialogs as a user would: key presses and mouse clicks through the window's
+// peer (so they take JUCE's real routes: focus, key listeners, hit testing), and a wait for
+// a modal run to end.
+#pragma once
+
+#include "tests/editor/EditorTestSupport.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace dialogtest
+{
+
+// Gives component the keyboard focus (waits for its window) and presses key there; whether it was used.
+inline bool pressKey(juce::Component& component, const juce::KeyPress& key)
+{
+    component.grabKeyboardFocus();
+    for (int i = 0; i < 50 && !component.hasKeyboardFocus(true); ++i)
+    {
+        editortest::TestEditor::pump(20);
+        component.grabKeyboardFocus();
+    }
+    juce::ComponentPeer* peer = component.getPeer();
+    return peer != nullptr && peer->handleKeyPress(key);
+}
+
+// Types text into component, one key press per character.
+inline void typeText(juce::Component& component, const juce::String& text)
+{
+    for (const juce::juce_wchar c : text)
+        pressKey(component, juce::KeyPress(static_cast<int>(c), {}, c));
+}
+
+// A left click (or a double click) at the centre of component, or at (x, y) in it, through its window.
+inline void click(juce::Component& component, int clicks = 1, juce::Point<int> at = {-1, -1})
+{
+    juce::ComponentPeer* peer = component.getPeer();
+    if (peer == nullptr)
+        return;
+    const juce::Point<int> local = at.x < 0 ? component.getLocalBounds().getCentre() : at;
+    const auto position = peer->getComponent().getLocalPoint(&component, local).toFloat();
+    const auto source = juce::MouseInputSource::InputSourceType::mouse;
+    juce::int64 time = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent(source, position, {}, juce::MouseInputSource::defaultPressure, 0.0f, time);
+    for (int i = 0; i < clicks; ++i)
+    {
+        peer->handleMouseEvent(source, position, juce::ModifierKeys::leftButtonModifier,
+                               juce::MouseInputSource::defaultPressure, 0.0f, ++time);
+        peer->handleMouseEvent(source, position, {}, juce::MouseInputSource::defaultPressure, 0.0f, ++time);
+    }
+    editortest::TestEditor::pump(10);
+}
+
+// Pumps the message loop until done is true (at most two seconds); whether it became true.
+template <typename Done> bool waitFor(Done done)
+{
+    for (int i = 0; i < 100 && !done(); ++i)
+        editortest::TestEditor::pump(20);
+    return done();
+}
+
+} // namespace dialogtest

@@ -1,0 +1,193 @@
+// The user preset manager window: the list's buttons and keys, renaming, and what OK and Cancel
+// do to the user preset file.
+#include "editor/PresetMgrWindow.h"
+
+#include "editor/SaveAsDialog.h"
+#include "tests/editor/DialogTestSupport.h"
+#include "tests/plugin/PresetMgrFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// A click on row of the list box, where the user sees it.
+void clickRow(juce::ListBox& box, int row, int clicks = 1)
+{
+    dialogtest::click(box, clicks, box.getRowPosition(row, true).getCentre());
+}
+
+using dialogtest::click;
+using dialogtest::pressKey;
+using dialogtest::typeText;
+using dialogtest::waitFor;
+
+juce::Array<PresetRecord*> records(std::initializer_list<const char*> names)
+{
+    juce::Array<PresetRecord*> out;
+    for (const char* name : names)
+        out.add(PresetRecordCreate(name, "Tarvex 6", 607, 10));
+    return out;
+}
+
+juce::StringArray namesOf(PresetListEditor& list)
+{
+    juce::StringArray names;
+    for (const PresetRecord* record : list.getPresets())
+        names.add(PresetRecordGetName(record));
+    return names;
+}
+
+// A manager window over A, B, C, closed at the end of the test.
+struct WindowRun
+{
+    WindowRun()
+    {
+        auto working = records({"A", "B", "C"});
+        window = showPresetMgrWindow(nullptr, working,
+                                     [this](int r, juce::Array<PresetRecord*>& edited)
+                                     {
+                                         result = r;
+                                         for (PresetRecord* record : edited)
+                                             kept.add(PresetRecordGetName(record));
+                                         for (PresetRecord* record : edited)
+                                             PresetRecordFree(record);
+                                     });
+        safe = window;
+        editortest::TestEditor::pump(50);
+    }
+    ~WindowRun()
+    {
+        if (safe != nullptr)
+            safe->closeButtonPressed();
+        waitFor([this] { return safe == nullptr; });
+    }
+    PresetListEditor& list() { return window->getPanel().getList(); }
+    void selectRow(int row, int clicks = 1) { clickRow(list().getListBox(), row, clicks); }
+    void press(const char* button) { click(*window->getPanel().getButton(button)); }
+
+    PresetMgrWindow* window;
+    juce::Component::SafePointer<PresetMgrWindow> safe;
+    int result = -1;
+    juce::StringArray kept;
+};
+
+TEST(PresetMgrWindow, MoveAndDeleteButtonsEditTheListAndKeepTheSelectionWhereItBelongs)
+{
+    struct Case
+    {
+        int row;
+        const char* button;
+        juce::StringArray order;
+        int selected;
+    };
+    const Case cases[] = {
+        {0, "upButton", {"A", "B", "C"}, 0},   // the first row cannot move up
+        {2, "downButton", {"A", "B", "C"}, 2}, // nor the last one down
+        {2, "upButton", {"A", "C", "B"}, 1},   // the moved preset stays selected
+        {0, "downButton", {"B", "A", "C"}, 1},
+        {2, "deleteButton", {"A", "B"}, 1}, // deleting the last row selects the new last row
+        {0, "deleteButton", {"B", "C"}, 0}, // else the selection stays on the following preset
+    };
+    for (const Case& c : cases)
+    {
+        WindowRun run;
+        run.selectRow(c.row);
+        ASSERT_EQ(run.list().getSelectedRow(), c.row);
+        run.press(c.button);
+        EXPECT_EQ(namesOf(run.list()), c.order) << c.button << " " << c.row;
+        EXPECT_EQ(run.list().getSelectedRow(), c.selected) << c.button << " " << c.row;
+    }
+}
+
+TEST(PresetMgrWindow, DeleteAndBackspaceKeysDeleteWithoutAskingDownToAnEmptyList)
+{
+    WindowRun run;
+    run.selectRow(1);
+    pressKey(run.list().getListBox(), juce::KeyPress(juce::KeyPress::deleteKey));
+    EXPECT_EQ(namesOf(run.list()), juce::StringArray("A", "C"));
+    pressKey(run.list().getListBox(), juce::KeyPress(juce::KeyPress::backspaceKey));
+    pressKey(run.list().getListBox(), juce::KeyPress(juce::KeyPress::deleteKey));
+    EXPECT_TRUE(run.list().getPresets().isEmpty());
+    EXPECT_EQ(run.list().getSelectedRow(), -1);
+    run.press("deleteButton"); // nothing selected: nothing happens
+}
+
+TEST(PresetMgrWindow, DoubleClickRenamesThroughTheRenameDialogAndCancelKeepsTheName)
+{
+    WindowRun run;
+    run.selectRow(1);
+    run.selectRow(1, 2);
+    RenameDialog* rename = run.list().getRenameDialog();
+    ASSERT_NE(rename, nullptr);
+    EXPECT_EQ(rename->getPanel().getNameField().getHighlightedText(), "B");
+    pressKey(rename->getPanel().getNameField(), juce::KeyPress(juce::KeyPress::escapeKey));
+    ASSERT_TRUE(waitFor([&] { return run.list().getRenameDialog() == nullptr; }));
+    EXPECT_EQ(namesOf(run.list()), juce::StringArray("A", "B", "C"));
+
+    run.press("renameButton");
+    rename = run.list().getRenameDialog();
+    ASSERT_NE(rename, nullptr);
+    typeText(rename->getPanel().getNameField(), "");
+    pressKey(rename->getPanel().getNameField(), juce::KeyPress(juce::KeyPress::deleteKey)); // empty name
+    pressKey(rename->getPanel().getNameField(), juce::KeyPress(juce::KeyPress::returnKey));
+    ASSERT_TRUE(waitFor([&] { return run.list().getRenameDialog() == nullptr; }));
+    EXPECT_EQ(namesOf(run.list()), juce::StringArray("A", "", "C"));
+
+    run.press("okButton");
+    ASSERT_TRUE(waitFor([&] { return run.safe == nullptr; }));
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.kept, juce::StringArray("A", "", "C"));
+}
+
+TEST(PresetMgrWindow, TheCloseButtonAndCancelGiveZeroAndHandNothingBack)
+{
+    for (const char* how : {"cancel", "close"})
+    {
+        WindowRun run;
+        if (juce::String(how) == "cancel")
+            run.press("cancelButton");
+        else
+            click(*run.window->getCloseButton());
+        ASSERT_TRUE(waitFor([&] { return run.safe == nullptr; })) << how;
+        EXPECT_EQ(run.result, 0) << how;
+        EXPECT_TRUE(run.kept.isEmpty()) << how;
+    }
+}
+
+class PresetMgrWindowFile : public PresetFileTest
+{
+};
+
+TEST_F(PresetMgrWindowFile, OkRewritesTheFileInTheEditedOrderAndCancelLeavesItByteIdentical)
+{
+    writeBytes(presetFile(), "; mine\n" + twoUserPresets());
+    PresetInstance instance;
+    juce::Component::SafePointer<PresetMgrWindow> window;
+    instance.list->setUserPresetManagerDialog(
+        [&](juce::Array<PresetRecord*>& working, std::function<void(int, juce::Array<PresetRecord*>&)> done)
+        { window = showPresetMgrWindow(nullptr, working, std::move(done)); });
+
+    const std::string before = readBytes(presetFile());
+    instance.list->showUserPresetManager();
+    ASSERT_NE(window, nullptr);
+    window->getPanel().getList().getListBox().selectRow(1);
+    click(*window->getPanel().getButton("upButton"));
+    click(*window->getPanel().getButton("cancelButton"));
+    ASSERT_TRUE(waitFor([&] { return window == nullptr; }));
+    EXPECT_EQ(readBytes(presetFile()), before);
+    EXPECT_EQ(instance.list->getUserPresetNames(), juce::StringArray("User One", "User Two"));
+
+    instance.list->showUserPresetManager();
+    ASSERT_NE(window, nullptr);
+    window->getPanel().getList().getListBox().selectRow(1);
+    click(*window->getPanel().getButton("upButton"));
+    click(*window->getPanel().getButton("okButton"));
+    ASSERT_TRUE(waitFor([&] { return window == nullptr; }));
+    EXPECT_EQ(instance.list->getUserPresetNames(), juce::StringArray("User Two", "User One"));
+    const std::string after = readBytes(presetFile());
+    EXPECT_EQ(after.rfind("; mine\n", 0), 0u); // the comment line stays first
+    EXPECT_LT(after.find("User Two"), after.find("User One"));
+}
+
+} // namespace
