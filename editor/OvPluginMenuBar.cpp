@@ -3,12 +3,12 @@
 #include "editor/AboutDialog.h"
 #include "editor/OvEditor.h"
 #include "editor/SaveAsDialog.h"
+#include "engine/base/OvLog.h"
 #include "plugin/OvEnvironment.h"
 #include "plugin/OvPluginPresetMgr.h"
 #include "plugin/OvPresetMgr.h"
 #include "plugin/OvProcessor.h"
 #include "plugin/OvProcessorConfig.h"
-#include "plugin/core/OvLog.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

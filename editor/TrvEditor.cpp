@@ -1,5 +1,6 @@
 #include "editor/TrvEditor.h"
 
+#include "editor/OvPluginMenuBar.h"
 #include "editor/SkinImages.h"
 #include "engine/base/OvLog.h"
 #include "plugin/OvParameter.h"
@@ -234,7 +235,8 @@ TrvEditor::TrvEditor(OvProcessor& processor) : OvEditor(processor)
     m_blueNegFont = std::make_unique<BitmapFont>("Orvell_STANDARDS_displayfont_blueneg.png");
     m_redFont = std::make_unique<BitmapFont>("Orvell_STANDARDS_displayfont_red.png");
 
-    // 4. The preset list, the preset manager and the menu bar come here.
+    // 4. The preset list, the preset manager and the menu bar.
+    m_presetUi = std::make_unique<OvPresetUi>(*this, m_blueFont.get());
 
     // 5. Meters, readouts, background, grid; the value cache starts at -1 so the first tick refreshes all.
     m_leftBar = std::make_unique<OvMeterBar>(kOutputBar, &m_leftLevel, &m_leftPeak);
@@ -316,7 +318,8 @@ TrvEditor::TrvEditor(OvProcessor& processor) : OvEditor(processor)
     m_meterSlider->addListener(this);
     content.addAndMakeVisible(*m_meterSlider);
 
-    // 13.-14. The preset manager reloads the user presets and the menu bar is added here.
+    // 13.-14. The preset manager reloads the user presets and the menu bar is added.
+    m_presetUi->attach(content);
 
     // 15. The panel at the back, then the display grid.
     m_background->setImage(getSkinImage("orvell_TARVEX_panel.png"), juce::RectanglePlacement::centred);
@@ -474,7 +477,9 @@ void TrvEditor::parameterChanged(int index)
         OvLogInfo(kTag, "parameterChanged: %d paramVal %f", index, static_cast<double>(plain));
     if (ParamEditIFace* edits = m_processor->getParamEditIFace())
         edits->setParam(index, plain, true);
-    // The menu bar's bypass button follows parameter 0 here once the menu bar exists.
+    // The menu bar's bypass button follows the enable switch.
+    if (index == 0 && m_presetUi)
+        m_presetUi->getMenuBar().setBypassState(v == 0.0f);
 
     for (int i = 0; i < m_knobs.size(); ++i)
     {

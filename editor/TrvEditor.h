@@ -12,6 +12,7 @@
 #include "editor/OvEditText.h"
 #include "editor/OvEditor.h"
 #include "editor/OvMeters.h"
+#include "editor/OvPresetUi.h"
 #include "editor/RestGateView.h"
 
 #include <memory>
@@ -152,7 +153,7 @@ private:
     OvValidMeterVal m_gateGain{-96.0f};
 
     juce::OwnedArray<OvImageButton> m_toggleButtons;
-    // The preset list, the preset manager and the menu bar take their places here.
+    std::unique_ptr<OvPresetUi> m_presetUi; // the preset list, the preset manager and the menu bar
     juce::OwnedArray<OvImageKnob> m_knobs;
     juce::OwnedArray<OvEditText> m_fields;
     juce::OwnedArray<OvImageButton> m_stepButtons;

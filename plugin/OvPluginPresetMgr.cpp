@@ -1,12 +1,12 @@
 #include "plugin/OvPluginPresetMgr.h"
 
+#include "engine/base/OvLog.h"
 #include "engine/fx/FxUIParam.h"
 #include "plugin/OvEnvironment.h"
 #include "plugin/OvParameter.h"
 #include "plugin/OvPresetChangeMgr.h"
 #include "plugin/OvPresetMgr.h"
 #include "plugin/OvProcessor.h"
-#include "plugin/core/OvLog.h"
 #include "plugin/core/PresetText.h"
 #include "plugin/core/ProductDesc.h"
 
@@ -129,8 +129,9 @@ void OvPluginPresetMgr::sendParamToHost(int index, float plainValue)
     {
         if (!std::isfinite(plainValue))
             plainValue = row->GetDefault();
-        plainValue =
-            std::min(std::max(plainValue, std::min(row->min, row->max)), std::max(row->min, row->max));
+        const float low = row->min.load(std::memory_order_relaxed);
+        const float high = row->max.load(std::memory_order_relaxed);
+        plainValue = std::min(std::max(plainValue, std::min(low, high)), std::max(low, high));
     }
     else if (!std::isfinite(plainValue))
     {
@@ -244,9 +245,11 @@ OvPresetValueLimits OvPluginPresetMgr::valueLimits() const
     for (int i = 0; i < m_product->numParams; ++i)
     {
         const FxUIParam* row = m_processor.getParamRow(i);
-        limits.minimum.push_back(std::min(row->min, row->max));
-        limits.maximum.push_back(std::max(row->min, row->max));
-        limits.fallback.push_back(std::isfinite(row->GetDefault()) ? row->GetDefault() : row->min);
+        const float low = row->min.load(std::memory_order_relaxed);
+        const float high = row->max.load(std::memory_order_relaxed);
+        limits.minimum.push_back(std::min(low, high));
+        limits.maximum.push_back(std::max(low, high));
+        limits.fallback.push_back(std::isfinite(row->GetDefault()) ? row->GetDefault() : low);
     }
     return limits;
 }

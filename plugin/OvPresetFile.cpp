@@ -1,7 +1,7 @@
 #include "plugin/OvPresetFile.h"
 
-#include "engine/fx/TextScanner.h"
-#include "plugin/core/OvLog.h"
+#include "engine/base/OvLog.h"
+#include "engine/base/TextScanner.h"
 #include "plugin/core/PresetText.h"
 #include "plugin/core/ProductDesc.h"
 

@@ -1,10 +1,10 @@
 #include "plugin/OvPresetMgr.h"
 
-#include "engine/fx/CLocale.h"
+#include "engine/base/CLocale.h"
+#include "engine/base/OvLog.h"
 #include "engine/fx/FxUIParam.h"
 #include "plugin/OvPluginPresetMgr.h"
 #include "plugin/OvProcessor.h"
-#include "plugin/core/OvLog.h"
 #include "plugin/core/PresetText.h"
 #include "plugin/core/ProductDesc.h"
 
