@@ -46,23 +46,6 @@ void Hand(RestGate& gate, int index, float value)
     gate.GetParam(index)->SetPending(value);
 }
 
-// Processes audio (2c channels) in place in calls whose sizes come from sizes(), cycling.
-void RenderInCalls(RestGate& gate, AudioChannels& audio, const std::vector<size_t>& sizes, size_t from = 0,
-                   size_t to = static_cast<size_t>(-1))
-{
-    std::vector<float*> pointers(audio.size());
-    const size_t frames = std::min(audio[0].size(), to);
-    size_t k = 0;
-    for (size_t pos = from; pos < frames; ++k)
-    {
-        const size_t n = std::min(sizes[k % sizes.size()], frames - pos);
-        for (size_t c = 0; c < audio.size(); ++c)
-            pointers[c] = audio[c].data() + pos;
-        gate.Process(pointers.data(), pointers.data(), n);
-        pos += n;
-    }
-}
-
 TEST(RestGate, StartsOffPassingInputThroughWithSilenceEvents)
 {
     RestGate gate(48000.0f, 2);
@@ -75,7 +58,7 @@ TEST(RestGate, StartsOffPassingInputThroughWithSilenceEvents)
     AudioChannels audio = GateAudio(input);
     for (auto& sample : audio[2])
         sample = 7.0f; // marks the residual as unwritten
-    RenderInCalls(gate, audio, {256});
+    OfflineRenderInCalls(gate, audio, {256});
     EXPECT_EQ(audio[0], input[0]);
     EXPECT_EQ(audio[1], input[1]);
     EXPECT_EQ(audio[2][999], 7.0f);
@@ -114,7 +97,7 @@ TEST(RestGate, GatedPlusResidualIsTheInputDelayedByTheLookahead)
         AudioChannels audio = GateAudio(input);
         // The on switch is taken at the first call and fades in; the lookahead waits until
         // the gate is idle again, then jumps (faded) to its delay. Start checking well after.
-        RenderInCalls(gate, audio, {256});
+        OfflineRenderInCalls(gate, audio, {256});
         const size_t settle = 4096;
         float worst = 0.0f;
         for (int ch = 0; ch < 2; ++ch)
@@ -135,7 +118,7 @@ TEST(RestGate, SettledQuietSineComesOutAtTheCurvesGain)
     Hand(gate, DynCFx::ParamOn, 1.0f);
     const AudioChannels input = {testsig::Sine(48000, 1000.0, 48000.0, 0.01f)};
     AudioChannels audio = GateAudio(input);
-    RenderInCalls(gate, audio, {256});
+    OfflineRenderInCalls(gate, audio, {256});
     EXPECT_NEAR(testsig::PeakAbs(audio[0], 24000), 0.0017783f, 0.002f * 0.0017783f);
 }
 
@@ -150,8 +133,8 @@ TEST(RestGate, AnySplitIntoCallsGivesTheSameOutput)
         Hand(gate, DynCFx::ParamRelease, 30.0f);
         AudioChannels audio = GateAudio(input);
         // A first call of at least one control period, then the given sizes.
-        RenderInCalls(gate, audio, {100}, 0, 100);
-        RenderInCalls(gate, audio, sizes, 100);
+        OfflineRenderInCalls(gate, audio, {100}, 0, 100);
+        OfflineRenderInCalls(gate, audio, sizes, 100);
         return audio;
     };
     const AudioChannels reference = render({256});
@@ -172,7 +155,7 @@ TEST(RestGate, PostsOneEventPairPerFourControlPeriodsWhileOn)
     gate.onParam.Set(1.0f); // before the first call: on at once, no cross-fade
     ASSERT_TRUE(gate.IsOn());
     AudioChannels audio = GateAudio(StereoSpeech(288 * 100));
-    RenderInCalls(gate, audio, {256});
+    OfflineRenderInCalls(gate, audio, {256});
     std::vector<FxEvent> events(400);
     int count = 400;
     EventFifoPop(fifo.get(), 0, events.data(), &count);
@@ -193,9 +176,9 @@ TEST(RestGate, SwitchingOffFadesOverFourMillisecondsThenPassesInputExactly)
     Hand(gate, DynCFx::ParamThreshold, -10.0f); // the speech is mostly gated: the fade is audible
     const AudioChannels input = StereoSpeech(12000);
     AudioChannels audio = GateAudio(input);
-    RenderInCalls(gate, audio, {256}, 0, 4096);
+    OfflineRenderInCalls(gate, audio, {256}, 0, 4096);
     Hand(gate, DynCFx::ParamOn, 0.0f);
-    RenderInCalls(gate, audio, {256}, 4096);
+    OfflineRenderInCalls(gate, audio, {256}, 4096);
     EXPECT_FALSE(gate.IsOn());
     // 192 samples of cross-fade (4 ms at 48 kHz) from 4096 on, then the input bit for bit.
     for (int ch = 0; ch < 2; ++ch)
@@ -222,12 +205,12 @@ TEST(RestGate, SwitchingOnAfterUnrelatedAudioReplaysNothingStale)
     for (auto& channel : input)
         std::fill(channel.begin() + 12000, channel.end(), 0.0f);
     AudioChannels audio = GateAudio(input);
-    RenderInCalls(gate, audio, {256}, 0, 11776);
+    OfflineRenderInCalls(gate, audio, {256}, 0, 11776);
     Hand(gate, DynCFx::ParamOn, 0.0f);
-    RenderInCalls(gate, audio, {256}, 11776, 24064);
+    OfflineRenderInCalls(gate, audio, {256}, 11776, 24064);
     ASSERT_FALSE(gate.IsOn());
     Hand(gate, DynCFx::ParamOn, 1.0f);
-    RenderInCalls(gate, audio, {256}, 24064);
+    OfflineRenderInCalls(gate, audio, {256}, 24064);
     ASSERT_TRUE(gate.IsOn());
     for (size_t ch = 0; ch < 4; ++ch)
         EXPECT_EQ(testsig::PeakAbs(audio[ch], 24064), 0.0f) << "channel " << ch;
@@ -242,7 +225,7 @@ TEST(RestGate, DigitalSilenceSettlesOnTheGainFloor)
     RestGate gate(48000.0f, 2);
     gate.onParam.Set(1.0f);
     AudioChannels audio = GateAudio({std::vector<float>(96000, 0.0f), std::vector<float>(96000, 0.0f)});
-    RenderInCalls(gate, audio, {256});
+    OfflineRenderInCalls(gate, audio, {256});
     // -144 dB of change: 10^(-7.2).
     EXPECT_NEAR(gate.core->currentGain, 6.3096e-8f, 1e-11f);
     EXPECT_GT(gate.core->currentGain, 0.0f);
@@ -267,7 +250,7 @@ TEST(RestGate, MeterReadsReportOnlyWhenSomethingArrived)
     EXPECT_FALSE(gate.ReadLevelMeter(&low, &high));
     EXPECT_EQ(low, 123.0f); // untouched
     AudioChannels audio = GateAudio({testsig::Sine(9600, 1000.0, 48000.0, 0.01f)});
-    RenderInCalls(gate, audio, {256});
+    OfflineRenderInCalls(gate, audio, {256});
     ASSERT_TRUE(gate.ReadLevelMeter(&low, &high));
     EXPECT_NEAR(high, -40.0f, 0.01f); // 20 log10(0.01)
     ASSERT_TRUE(gate.ReadGainMeter(&low, &high));
@@ -319,7 +302,7 @@ TEST(RestGate, ShortMemoryGivesAGateThatPassesAudioThrough)
         const AudioChannels input = StereoSpeech(600);
         AudioChannels audio = GateAudio(input);
         Hand(*gate, DynCFx::ParamOn, 1.0f);
-        RenderInCalls(*gate, audio, {256});
+        OfflineRenderInCalls(*gate, audio, {256});
         if (!valid)
         {
             EXPECT_FALSE(gate->IsOn());
@@ -343,14 +326,14 @@ TEST(RestGate, ResetForgetsThePastLikeAFreshGate)
     RestGate used(48000.0f, 2);
     used.onParam.Set(1.0f);
     AudioChannels audio = GateAudio(speech);
-    RenderInCalls(used, audio, {256});
+    OfflineRenderInCalls(used, audio, {256});
     used.Reset();
     EXPECT_EQ(used.core->currentGain, 1.0f);
     RestGate fresh(48000.0f, 2);
     fresh.onParam.Set(1.0f);
     AudioChannels a = GateAudio(quiet), b = GateAudio(quiet);
-    RenderInCalls(used, a, {256});
-    RenderInCalls(fresh, b, {256});
+    OfflineRenderInCalls(used, a, {256});
+    OfflineRenderInCalls(fresh, b, {256});
     for (size_t i = 1000; i < 9600; ++i)
         ASSERT_NEAR(a[0][i], b[0][i], 1e-7f) << i;
 }
@@ -363,7 +346,7 @@ std::unique_ptr<RestGate> SettledGate(float lookaheadMs, const AudioChannels& wa
     gate->releaseParam.Set(30.0f);
     gate->lookaheadParam.Set(lookaheadMs);
     AudioChannels audio = GateAudio(warmUp);
-    RenderInCalls(*gate, audio, {256});
+    OfflineRenderInCalls(*gate, audio, {256});
     return gate;
 }
 
@@ -412,7 +395,7 @@ TEST(RestGate, SteadyRunMatchesThePieceByPieceWalk)
             auto gate = SettledGate(lookaheadMs, warmUp);
             auto plain = SettledGate(lookaheadMs, warmUp);
             AudioChannels a = GateAudio(input);
-            RenderInCalls(*gate, a, sizes);
+            OfflineRenderInCalls(*gate, a, sizes);
 
             AudioChannels b = GateAudio(input);
             std::vector<float> delayed[2] = {std::vector<float>(input[0].size()),
