@@ -231,14 +231,32 @@ TEST(RestGate, DigitalSilenceSettlesOnTheGainFloor)
     EXPECT_GT(gate.core->currentGain, 0.0f);
 }
 
-TEST(RestGate, RampLengthHookLeavesTheCoreRampsOnePeriodLong)
+TEST(RestGate, RampLengthStretchesTheSwitchFadeButNotTheGainRamps)
 {
     RestGate gate(48000.0f, 2);
     EXPECT_EQ(gate.GetRampLength(), 192u); // 4 ms at 48 kHz
     gate.SetRampLength(500);
-    EXPECT_EQ(gate.wetOutRamp->rampLength, 500u);
+    // The gain and residual ramps stay one control period long.
     EXPECT_EQ(gate.core->gainRamp->rampLength, 72u);
     EXPECT_EQ(gate.core->residualRamp->rampLength, 72u);
+    gate.onParam.Set(1.0f);
+    Hand(gate, DynCFx::ParamThreshold, -10.0f); // the speech is mostly gated: the fade is audible
+    const AudioChannels input = StereoSpeech(12000);
+    AudioChannels audio = GateAudio(input);
+    OfflineRenderInCalls(gate, audio, {256}, 0, 4096);
+    Hand(gate, DynCFx::ParamOn, 0.0f);
+    OfflineRenderInCalls(gate, audio, {256}, 4096);
+    // The switch-off fade now takes 500 samples from 4096 on: still fading past the 192 of the
+    // default length, then the input bit for bit.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto& in = input[static_cast<size_t>(ch)];
+        const auto& out = audio[static_cast<size_t>(ch)];
+        EXPECT_NE(std::vector<float>(out.begin() + 4096 + 192, out.begin() + 4096 + 500),
+                  std::vector<float>(in.begin() + 4096 + 192, in.begin() + 4096 + 500));
+        EXPECT_EQ(std::vector<float>(out.begin() + 4096 + 500, out.end()),
+                  std::vector<float>(in.begin() + 4096 + 500, in.end()));
+    }
 }
 
 TEST(RestGate, MeterReadsReportOnlyWhenSomethingArrived)
