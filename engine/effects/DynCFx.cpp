@@ -139,7 +139,8 @@ DynCFx::DynCFx(float sampleRate, int channels)
                channels < 1 ? 1 : (channels > maxChannels ? maxChannels : channels), "DynCFx"),
       expander(true), on(false), listen(false), valid(false), numChannels(numInputs),
       controlPeriod(DynControlPeriod(sampleRate)), bank(nullptr), lookahead(nullptr), core(nullptr),
-      keyFilter(nullptr), keyFilterDirty(false), keyFilterRamped(false), keyBuffers{nullptr, nullptr}, dryBuffers{nullptr, nullptr}, wetInRamp(nullptr),
+      keyFilter(nullptr), keyFilterDirty(false),
+      keyFilterRamped(false), keyBuffers{nullptr, nullptr}, dryBuffers{nullptr, nullptr}, wetInRamp(nullptr),
       wetOutRamp(nullptr), dryRamp(nullptr), listenRamp(nullptr)
 {
     // A rate no effect can be built for gives an invalid effect; its sizes come from a stand-in rate.
@@ -248,7 +249,8 @@ void DynCFx::UpdateKeyFilter()
     if (!keyFilterDirty)
         return;
     keyFilterDirty = false;
-    const EqParams params = {GetSampleRate(), keyFilterFreqParam.value, keyFilterWidthParam.value, 0.0f, 1.0f};
+    const EqParams params = {GetSampleRate(), keyFilterFreqParam.value, keyFilterWidthParam.value, 0.0f,
+                             1.0f};
     EqObjInterpSetParams(keyFilter, params, keyFilterRamped);
 }
 
@@ -303,34 +305,36 @@ void DynCFx::ProcessCore(const float* const* in, float* const* out, size_t n)
     const float* source[maxChannels];
     for (int c = 0; c < numChannels; ++c)
         source[c] = useSidechain ? in[numChannels + (numSidechain == numChannels ? c : 0)] : in[c];
-    DynCoreForEachPiece(core, n, [&](uint64_t done, uint64_t piece) {
-        const float* pieceSource[maxChannels];
-        const float* pieceInput[maxChannels];
-        float* pieceKey[maxChannels];
-        float* pieceOutput[maxChannels];
-        for (int c = 0; c < numChannels; ++c)
-        {
-            pieceSource[c] = source[c] + done;
-            pieceInput[c] = in[c] + done;
-            pieceKey[c] = keyBuffers[c] + done;
-            pieceOutput[c] = out[c] + done;
-        }
-        const int count = static_cast<int>(piece);
-        if (mode == 0)
-        {
-            for (int c = 0; c < numChannels; ++c)
-                std::memcpy(pieceKey[c], pieceSource[c], sizeof(float) * piece);
-            LevelDetectorBankFeed(bank, pieceSource, piece);
-        }
-        else if (mode < 7)
-        {
-            EqObjInterpProcess(keyFilter, pieceSource, pieceKey, count);
-            LevelDetectorBankFeed(bank, pieceKey, piece);
-        }
-        // Key mode 7 freezes the level: the detectors are not fed.
-        MultiFadeDelayProcess(lookahead, pieceInput, pieceOutput, count);
-        DynCoreApply(core, pieceOutput, piece);
-    });
+    DynCoreForEachPiece(core, n,
+                        [&](uint64_t done, uint64_t piece)
+                        {
+                            const float* pieceSource[maxChannels];
+                            const float* pieceInput[maxChannels];
+                            float* pieceKey[maxChannels];
+                            float* pieceOutput[maxChannels];
+                            for (int c = 0; c < numChannels; ++c)
+                            {
+                                pieceSource[c] = source[c] + done;
+                                pieceInput[c] = in[c] + done;
+                                pieceKey[c] = keyBuffers[c] + done;
+                                pieceOutput[c] = out[c] + done;
+                            }
+                            const int count = static_cast<int>(piece);
+                            if (mode == 0)
+                            {
+                                for (int c = 0; c < numChannels; ++c)
+                                    std::memcpy(pieceKey[c], pieceSource[c], sizeof(float) * piece);
+                                LevelDetectorBankFeed(bank, pieceSource, piece);
+                            }
+                            else if (mode < 7)
+                            {
+                                EqObjInterpProcess(keyFilter, pieceSource, pieceKey, count);
+                                LevelDetectorBankFeed(bank, pieceKey, piece);
+                            }
+                            // Key mode 7 freezes the level: the detectors are not fed.
+                            MultiFadeDelayProcess(lookahead, pieceInput, pieceOutput, count);
+                            DynCoreApply(core, pieceOutput, piece);
+                        });
 }
 
 bool DynCFx::ReadGainMeter(float* minDb, float* maxDb)

@@ -418,12 +418,15 @@ void DynCoreApplyFactorPair(int numChannels, const float* const* in, float gain,
 void DynCoreApply(DynCore* core, float* const* channels, uint64_t n)
 {
     const int numChannels = core->numChannels;
-    DynCoreWalk(core, n, [](DynCore* c) { DynCoreControlUpdate(c); }, [&](uint64_t done, uint64_t len) {
-        float* ptrs[kLevelDetectorMaxChannels];
-        for (int c = 0; c < numChannels; ++c)
-            ptrs[c] = channels[c] + done;
-        DynCoreGainStage(core, ptrs, ptrs, nullptr, len);
-    });
+    DynCoreWalk(
+        core, n, [](DynCore* c) { DynCoreControlUpdate(c); },
+        [&](uint64_t done, uint64_t len)
+        {
+            float* ptrs[kLevelDetectorMaxChannels];
+            for (int c = 0; c < numChannels; ++c)
+                ptrs[c] = channels[c] + done;
+            DynCoreGainStage(core, ptrs, ptrs, nullptr, len);
+        });
 }
 
 void DynCoreSetRampLength(DynCore* core, uint64_t n)

@@ -136,14 +136,13 @@ inline uint64_t DynCoreSamplesToUpdate(const DynCore* core)
 // pieces here, so the gate's paths and the detectors' feeding agree on them (audio thread).
 inline uint64_t DynCoreNextPiece(const DynCore* core, uint64_t left)
 {
-    const uint64_t toUpdate = core->samplesToUpdate != 0 ? core->samplesToUpdate
-                                                         : static_cast<uint64_t>(core->controlPeriod);
+    const uint64_t toUpdate =
+        core->samplesToUpdate != 0 ? core->samplesToUpdate : static_cast<uint64_t>(core->controlPeriod);
     return toUpdate < left ? toUpdate : left;
 }
 // Calls piece(done, len) for the consecutive pieces of n samples that DynCoreNextPiece cuts; piece
 // may run control updates (audio thread).
-template <typename Piece>
-inline void DynCoreForEachPiece(const DynCore* core, uint64_t n, Piece&& piece)
+template <typename Piece> inline void DynCoreForEachPiece(const DynCore* core, uint64_t n, Piece&& piece)
 {
     for (uint64_t done = 0; done < n;)
     {
@@ -161,13 +160,15 @@ inline void DynCoreWalk(DynCore* core, uint64_t n, Update&& update, Stretch&& st
     // Right after a reset the first update runs before any audio.
     if (core->samplesToUpdate == 0)
         update(core);
-    DynCoreForEachPiece(core, n, [&](uint64_t done, uint64_t len) {
-        stretch(done, len);
-        core->samplesToUpdate -= len;
-        // The period is complete: its level sets the ramp for the audio that follows.
-        if (core->samplesToUpdate == 0)
-            update(core);
-    });
+    DynCoreForEachPiece(core, n,
+                        [&](uint64_t done, uint64_t len)
+                        {
+                            stretch(done, len);
+                            core->samplesToUpdate -= len;
+                            // The period is complete: its level sets the ramp for the audio that follows.
+                            if (core->samplesToUpdate == 0)
+                                update(core);
+                        });
 }
 // Attaches the gate's event queue (null detaches).
 void DynCoreSetEventFifo(DynCore* core, EventFifo* events);

@@ -81,16 +81,19 @@ void DynCoreRenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant)
     bool same = true;
     float firstGain = 0.0f;
     float firstRest = 0.0f;
-    DynCoreWalk(core, n, [](DynCore* c) { GateUpdate(c); }, [&](uint64_t done, uint64_t len) {
-        if (done == 0)
+    DynCoreWalk(
+        core, n, [](DynCore* c) { GateUpdate(c); },
+        [&](uint64_t done, uint64_t len)
         {
-            firstGain = core->gainRamp->gain;
-            firstRest = core->residualRamp->gain;
-        }
-        same = same && core->gainRamp->rampLeft == 0 && core->residualRamp->rampLeft == 0 &&
-               SameBits(core->gainRamp->gain, firstGain) && SameBits(core->residualRamp->gain, firstRest);
-        GainRampRenderPair(core->gainRamp, core->residualRamp, pairs + 2 * done, static_cast<int>(len));
-    });
+            if (done == 0)
+            {
+                firstGain = core->gainRamp->gain;
+                firstRest = core->residualRamp->gain;
+            }
+            same = same && core->gainRamp->rampLeft == 0 && core->residualRamp->rampLeft == 0 &&
+                   SameBits(core->gainRamp->gain, firstGain) && SameBits(core->residualRamp->gain, firstRest);
+            GainRampRenderPair(core->gainRamp, core->residualRamp, pairs + 2 * done, static_cast<int>(len));
+        });
     core->processedCount.fetch_add(n, std::memory_order_relaxed);
     *constant = same;
 }
@@ -98,18 +101,21 @@ void DynCoreRenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant)
 void DynCoreApplyGate(DynCore* core, const float* const* delayed, float* const* out, uint64_t n)
 {
     const int numChannels = core->numChannels;
-    DynCoreWalk(core, n, [](DynCore* c) { GateUpdate(c); }, [&](uint64_t done, uint64_t len) {
-        const float* in[kLevelDetectorMaxChannels];
-        float* gated[kLevelDetectorMaxChannels];
-        float* residual[kLevelDetectorMaxChannels];
-        for (int c = 0; c < numChannels; ++c)
+    DynCoreWalk(
+        core, n, [](DynCore* c) { GateUpdate(c); },
+        [&](uint64_t done, uint64_t len)
         {
-            in[c] = delayed[c] + done;
-            gated[c] = out[c] + done;
-            residual[c] = out[numChannels + c] + done;
-        }
-        DynCoreGainStage(core, in, gated, residual, len);
-    });
+            const float* in[kLevelDetectorMaxChannels];
+            float* gated[kLevelDetectorMaxChannels];
+            float* residual[kLevelDetectorMaxChannels];
+            for (int c = 0; c < numChannels; ++c)
+            {
+                in[c] = delayed[c] + done;
+                gated[c] = out[c] + done;
+                residual[c] = out[numChannels + c] + done;
+            }
+            DynCoreGainStage(core, in, gated, residual, len);
+        });
 }
 
 RestGate::RestGate(float sampleRate, int channels) : DynCFx(sampleRate, channels), events(nullptr)
@@ -162,28 +168,31 @@ void RestGate::ProcessPieceByPiece(const float* const* in, float* const* out, si
     // Without lookahead and outside cross-fades (which read the key buffers) the gain stage reads
     // the input itself rather than a copy of it.
     const bool direct = !listen && rampLeft == 0 && LookaheadIsDirect(lookahead);
-    DynCoreForEachPiece(core, n, [&](uint64_t done, uint64_t piece) {
-        const float* pieceIn[maxChannels];
-        float* pieceDelayed[maxChannels];
-        float* pieceOut[2 * maxChannels];
-        for (int c = 0; c < numChannels; ++c)
-        {
-            pieceIn[c] = in[c] + done;
-            pieceDelayed[c] = keyBuffers[c] + done;
-            pieceOut[c] = out[c] + done;
-            pieceOut[numChannels + c] = out[numChannels + c] + done;
-        }
-        LevelDetectorBankFeed(bank, pieceIn, piece);
-        if (direct)
-        {
-            DynCoreApplyGate(core, pieceIn, pieceOut, piece);
-        }
-        else
-        {
-            MultiFadeDelayProcess(lookahead, pieceIn, pieceDelayed, static_cast<int>(piece));
-            DynCoreApplyGate(core, pieceDelayed, pieceOut, piece);
-        }
-    });
+    DynCoreForEachPiece(core, n,
+                        [&](uint64_t done, uint64_t piece)
+                        {
+                            const float* pieceIn[maxChannels];
+                            float* pieceDelayed[maxChannels];
+                            float* pieceOut[2 * maxChannels];
+                            for (int c = 0; c < numChannels; ++c)
+                            {
+                                pieceIn[c] = in[c] + done;
+                                pieceDelayed[c] = keyBuffers[c] + done;
+                                pieceOut[c] = out[c] + done;
+                                pieceOut[numChannels + c] = out[numChannels + c] + done;
+                            }
+                            LevelDetectorBankFeed(bank, pieceIn, piece);
+                            if (direct)
+                            {
+                                DynCoreApplyGate(core, pieceIn, pieceOut, piece);
+                            }
+                            else
+                            {
+                                MultiFadeDelayProcess(lookahead, pieceIn, pieceDelayed,
+                                                      static_cast<int>(piece));
+                                DynCoreApplyGate(core, pieceDelayed, pieceOut, piece);
+                            }
+                        });
 }
 
 void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out, size_t n)
@@ -222,15 +231,18 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
         // Detection and control updates piece by piece (each update reads the level of the samples
         // up to it), the factors of every piece into one buffer, then one pass of the gain stage.
         bool constant = true;
-        DynCoreForEachPiece(core, chunk, [&](uint64_t done, uint64_t piece) {
-            // The bank reads its one or two channels; with one, the second slot repeats the first.
-            const float* fed[2] = {input[0] + done, input[numChannels - 1] + done};
-            LevelDetectorBankFeed(bank, fed, piece);
-            bool pieceConstant = false;
-            DynCoreRenderGate(core, pairs + 2 * done, piece, &pieceConstant);
-            constant = constant && pieceConstant && SameBits(pairs[2 * done], pairs[0]) &&
-                       SameBits(pairs[2 * done + 1], pairs[1]);
-        });
+        DynCoreForEachPiece(core, chunk,
+                            [&](uint64_t done, uint64_t piece)
+                            {
+                                // The bank reads its one or two channels; with one, the second slot repeats
+                                // the first.
+                                const float* fed[2] = {input[0] + done, input[numChannels - 1] + done};
+                                LevelDetectorBankFeed(bank, fed, piece);
+                                bool pieceConstant = false;
+                                DynCoreRenderGate(core, pairs + 2 * done, piece, &pieceConstant);
+                                constant = constant && pieceConstant && SameBits(pairs[2 * done], pairs[0]) &&
+                                           SameBits(pairs[2 * done + 1], pairs[1]);
+                            });
         if (constant)
             DynCoreApplyFactorPair(numChannels, source, pairs[0], pairs[1], gated, residual, chunk);
         else

@@ -142,10 +142,12 @@ TEST(DynCFx, KeyFilterDesignedOnceMatchesOneDesignPerSetting)
         size_t at;
         float freqHz, width;
     };
-    const Change changes[] = {{0, 300.0f, 0.5f}, {4096, 2000.0f, 2.0f}, {4224, 150.0f, 0.2f}, {12032, 800.0f, 1.0f}};
+    const Change changes[] = {
+        {0, 300.0f, 0.5f}, {4096, 2000.0f, 2.0f}, {4224, 150.0f, 0.2f}, {12032, 800.0f, 1.0f}};
     const std::vector<float> input = testsig::Mix(testsig::Sine(128 * 188, 150.0, 48000.0, 0.2f),
                                                   testsig::Sine(128 * 188, 1800.0, 48000.0, 0.05f));
-    auto run = [&](bool designEach) {
+    auto run = [&](bool designEach)
+    {
         DynCFx fx(48000.0f, 1);
         fx.keyModeParam.Set(1.0f);
         fx.thresholdParam.Set(-25.0f);

@@ -1,5 +1,6 @@
 #include "engine/effects/DynCore.h"
 
+#include "tests/support/EnginePtrs.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,6 @@ namespace
 {
 
 constexpr int kPeriod = 72; // control period at 48 kHz
-
-struct CoreDeleter
-{
-    void operator()(DynCore* core) const { DynCoreDestroy(core); }
-};
-using CorePtr = std::unique_ptr<DynCore, CoreDeleter>;
 
 // The gate's core: expander (curve ratio 1 / user ratio), peak detection.
 CorePtr MakeGateCore(float threshold, float userRatio, float attackMs, float releaseMs, float gainDb = 0.0f)
@@ -209,8 +204,10 @@ TEST(DynCore, CurveSettingsTakeEffectAtTheNextUpdateAsIfEachRebuiltAtOnce)
         size_t period; // the change lands before this period
         float threshold, userRatio, gainDb, kneeDb;
     };
-    const Change changes[] = {{5, -40.0f, 4.0f, 3.0f, 6.0f}, {40, -20.0f, 1.5f, -6.0f, 0.0f},
-                              {41, -55.0f, 10.0f, 0.0f, 12.0f}, {90, -30.0f, 2.5f, 0.0f, 0.0f}};
+    const Change changes[] = {{5, -40.0f, 4.0f, 3.0f, 6.0f},
+                              {40, -20.0f, 1.5f, -6.0f, 0.0f},
+                              {41, -55.0f, 10.0f, 0.0f, 12.0f},
+                              {90, -30.0f, 2.5f, 0.0f, 0.0f}};
     testsig::SpeechLikeSettings speech;
     const std::vector<float> x = testsig::SpeechLike(kPeriod * 120, speech);
     CorePtr once = MakeGateCore(-30.0f, 2.5f, 2.0f, 5.0f);

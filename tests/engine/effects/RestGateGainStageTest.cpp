@@ -1,6 +1,7 @@
 // The gate's gain stage on its own: DynCoreApplyGate over a core, its residual and its events.
 #include "engine/effects/RestGate.h"
 
+#include "tests/support/EnginePtrs.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,6 @@ namespace
 {
 
 constexpr int kPeriod = 72; // control period at 48 kHz
-
-struct CoreDeleter
-{
-    void operator()(DynCore* core) const { DynCoreDestroy(core); }
-};
-using CorePtr = std::unique_ptr<DynCore, CoreDeleter>;
-struct FifoDeleter
-{
-    void operator()(EventFifo* f) const { EventFifoDestroy(f); }
-};
-using FifoPtr = std::unique_ptr<EventFifo, FifoDeleter>;
 
 CorePtr MakeGateCore()
 {
@@ -43,12 +33,14 @@ void RunGate(DynCore* core, const std::vector<float>& x, std::vector<float>* gat
 {
     gated->assign(x.size(), 0.0f);
     residual->assign(x.size(), 0.0f);
-    DynCoreForEachPiece(core, x.size(), [&](uint64_t pos, uint64_t piece) {
-        const float* in[1] = {x.data() + pos};
-        LevelDetectorBankFeed(core->bank, in, piece);
-        float* out[2] = {gated->data() + pos, residual->data() + pos};
-        DynCoreApplyGate(core, in, out, piece);
-    });
+    DynCoreForEachPiece(core, x.size(),
+                        [&](uint64_t pos, uint64_t piece)
+                        {
+                            const float* in[1] = {x.data() + pos};
+                            LevelDetectorBankFeed(core->bank, in, piece);
+                            float* out[2] = {gated->data() + pos, residual->data() + pos};
+                            DynCoreApplyGate(core, in, out, piece);
+                        });
 }
 
 TEST(DynCoreApplyGate, GatedPlusResidualIsTheInput)

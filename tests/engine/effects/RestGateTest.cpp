@@ -1,6 +1,7 @@
 #include "engine/effects/RestGate.h"
 
 #include "tests/support/AllocCounter.h"
+#include "tests/support/EnginePtrs.h"
 #include "tests/support/OfflineRender.h"
 #include "tests/support/Signals.h"
 
@@ -13,12 +14,6 @@
 
 namespace
 {
-
-struct FifoDeleter
-{
-    void operator()(EventFifo* f) const { EventFifoDestroy(f); }
-};
-using FifoPtr = std::unique_ptr<EventFifo, FifoDeleter>;
 
 // Gated audio in channels 0..c-1 (processed in place, as the chain does), residual in c..2c-1.
 AudioChannels GateAudio(const AudioChannels& input)
@@ -169,29 +164,6 @@ TEST(RestGate, PostsOneEventPairPerFourControlPeriodsWhileOn)
     }
 }
 
-TEST(RestGate, SwitchingOffFadesOverFourMillisecondsThenPassesInputExactly)
-{
-    RestGate gate(48000.0f, 2);
-    gate.onParam.Set(1.0f);
-    Hand(gate, DynCFx::ParamThreshold, -10.0f); // the speech is mostly gated: the fade is audible
-    const AudioChannels input = StereoSpeech(12000);
-    AudioChannels audio = GateAudio(input);
-    OfflineRenderInCalls(gate, audio, {256}, 0, 4096);
-    Hand(gate, DynCFx::ParamOn, 0.0f);
-    OfflineRenderInCalls(gate, audio, {256}, 4096);
-    EXPECT_FALSE(gate.IsOn());
-    // 192 samples of cross-fade (4 ms at 48 kHz) from 4096 on, then the input bit for bit.
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const auto& in = input[static_cast<size_t>(ch)];
-        const auto& out = audio[static_cast<size_t>(ch)];
-        EXPECT_NE(std::vector<float>(out.begin() + 4096, out.begin() + 4096 + 192),
-                  std::vector<float>(in.begin() + 4096, in.begin() + 4096 + 192));
-        EXPECT_EQ(std::vector<float>(out.begin() + 4096 + 192, out.end()),
-                  std::vector<float>(in.begin() + 4096 + 192, in.end()));
-    }
-}
-
 TEST(RestGate, SwitchingOnAfterUnrelatedAudioReplaysNothingStale)
 {
     // Loud audio with 5 ms of lookahead, switched off, then silence: when the gate comes back
@@ -231,31 +203,39 @@ TEST(RestGate, DigitalSilenceSettlesOnTheGainFloor)
     EXPECT_GT(gate.core->currentGain, 0.0f);
 }
 
-TEST(RestGate, RampLengthStretchesTheSwitchFadeButNotTheGainRamps)
+TEST(RestGate, SwitchingOffFadesOverTheRampLengthThenPassesInputExactly)
 {
-    RestGate gate(48000.0f, 2);
-    EXPECT_EQ(gate.GetRampLength(), 192u); // 4 ms at 48 kHz
-    gate.SetRampLength(500);
-    // The gain and residual ramps stay one control period long.
-    EXPECT_EQ(gate.core->gainRamp->rampLength, 72u);
-    EXPECT_EQ(gate.core->residualRamp->rampLength, 72u);
-    gate.onParam.Set(1.0f);
-    Hand(gate, DynCFx::ParamThreshold, -10.0f); // the speech is mostly gated: the fade is audible
-    const AudioChannels input = StereoSpeech(12000);
-    AudioChannels audio = GateAudio(input);
-    OfflineRenderInCalls(gate, audio, {256}, 0, 4096);
-    Hand(gate, DynCFx::ParamOn, 0.0f);
-    OfflineRenderInCalls(gate, audio, {256}, 4096);
-    // The switch-off fade now takes 500 samples from 4096 on: still fading past the 192 of the
-    // default length, then the input bit for bit.
-    for (int ch = 0; ch < 2; ++ch)
+    // The default ramp length is 4 ms (192 samples at 48 kHz); a longer one stretches the fade,
+    // while the gain and residual ramps stay one control period (72 samples) long.
+    for (const size_t rampLength : {size_t(0), size_t(500)}) // 0: the default kept
     {
-        const auto& in = input[static_cast<size_t>(ch)];
-        const auto& out = audio[static_cast<size_t>(ch)];
-        EXPECT_NE(std::vector<float>(out.begin() + 4096 + 192, out.begin() + 4096 + 500),
-                  std::vector<float>(in.begin() + 4096 + 192, in.begin() + 4096 + 500));
-        EXPECT_EQ(std::vector<float>(out.begin() + 4096 + 500, out.end()),
-                  std::vector<float>(in.begin() + 4096 + 500, in.end()));
+        RestGate gate(48000.0f, 2);
+        EXPECT_EQ(gate.GetRampLength(), 192u);
+        if (rampLength != 0)
+            gate.SetRampLength(rampLength);
+        const long fade = static_cast<long>(gate.GetRampLength());
+        EXPECT_EQ(gate.core->gainRamp->rampLength, 72u);
+        EXPECT_EQ(gate.core->residualRamp->rampLength, 72u);
+        gate.onParam.Set(1.0f);
+        Hand(gate, DynCFx::ParamThreshold, -10.0f); // the speech is mostly gated: the fade is audible
+        const AudioChannels input = StereoSpeech(12000);
+        AudioChannels audio = GateAudio(input);
+        OfflineRenderInCalls(gate, audio, {256}, 0, 4096);
+        Hand(gate, DynCFx::ParamOn, 0.0f);
+        OfflineRenderInCalls(gate, audio, {256}, 4096);
+        EXPECT_FALSE(gate.IsOn());
+        // Still fading over the last 100 samples of the ramp from 4096 on, then the input bit for bit.
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto& in = input[static_cast<size_t>(ch)];
+            const auto& out = audio[static_cast<size_t>(ch)];
+            EXPECT_NE(std::vector<float>(out.begin() + 4096 + fade - 100, out.begin() + 4096 + fade),
+                      std::vector<float>(in.begin() + 4096 + fade - 100, in.begin() + 4096 + fade))
+                << fade;
+            EXPECT_EQ(std::vector<float>(out.begin() + 4096 + fade, out.end()),
+                      std::vector<float>(in.begin() + 4096 + fade, in.end()))
+                << fade;
+        }
     }
 }
 
@@ -418,15 +398,19 @@ TEST(RestGate, SteadyRunMatchesThePieceByPieceWalk)
             AudioChannels b = GateAudio(input);
             std::vector<float> delayed[2] = {std::vector<float>(input[0].size()),
                                              std::vector<float>(input[0].size())};
-            DynCoreForEachPiece(plain->core, input[0].size(), [&](uint64_t pos, uint64_t piece) {
-                const float* in[2] = {b[0].data() + pos, b[1].data() + pos};
-                float* late[2] = {delayed[0].data() + pos, delayed[1].data() + pos};
-                LevelDetectorBankFeed(plain->bank, in, piece);
-                MultiFadeDelayProcess(plain->lookahead, in, late, static_cast<int>(piece));
-                const float* gainIn[2] = {late[0], late[1]};
-                float* out[4] = {b[0].data() + pos, b[1].data() + pos, b[2].data() + pos, b[3].data() + pos};
-                DynCoreApplyGate(plain->core, gainIn, out, piece);
-            });
+            DynCoreForEachPiece(plain->core, input[0].size(),
+                                [&](uint64_t pos, uint64_t piece)
+                                {
+                                    const float* in[2] = {b[0].data() + pos, b[1].data() + pos};
+                                    float* late[2] = {delayed[0].data() + pos, delayed[1].data() + pos};
+                                    LevelDetectorBankFeed(plain->bank, in, piece);
+                                    MultiFadeDelayProcess(plain->lookahead, in, late,
+                                                          static_cast<int>(piece));
+                                    const float* gainIn[2] = {late[0], late[1]};
+                                    float* out[4] = {b[0].data() + pos, b[1].data() + pos, b[2].data() + pos,
+                                                     b[3].data() + pos};
+                                    DynCoreApplyGate(plain->core, gainIn, out, piece);
+                                });
             EXPECT_EQ(a, b) << lookaheadMs << " ms, first size " << sizes[0];
         }
 }
