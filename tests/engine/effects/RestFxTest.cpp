@@ -1,6 +1,7 @@
 // The restoration chain frame: block size and ramps, pass-through, gate, monitor mix, output gain,
 // chain enable with its bypass path, host-style bypass of the gate, meters and events.
 #include "engine/effects/RestFx.h"
+#include "engine/effects/RestFxParams.h"
 #include "engine/effects/RestGate.h"
 #include "plugin/core/OvLog.h"
 #include "plugin/core/ProductDesc.h"
@@ -37,22 +38,34 @@ FxParam* GateOn(RestFx& fx)
     return &fx.GetGate()->onParam;
 }
 
-// A factory preset through the rows the host drives (147..156): the gate's own parameters and the
-// chain's gate entries, as the effect context binds them.
+// Host parameter k drives row 147 + k of the effect context, as the plug-in binds them.
+constexpr int kFirstHostRow = 147;
+
+// A factory preset through the rows the host drives (147..156). The chain's entries are found by
+// their row in the chain's own parameter table, so a wrong row there shows here; the gate's own
+// parameters, which the effect context binds to its rows directly, are set by hand.
 void ApplyPreset(RestFx& fx, int preset)
 {
     const float* v = kProductDesc.factoryPresets[preset].values;
+    int chainEntries = 0;
+    for (int index = 0; index < kRestFxNumParams; ++index)
+    {
+        const int k = RestFxParamRow(index) - kFirstHostRow;
+        if (k >= 0 && k < kProductDesc.numParams)
+        {
+            fx.GetParam(index)->SetPending(v[k]);
+            ++chainEntries;
+        }
+    }
+    // "Gate mon", "Gate look", "Gate knee" and "Gate mon gain" (rows 148, 153, 154, 156).
+    EXPECT_EQ(chainEntries, 4);
     RestGate* gate = fx.GetGate();
     gate->onParam.SetPending(v[0]);
-    SetValue(fx, kRestFxGateMon, v[1]);
     gate->thresholdParam.SetPending(v[2]);
     gate->ratioParam.SetPending(v[3]);
     gate->attackParam.SetPending(v[4]);
     gate->releaseParam.SetPending(v[5]);
-    SetValue(fx, kRestFxGateLook, v[6]);
-    SetValue(fx, kRestFxGateKnee, v[7]);
     gate->gainParam.SetPending(v[8]);
-    SetValue(fx, kRestFxGateMonGain, v[9]);
 }
 
 // Factory preset 0, "Fast Gate": gate on, -40 dB, ratio 50, lookahead "2 ms" (96 samples at 48 kHz).
