@@ -29,7 +29,7 @@ void VecCopyScaled(float* dst, const float* src, int n, float x)
         dst[i] = x * src[i];
 }
 
-void VecCopyScaledPlain(const float* src, float* dst, float x, int n)
+void VecCopyScaledPlain(float* dst, const float* src, int n, float x)
 {
     for (int i = 0; i < n; ++i)
         dst[i] = x * src[i];
@@ -63,7 +63,7 @@ void VecAccumulate(float* dst, const float* src, int n)
     VecAdd(dst, src, n);
 }
 
-float VecScaleRamp(const float* src, float* dst, float g, float step, int n)
+float VecScaleRamp(float* dst, const float* src, int n, float g, float step)
 {
     for (int i = 0; i < n; ++i)
     {

@@ -2,7 +2,9 @@
 
 // Float-vector routines over one channel and over channel arrays, and a few 2-D
 // vector helpers. A channel is a pointer to n consecutive samples; n <= 0
-// processes nothing. Every routine here may run on the audio thread except
+// processes nothing. Every routine takes its arguments in one order: the
+// destination, then the sources, then the counts (channels, samples), then the
+// scalars. Every routine here may run on the audio thread except
 // VecAlloc and VecFree.
 
 #include <cstdint>
@@ -19,8 +21,8 @@ void VecCopyPlain(float* dst, const float* src, int n);
 // Audio thread. dst[i] := x * src[i]; dst == src allowed.
 void VecCopyScaled(float* dst, const float* src, int n, float x);
 
-// Audio thread. dst[i] := x * src[i] in a plain loop; note the argument order (src first).
-void VecCopyScaledPlain(const float* src, float* dst, float x, int n);
+// Audio thread. dst[i] := x * src[i] in a plain loop.
+void VecCopyScaledPlain(float* dst, const float* src, int n, float x);
 
 // Audio thread. dst[i] := dst[i] * x.
 void VecScale(float* dst, int n, float x);
@@ -39,7 +41,7 @@ void VecAccumulate(float* dst, const float* src, int n);
 
 // Audio thread. dst[i] := g * src[i] with g += step after each sample; returns
 // the final g. Sequential, so the result does not depend on how a ramp is cut.
-float VecScaleRamp(const float* src, float* dst, float g, float step, int n);
+float VecScaleRamp(float* dst, const float* src, int n, float g, float step);
 
 // Allocates n zeroed floats through the engine's allocation hooks; null on failure or n <= 0.
 float* VecAlloc(int n);

@@ -107,16 +107,20 @@ void SetListen(FxParam*, void* owner)
 void SetKeyFilterType(FxParam* p, void* owner)
 {
     if (DynCFx* fx = Owner(owner))
+    {
+        // A frequency or width set before the type reaches the filter first, as it was set.
+        fx->UpdateKeyFilter();
         EqObjInterpSetType(fx->keyFilter, static_cast<int>(p->value), fx->IsInterpActive());
+    }
 }
 
+// Frequency and width: marked here, designed once at the next use of the key filter.
 void SetKeyFilter(FxParam*, void* owner)
 {
     if (DynCFx* fx = Owner(owner))
     {
-        const EqParams params = {fx->GetSampleRate(), fx->keyFilterFreqParam.value,
-                                 fx->keyFilterWidthParam.value, 0.0f, 1.0f};
-        EqObjInterpSetParams(fx->keyFilter, params, fx->IsInterpActive());
+        fx->keyFilterDirty = true;
+        fx->keyFilterRamped = fx->IsInterpActive();
     }
 }
 
@@ -135,7 +139,8 @@ DynCFx::DynCFx(float sampleRate, int channels)
                channels < 1 ? 1 : (channels > maxChannels ? maxChannels : channels), "DynCFx"),
       expander(true), on(false), listen(false), valid(false), numChannels(numInputs),
       controlPeriod(DynControlPeriod(sampleRate)), bank(nullptr), lookahead(nullptr), core(nullptr),
-      keyFilter(nullptr), keyBuffers{nullptr, nullptr}, dryBuffers{nullptr, nullptr}, wetInRamp(nullptr),
+      keyFilter(nullptr), keyFilterDirty(false),
+      keyFilterRamped(false), keyBuffers{nullptr, nullptr}, dryBuffers{nullptr, nullptr}, wetInRamp(nullptr),
       wetOutRamp(nullptr), dryRamp(nullptr), listenRamp(nullptr)
 {
     // A rate no effect can be built for gives an invalid effect; its sizes come from a stand-in rate.
@@ -219,6 +224,7 @@ void DynCFx::ClearState()
     Fx::ClearState();
     if (!valid)
         return;
+    UpdateKeyFilter();
     EqObjInterpReset(keyFilter);
     DynCoreReset(core);
     LevelDetectorBankReset(bank);
@@ -229,12 +235,23 @@ void DynCFx::RampLengthChanged(size_t n)
 {
     if (!valid)
         return;
+    UpdateKeyFilter();
     EqObjInterpSetInterpCount(keyFilter, n);
     GainRampSetLength(wetInRamp, n);
     GainRampSetLength(wetOutRamp, n);
     GainRampSetLength(dryRamp, n);
     GainRampSetLength(listenRamp, n);
     MultiFadeDelaySetFadeLength(lookahead, n);
+}
+
+void DynCFx::UpdateKeyFilter()
+{
+    if (!keyFilterDirty)
+        return;
+    keyFilterDirty = false;
+    const EqParams params = {GetSampleRate(), keyFilterFreqParam.value, keyFilterWidthParam.value, 0.0f,
+                             1.0f};
+    EqObjInterpSetParams(keyFilter, params, keyFilterRamped);
 }
 
 void DynCFx::PassThrough(const float* const* in, float* const* out, size_t n) const
@@ -282,49 +299,42 @@ void DynCFx::ProcessRamping(const float* const* in, float* const* out, size_t n)
 
 void DynCFx::ProcessCore(const float* const* in, float* const* out, size_t n)
 {
+    UpdateKeyFilter();
     const int mode = static_cast<int>(keyModeParam.value);
     const bool useSidechain = mode >= 4 && numSidechain > 0;
     const float* source[maxChannels];
-    const float* input[maxChannels];
-    float* key[maxChannels];
-    float* output[maxChannels];
     for (int c = 0; c < numChannels; ++c)
-    {
         source[c] = useSidechain ? in[numChannels + (numSidechain == numChannels ? c : 0)] : in[c];
-        input[c] = in[c];
-        key[c] = keyBuffers[c];
-        output[c] = out[c];
-    }
-    size_t left = n;
-    while (left > 0)
-    {
-        size_t piece = static_cast<size_t>(DynCoreSamplesToUpdate(core));
-        piece = piece == 0 ? static_cast<size_t>(controlPeriod) : piece;
-        piece = piece < left ? piece : left;
-        const int count = static_cast<int>(piece);
-        if (mode == 0)
-        {
-            for (int c = 0; c < numChannels; ++c)
-                std::memcpy(key[c], source[c], sizeof(float) * piece);
-            LevelDetectorBankFeed(bank, source, piece);
-        }
-        else if (mode < 7)
-        {
-            EqObjInterpProcess(keyFilter, source, key, count);
-            LevelDetectorBankFeed(bank, key, piece);
-        }
-        // Key mode 7 freezes the level: the detectors are not fed.
-        MultiFadeDelayProcess(lookahead, input, output, count);
-        DynCoreApply(core, output, piece);
-        for (int c = 0; c < numChannels; ++c)
-        {
-            source[c] += piece;
-            input[c] += piece;
-            key[c] += piece;
-            output[c] += piece;
-        }
-        left -= piece;
-    }
+    DynCoreForEachPiece(core, n,
+                        [&](uint64_t done, uint64_t piece)
+                        {
+                            const float* pieceSource[maxChannels];
+                            const float* pieceInput[maxChannels];
+                            float* pieceKey[maxChannels];
+                            float* pieceOutput[maxChannels];
+                            for (int c = 0; c < numChannels; ++c)
+                            {
+                                pieceSource[c] = source[c] + done;
+                                pieceInput[c] = in[c] + done;
+                                pieceKey[c] = keyBuffers[c] + done;
+                                pieceOutput[c] = out[c] + done;
+                            }
+                            const int count = static_cast<int>(piece);
+                            if (mode == 0)
+                            {
+                                for (int c = 0; c < numChannels; ++c)
+                                    std::memcpy(pieceKey[c], pieceSource[c], sizeof(float) * piece);
+                                LevelDetectorBankFeed(bank, pieceSource, piece);
+                            }
+                            else if (mode < 7)
+                            {
+                                EqObjInterpProcess(keyFilter, pieceSource, pieceKey, count);
+                                LevelDetectorBankFeed(bank, pieceKey, piece);
+                            }
+                            // Key mode 7 freezes the level: the detectors are not fed.
+                            MultiFadeDelayProcess(lookahead, pieceInput, pieceOutput, count);
+                            DynCoreApply(core, pieceOutput, piece);
+                        });
 }
 
 bool DynCFx::ReadGainMeter(float* minDb, float* maxDb)

@@ -62,6 +62,11 @@ public:
     // inputs (audio thread).
     virtual void ProcessCore(const float* const* in, float* const* out, size_t n);
 
+    // Hands a changed key filter frequency or width to the key filter, once for both, ramped as
+    // when the change was made; nothing when neither changed. Runs before anything else uses the
+    // key filter (audio thread).
+    void UpdateKeyFilter();
+
     // Whether the effect processes (the on switch after its cross-fade).
     bool IsOn() const { return on; }
     // Whether every allocation of the constructor succeeded.
@@ -89,6 +94,8 @@ public:
     MultiFadeDelay* lookahead;      // owned, one line per channel, up to 5 ms
     DynCore* core;                  // owned
     EqObjInterp* keyFilter;         // owned, band-pass at creation
+    bool keyFilterDirty;            // frequency or width changed since the key filter was last designed
+    bool keyFilterRamped;           // whether that change is to interpolate
     float* keyBuffers[maxChannels]; // key signal (the gate keeps its delayed input here)
     float* dryBuffers[maxChannels]; // unprocessed input during cross-fades
     GainRamp* wetInRamp;

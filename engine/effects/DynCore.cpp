@@ -122,6 +122,7 @@ bool DynCoreInit(DynCore* core, float sampleRate, int numChannels, int controlPe
     core->threshold = 0.0f;
     core->ratio = 1.0f;
     core->makeup = 1.0f;
+    core->curveDirty = true;
     core->knee = 0.0f;
     // One gain for all channels: the ramps generate it, DynCoreGainStage applies it.
     core->gainRamp = GainRampCreate(1);
@@ -217,25 +218,25 @@ void DynCoreReset(DynCore* core)
 void DynCoreSetThreshold(DynCore* core, float db)
 {
     core->threshold = db;
-    DynCoreUpdateCurve(core);
+    core->curveDirty = true;
 }
 
 void DynCoreSetRatio(DynCore* core, float ratio)
 {
     core->ratio = ratio;
-    DynCoreUpdateCurve(core);
+    core->curveDirty = true;
 }
 
 void DynCoreSetGain(DynCore* core, float db)
 {
     core->outputGain = db;
-    DynCoreUpdateCurve(core);
+    core->curveDirty = true;
 }
 
 void DynCoreSetKnee(DynCore* core, float db)
 {
     core->knee = db;
-    DynCoreUpdateCurve(core);
+    core->curveDirty = true;
 }
 
 float DynCoreTimeCoef(const DynCore* core, float ms)
@@ -264,10 +265,14 @@ void DynCoreUpdateCurve(DynCore* core)
                                        core->threshold, core->outputGain, core->knee};
     DynCurveBuild(settings, &core->curve);
     core->makeup = std::pow(10.0f, (core->curve.y0 - core->curve.x0) / 20.0f);
+    core->curveDirty = false;
 }
 
 void DynCoreComputeGain(DynCore* core, float levelDb)
 {
+    // A preset changes threshold, ratio, gain and knee in one go: one rebuild for all of them.
+    if (core->curveDirty)
+        DynCoreUpdateCurve(core);
     float gain = 1.0f;
     if (core->bypass != 0)
     {
@@ -412,26 +417,16 @@ void DynCoreApplyFactorPair(int numChannels, const float* const* in, float gain,
 
 void DynCoreApply(DynCore* core, float* const* channels, uint64_t n)
 {
-    float* ptrs[kLevelDetectorMaxChannels];
     const int numChannels = core->numChannels;
-    for (int c = 0; c < numChannels; ++c)
-        ptrs[c] = channels[c];
-    // Right after a reset the first update runs before any audio.
-    if (core->samplesToUpdate == 0)
-        DynCoreControlUpdate(core);
-    uint64_t left = n;
-    while (left > 0)
-    {
-        const uint64_t len = left < core->samplesToUpdate ? left : core->samplesToUpdate;
-        DynCoreGainStage(core, ptrs, ptrs, nullptr, len);
-        for (int c = 0; c < numChannels; ++c)
-            ptrs[c] += len;
-        left -= len;
-        core->samplesToUpdate -= len;
-        // The period is complete: its level sets the ramp for the audio that follows.
-        if (core->samplesToUpdate == 0)
-            DynCoreControlUpdate(core);
-    }
+    DynCoreWalk(
+        core, n, [](DynCore* c) { DynCoreControlUpdate(c); },
+        [&](uint64_t done, uint64_t len)
+        {
+            float* ptrs[kLevelDetectorMaxChannels];
+            for (int c = 0; c < numChannels; ++c)
+                ptrs[c] = channels[c] + done;
+            DynCoreGainStage(core, ptrs, ptrs, nullptr, len);
+        });
 }
 
 void DynCoreSetRampLength(DynCore* core, uint64_t n)

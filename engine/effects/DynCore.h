@@ -31,6 +31,7 @@ struct DynCore
     float threshold;       // dB
     float ratio;           // the curve's ratio: <= 1 expands below the threshold, > 1 compresses
     float makeup;          // linear, 10^((y0 - x0) / 20) of the curve
+    bool curveDirty;       // the curve settings changed: the next control update rebuilds curve and makeup
     float attackMs;
     float releaseMs;
     float knee;             // dB
@@ -77,13 +78,13 @@ void DynCoreFree(DynCore* core);
 // Back to the start: detectors, meters and event state cleared, gain 1, update at the next sample;
 // the residual ramp keeps its gain (audio thread).
 void DynCoreReset(DynCore* core);
-// Threshold in dB; rebuilds the curve.
+// Threshold in dB; the curve is rebuilt at the next control update.
 void DynCoreSetThreshold(DynCore* core, float db);
-// The curve's ratio (<= 1 expands, > 1 compresses); rebuilds the curve.
+// The curve's ratio (<= 1 expands, > 1 compresses); the curve is rebuilt at the next control update.
 void DynCoreSetRatio(DynCore* core, float ratio);
-// Output gain in dB; rebuilds the curve.
+// Output gain in dB; the curve is rebuilt at the next control update.
 void DynCoreSetGain(DynCore* core, float db);
-// Knee in dB of tangent length; rebuilds the curve.
+// Knee in dB of tangent length; the curve is rebuilt at the next control update.
 void DynCoreSetKnee(DynCore* core, float db);
 // Attack time in ms and its coefficient.
 void DynCoreSetAttack(DynCore* core, float ms);
@@ -91,9 +92,10 @@ void DynCoreSetAttack(DynCore* core, float ms);
 void DynCoreSetRelease(DynCore* core, float ms);
 // Per-update smoothing coefficient (1 - k)^(period in ms / ms); 0 (no smoothing) for ms <= 0.
 float DynCoreTimeCoef(const DynCore* core, float ms);
-// Rebuilds the curve from the settings and the makeup from it.
+// Rebuilds the curve from the settings and the makeup from it, now.
 void DynCoreUpdateCurve(DynCore* core);
-// One control update for a level in dB: new smoothed gain, meters, gain ramp re-aimed (audio thread).
+// One control update for a level in dB: the curve rebuilt when its settings changed, new smoothed
+// gain, meters, gain ramp re-aimed (audio thread).
 void DynCoreComputeGain(DynCore* core, float levelDb);
 // One control update: the level of the samples fed so far sets the new gain, whose ramp runs
 // across the next control period; the counter restarts (audio thread).
@@ -124,10 +126,49 @@ void DynCoreSetRmsMode(DynCore* core);
 void DynCoreReadGainMeter(DynCore* core, float* minDb, float* maxDb);
 // Whether samples went through the gain stage since the last call; clears the count (any thread).
 bool DynCoreTakeFresh(DynCore* core);
-// Samples to the next control update. Inline, as the gate asks it for every piece.
+// Samples to the next control update (0 right after a reset, before the first update has run).
 inline uint64_t DynCoreSamplesToUpdate(const DynCore* core)
 {
     return core->samplesToUpdate;
+}
+// Length of the next piece of a walk with left samples to go: up to the next control update (one
+// whole period right after a reset), at most left. Every walk over the control grid cuts its
+// pieces here, so the gate's paths and the detectors' feeding agree on them (audio thread).
+inline uint64_t DynCoreNextPiece(const DynCore* core, uint64_t left)
+{
+    const uint64_t toUpdate =
+        core->samplesToUpdate != 0 ? core->samplesToUpdate : static_cast<uint64_t>(core->controlPeriod);
+    return toUpdate < left ? toUpdate : left;
+}
+// Calls piece(done, len) for the consecutive pieces of n samples that DynCoreNextPiece cuts; piece
+// may run control updates (audio thread).
+template <typename Piece> inline void DynCoreForEachPiece(const DynCore* core, uint64_t n, Piece&& piece)
+{
+    for (uint64_t done = 0; done < n;)
+    {
+        const uint64_t len = DynCoreNextPiece(core, n - done);
+        piece(done, len);
+        done += len;
+    }
+}
+// The control-update walk of a gain stage over n samples (the detectors already fed with them):
+// update(core) at once after a reset, then stretch(done, len) for each piece and update(core) where
+// a control period ends. Output does not depend on how the stream is cut into calls (audio thread).
+template <typename Update, typename Stretch>
+inline void DynCoreWalk(DynCore* core, uint64_t n, Update&& update, Stretch&& stretch)
+{
+    // Right after a reset the first update runs before any audio.
+    if (core->samplesToUpdate == 0)
+        update(core);
+    DynCoreForEachPiece(core, n,
+                        [&](uint64_t done, uint64_t len)
+                        {
+                            stretch(done, len);
+                            core->samplesToUpdate -= len;
+                            // The period is complete: its level sets the ramp for the audio that follows.
+                            if (core->samplesToUpdate == 0)
+                                update(core);
+                        });
 }
 // Attaches the gate's event queue (null detaches).
 void DynCoreSetEventFifo(DynCore* core, EventFifo* events);

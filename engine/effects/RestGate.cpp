@@ -78,25 +78,22 @@ constexpr size_t kFactorChunk = 256;
 
 void DynCoreRenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant)
 {
-    // Right after a reset the first update runs before any audio.
-    if (core->samplesToUpdate == 0)
-        GateUpdate(core);
     bool same = true;
-    const float firstGain = core->gainRamp->gain;
-    const float firstRest = core->residualRamp->gain;
-    uint64_t left = n;
-    while (left > 0)
-    {
-        const uint64_t len = left < core->samplesToUpdate ? left : core->samplesToUpdate;
-        same = same && core->gainRamp->rampLeft == 0 && core->residualRamp->rampLeft == 0 &&
-               SameBits(core->gainRamp->gain, firstGain) && SameBits(core->residualRamp->gain, firstRest);
-        GainRampRenderPair(core->gainRamp, core->residualRamp, pairs, static_cast<int>(len));
-        pairs += 2 * len;
-        left -= len;
-        core->samplesToUpdate -= len;
-        if (core->samplesToUpdate == 0)
-            GateUpdate(core);
-    }
+    float firstGain = 0.0f;
+    float firstRest = 0.0f;
+    DynCoreWalk(
+        core, n, [](DynCore* c) { GateUpdate(c); },
+        [&](uint64_t done, uint64_t len)
+        {
+            if (done == 0)
+            {
+                firstGain = core->gainRamp->gain;
+                firstRest = core->residualRamp->gain;
+            }
+            same = same && core->gainRamp->rampLeft == 0 && core->residualRamp->rampLeft == 0 &&
+                   SameBits(core->gainRamp->gain, firstGain) && SameBits(core->residualRamp->gain, firstRest);
+            GainRampRenderPair(core->gainRamp, core->residualRamp, pairs + 2 * done, static_cast<int>(len));
+        });
     core->processedCount.fetch_add(n, std::memory_order_relaxed);
     *constant = same;
 }
@@ -104,34 +101,21 @@ void DynCoreRenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant)
 void DynCoreApplyGate(DynCore* core, const float* const* delayed, float* const* out, uint64_t n)
 {
     const int numChannels = core->numChannels;
-    const float* in[kLevelDetectorMaxChannels];
-    float* gated[kLevelDetectorMaxChannels];
-    float* residual[kLevelDetectorMaxChannels];
-    for (int c = 0; c < numChannels; ++c)
-    {
-        in[c] = delayed[c];
-        gated[c] = out[c];
-        residual[c] = out[numChannels + c];
-    }
-    // Right after a reset the first update runs before any audio.
-    if (core->samplesToUpdate == 0)
-        GateUpdate(core);
-    uint64_t left = n;
-    while (left > 0)
-    {
-        const uint64_t len = left < core->samplesToUpdate ? left : core->samplesToUpdate;
-        DynCoreGainStage(core, in, gated, residual, len);
-        for (int c = 0; c < numChannels; ++c)
+    DynCoreWalk(
+        core, n, [](DynCore* c) { GateUpdate(c); },
+        [&](uint64_t done, uint64_t len)
         {
-            in[c] += len;
-            gated[c] += len;
-            residual[c] += len;
-        }
-        left -= len;
-        core->samplesToUpdate -= len;
-        if (core->samplesToUpdate == 0)
-            GateUpdate(core);
-    }
+            const float* in[kLevelDetectorMaxChannels];
+            float* gated[kLevelDetectorMaxChannels];
+            float* residual[kLevelDetectorMaxChannels];
+            for (int c = 0; c < numChannels; ++c)
+            {
+                in[c] = delayed[c] + done;
+                gated[c] = out[c] + done;
+                residual[c] = out[numChannels + c] + done;
+            }
+            DynCoreGainStage(core, in, gated, residual, len);
+        });
 }
 
 RestGate::RestGate(float sampleRate, int channels) : DynCFx(sampleRate, channels), events(nullptr)
@@ -181,44 +165,34 @@ void RestGate::ProcessCore(const float* const* in, float* const* out, size_t n)
 
 void RestGate::ProcessPieceByPiece(const float* const* in, float* const* out, size_t n)
 {
-    const float* input[maxChannels];
-    float* delayed[maxChannels];
-    float* output[2 * maxChannels];
     // Without lookahead and outside cross-fades (which read the key buffers) the gain stage reads
     // the input itself rather than a copy of it.
     const bool direct = !listen && rampLeft == 0 && LookaheadIsDirect(lookahead);
-    for (int c = 0; c < numChannels; ++c)
-    {
-        input[c] = in[c];
-        delayed[c] = keyBuffers[c];
-        output[c] = out[c];
-        output[numChannels + c] = out[numChannels + c];
-    }
-    size_t left = n;
-    while (left > 0)
-    {
-        size_t piece = static_cast<size_t>(DynCoreSamplesToUpdate(core));
-        piece = piece == 0 ? static_cast<size_t>(controlPeriod) : piece;
-        piece = piece < left ? piece : left;
-        LevelDetectorBankFeed(bank, input, piece);
-        if (direct)
-        {
-            DynCoreApplyGate(core, input, output, piece);
-        }
-        else
-        {
-            MultiFadeDelayProcess(lookahead, input, delayed, static_cast<int>(piece));
-            DynCoreApplyGate(core, delayed, output, piece);
-        }
-        for (int c = 0; c < numChannels; ++c)
-        {
-            input[c] += piece;
-            delayed[c] += piece;
-            output[c] += piece;
-            output[numChannels + c] += piece;
-        }
-        left -= piece;
-    }
+    DynCoreForEachPiece(core, n,
+                        [&](uint64_t done, uint64_t piece)
+                        {
+                            const float* pieceIn[maxChannels];
+                            float* pieceDelayed[maxChannels];
+                            float* pieceOut[2 * maxChannels];
+                            for (int c = 0; c < numChannels; ++c)
+                            {
+                                pieceIn[c] = in[c] + done;
+                                pieceDelayed[c] = keyBuffers[c] + done;
+                                pieceOut[c] = out[c] + done;
+                                pieceOut[numChannels + c] = out[numChannels + c] + done;
+                            }
+                            LevelDetectorBankFeed(bank, pieceIn, piece);
+                            if (direct)
+                            {
+                                DynCoreApplyGate(core, pieceIn, pieceOut, piece);
+                            }
+                            else
+                            {
+                                MultiFadeDelayProcess(lookahead, pieceIn, pieceDelayed,
+                                                      static_cast<int>(piece));
+                                DynCoreApplyGate(core, pieceDelayed, pieceOut, piece);
+                            }
+                        });
 }
 
 void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out, size_t n)
@@ -257,21 +231,18 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
         // Detection and control updates piece by piece (each update reads the level of the samples
         // up to it), the factors of every piece into one buffer, then one pass of the gain stage.
         bool constant = true;
-        size_t done = 0;
-        while (done < chunk)
-        {
-            size_t piece = static_cast<size_t>(DynCoreSamplesToUpdate(core));
-            piece = piece == 0 ? static_cast<size_t>(controlPeriod) : piece;
-            piece = piece < chunk - done ? piece : chunk - done;
-            // The bank reads its one or two channels; with one, the second slot repeats the first.
-            const float* fed[2] = {input[0] + done, input[numChannels - 1] + done};
-            LevelDetectorBankFeed(bank, fed, piece);
-            bool pieceConstant = false;
-            DynCoreRenderGate(core, pairs + 2 * done, piece, &pieceConstant);
-            constant = constant && pieceConstant && SameBits(pairs[2 * done], pairs[0]) &&
-                       SameBits(pairs[2 * done + 1], pairs[1]);
-            done += piece;
-        }
+        DynCoreForEachPiece(core, chunk,
+                            [&](uint64_t done, uint64_t piece)
+                            {
+                                // The bank reads its one or two channels; with one, the second slot repeats
+                                // the first.
+                                const float* fed[2] = {input[0] + done, input[numChannels - 1] + done};
+                                LevelDetectorBankFeed(bank, fed, piece);
+                                bool pieceConstant = false;
+                                DynCoreRenderGate(core, pairs + 2 * done, piece, &pieceConstant);
+                                constant = constant && pieceConstant && SameBits(pairs[2 * done], pairs[0]) &&
+                                           SameBits(pairs[2 * done + 1], pairs[1]);
+                            });
         if (constant)
             DynCoreApplyFactorPair(numChannels, source, pairs[0], pairs[1], gated, residual, chunk);
         else

@@ -2,22 +2,31 @@
 
 #include "engine/fx/Fx.h"
 
-void OfflineRenderInPlace(Fx& fx, AudioChannels& audio, size_t callSize, const BeforeCallHook& beforeCall)
+void OfflineRenderInCalls(Fx& fx, AudioChannels& audio, const std::vector<size_t>& callSizes, size_t from,
+                          size_t to, const BeforeCallHook& beforeCall)
 {
-    if (callSize == 0)
-        callSize = 1;
     const size_t numChannels = audio.size();
-    const size_t numFrames = numChannels > 0 ? audio[0].size() : 0;
+    const size_t length = numChannels > 0 ? audio[0].size() : 0;
+    const size_t numFrames = to < length ? to : length;
     std::vector<float*> pointers(numChannels);
-    for (size_t start = 0; start < numFrames; start += callSize)
+    size_t k = 0;
+    for (size_t start = from; start < numFrames; ++k)
     {
+        size_t callSize = callSizes.empty() ? 1 : callSizes[k % callSizes.size()];
+        callSize = callSize == 0 ? 1 : callSize;
         const size_t n = numFrames - start < callSize ? numFrames - start : callSize;
         for (size_t c = 0; c < numChannels; ++c)
             pointers[c] = audio[c].data() + start;
         if (beforeCall)
             beforeCall(start);
         fx.Process(pointers.data(), pointers.data(), n);
+        start += n;
     }
+}
+
+void OfflineRenderInPlace(Fx& fx, AudioChannels& audio, size_t callSize, const BeforeCallHook& beforeCall)
+{
+    OfflineRenderInCalls(fx, audio, {callSize}, 0, static_cast<size_t>(-1), beforeCall);
 }
 
 AudioChannels OfflineRender(Fx& fx, const AudioChannels& input, size_t callSize,

@@ -20,6 +20,12 @@ using BeforeCallHook = std::function<void(size_t start)>;
 void OfflineRenderInPlace(Fx& fx, AudioChannels& audio, size_t callSize,
                           const BeforeCallHook& beforeCall = {});
 
+// Processes frames from..to (clipped to the audio's length) of audio in place through fx, in calls
+// whose sizes cycle through callSizes (the last call shorter; a size 0 is taken as 1).
+// beforeCall (may be empty) runs before each call.
+void OfflineRenderInCalls(Fx& fx, AudioChannels& audio, const std::vector<size_t>& callSizes, size_t from = 0,
+                          size_t to = static_cast<size_t>(-1), const BeforeCallHook& beforeCall = {});
+
 // Returns input processed through fx as by OfflineRenderInPlace; input is left unchanged.
 AudioChannels OfflineRender(Fx& fx, const AudioChannels& input, size_t callSize,
                             const BeforeCallHook& beforeCall = {});

@@ -14,6 +14,19 @@ std::vector<float> Sine(int n, double frequencyHz, double sampleRate, float peak
 // n samples of uniform white noise in [-peak, peak] from a 32-bit linear congruential generator.
 std::vector<float> Noise(int n, float peak, uint32_t seed);
 
+// Uniform white noise read one sample at a time, each sample at its own peak (bursts and pauses
+// from one stream): peak (k / 2^23 - 1) with k the top 24 bits of a 32-bit linear congruential
+// generator, so in [-peak, peak).
+struct NoiseStream
+{
+    uint32_t state = 12345;
+    float Next(float peak)
+    {
+        state = state * 1664525u + 1013904223u;
+        return peak * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+    }
+};
+
 // n samples of the constant value.
 std::vector<float> Constant(int n, float value);
 

@@ -194,25 +194,38 @@ TEST(BiquadDesign, NotchAndBandpassWidthsAreLimited)
 
 TEST(BiquadDesign, EqDesignBiquadDispatchesEveryCode)
 {
+    // Every code against the design it stands for: frequency 1200 Hz, width 1.1, gain 5 dB, output
+    // gain 0.9; the plain shelves use the fixed slope 1/sqrt(2), the resonant ones the width.
     const EqParams p = {48000, 1200, 1.1f, 5.0f, 0.9f};
-    ExpectCoefsEq(EqDesignBiquad(EqTypeLopass, p), BiquadDesignLowpass(48000, 1200, 0.9f));
-    ExpectCoefsEq(EqDesignBiquad(EqTypeLopass2, p), BiquadDesignLowpass2(48000, 1200, 0.9f));
-    ExpectCoefsEq(EqDesignBiquad(EqTypeHipass, p), BiquadDesignHighpass(48000, 1200, 0.9f));
-    ExpectCoefsEq(EqDesignBiquad(EqTypePeak, p), BiquadDesignPeak(48000, 1200, 1.1f, 5.0f, 0.9f));
-    ExpectCoefsEq(EqDesignBiquad(EqTypeNotch, p), BiquadDesignNotch(48000, 1200, 1.1f, 0.9f));
-    ExpectCoefsEq(EqDesignBiquad(EqTypeBandpass, p), BiquadDesignBandpass(48000, 1200, 1.1f, 0.9f));
-    ExpectCoefsEq(EqDesignBiquad(EqTypeLoShelf, p),
-                  BiquadDesignShelf(48000, 1200, 5.0f, 0.70710677f, 0.9f, false));
-    ExpectCoefsEq(EqDesignBiquad(EqTypeHiShelf, p),
-                  BiquadDesignShelf(48000, 1200, 5.0f, 0.70710677f, 0.9f, true));
-    ExpectCoefsEq(EqDesignBiquad(EqTypeVintLoShelf, p),
-                  BiquadDesignVintShelf(48000, 1200, 5.0f, 1.1f, 0.9f, false));
-    ExpectCoefsEq(EqDesignBiquad(EqTypeVintHiShelf, p),
-                  BiquadDesignVintShelf(48000, 1200, 5.0f, 1.1f, 0.9f, true));
-    ExpectCoefsEq(EqDesignBiquad(EqTypeResLoShelf, p),
-                  BiquadDesignShelf(48000, 1200, 5.0f, 1.1f, 0.9f, false));
-    ExpectCoefsEq(EqDesignBiquad(EqTypeResHiShelf, p),
-                  BiquadDesignShelf(48000, 1200, 5.0f, 1.1f, 0.9f, true));
+    struct Case
+    {
+        int code;
+        BiquadCoefs expected;
+    };
+    const Case cases[] = {
+        {EqTypeLopass, BiquadDesignLowpass(48000, 1200, 0.9f)},
+        {EqTypeLopass2, BiquadDesignLowpass2(48000, 1200, 0.9f)},
+        {EqTypeHipass, BiquadDesignHighpass(48000, 1200, 0.9f)},
+        {EqTypePeak, BiquadDesignPeak(48000, 1200, 1.1f, 5.0f, 0.9f)},
+        {EqTypeNotch, BiquadDesignNotch(48000, 1200, 1.1f, 0.9f)},
+        {EqTypeBandpass, BiquadDesignBandpass(48000, 1200, 1.1f, 0.9f)},
+        {EqTypeLoShelf, BiquadDesignShelf(48000, 1200, 5.0f, 0.70710677f, 0.9f, false)},
+        {EqTypeHiShelf, BiquadDesignShelf(48000, 1200, 5.0f, 0.70710677f, 0.9f, true)},
+        {EqTypeVintLoShelf, BiquadDesignVintShelf(48000, 1200, 5.0f, 1.1f, 0.9f, false)},
+        {EqTypeVintHiShelf, BiquadDesignVintShelf(48000, 1200, 5.0f, 1.1f, 0.9f, true)},
+        {EqTypeResLoShelf, BiquadDesignShelf(48000, 1200, 5.0f, 1.1f, 0.9f, false)},
+        {EqTypeResHiShelf, BiquadDesignShelf(48000, 1200, 5.0f, 1.1f, 0.9f, true)},
+    };
+    bool covered[EqFilterTypeCount] = {};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        ExpectCoefsEq(EqDesignBiquad(c.code, p), c.expected);
+        covered[c.code] = true;
+    }
+    // The table leaves no code below EqFilterTypeCount out.
+    for (int code = 0; code < EqFilterTypeCount; ++code)
+        EXPECT_TRUE(covered[code]) << code;
 
     // Every code but 1 has exactly one display name.
     int seen[EqFilterTypeCount] = {};

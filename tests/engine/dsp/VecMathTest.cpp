@@ -16,14 +16,14 @@ TEST(VecMath, CopyHandlesOverlapInBothDirections)
     EXPECT_EQ(down, (std::vector<float>{3, 4, 5, 6, 5, 6}));
 }
 
-TEST(VecMath, ElementRoutinesKeepTheirArgumentOrders)
+TEST(VecMath, ElementRoutinesTakeDestinationThenSourcesThenCountThenScalars)
 {
     const std::vector<float> a = {1, -2, 3, -4, 5};
     std::vector<float> d(5, 1.0f);
 
     VecCopyScaled(d.data(), a.data(), 5, 2.0f);
     EXPECT_EQ(d, (std::vector<float>{2, -4, 6, -8, 10}));
-    VecCopyScaledPlain(a.data(), d.data(), -1.0f, 5); // (src, dst, x, n)
+    VecCopyScaledPlain(d.data(), a.data(), 5, -1.0f);
     EXPECT_EQ(d, (std::vector<float>{-1, 2, -3, 4, -5}));
     VecScale(d.data(), 5, 0.5f);
     EXPECT_EQ(d, (std::vector<float>{-0.5f, 1, -1.5f, 2, -2.5f}));
@@ -37,7 +37,7 @@ TEST(VecMath, ElementRoutinesKeepTheirArgumentOrders)
     EXPECT_EQ(d, std::vector<float>(5, 0.0f));
 
     // Ramp from 1 in steps of -0.25 (exact in binary): 1, 0.75, 0.5, 0.25, 0; returns -0.25.
-    EXPECT_EQ(VecScaleRamp(std::vector<float>(5, 4.0f).data(), d.data(), 1.0f, -0.25f, 5), -0.25f);
+    EXPECT_EQ(VecScaleRamp(d.data(), std::vector<float>(5, 4.0f).data(), 5, 1.0f, -0.25f), -0.25f);
     EXPECT_EQ(d, (std::vector<float>{4, 3, 2, 1, 0}));
 }
 

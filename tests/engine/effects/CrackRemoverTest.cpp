@@ -2,6 +2,7 @@
 
 #include "engine/effects/CrackRemoverTaps.h"
 #include "tests/support/AllocCounter.h"
+#include "tests/support/EnginePtrs.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,6 @@ struct BankDeleter
     void operator()(CrackRemoverBank* b) const { CrackRemoverBankDestroy(b); }
 };
 using BankPtr = std::unique_ptr<CrackRemoverBank, BankDeleter>;
-struct FifoDeleter
-{
-    void operator()(EventFifo* f) const { EventFifoDestroy(f); }
-};
-using FifoPtr = std::unique_ptr<EventFifo, FifoDeleter>;
-
 constexpr float kRate = 48000.0f;
 constexpr int kLatency48k = 144; // 2 x 12 ramp + 120 lookahead
 

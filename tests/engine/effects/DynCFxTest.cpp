@@ -131,4 +131,59 @@ TEST(DynCFx, KeyFilterModesDetectOnTheFilteredKey)
     }
 }
 
+TEST(DynCFx, KeyFilterDesignedOnceMatchesOneDesignPerSetting)
+{
+    // The key filter takes a frequency and width change at its next use, in one design; the
+    // reference designs it after each of the two settings. Changes
+    // before preparing land at once, changes while prepared interpolate (one at a call start, one
+    // landing mid-way through a running interpolation); the outputs agree bit for bit.
+    struct Change
+    {
+        size_t at;
+        float freqHz, width;
+    };
+    const Change changes[] = {
+        {0, 300.0f, 0.5f}, {4096, 2000.0f, 2.0f}, {4224, 150.0f, 0.2f}, {12032, 800.0f, 1.0f}};
+    const std::vector<float> input = testsig::Mix(testsig::Sine(128 * 188, 150.0, 48000.0, 0.2f),
+                                                  testsig::Sine(128 * 188, 1800.0, 48000.0, 0.05f));
+    // The reference: the key filter designed at once for the settings as they stand, ramped when the
+    // effect interpolates, as each callback once did.
+    auto designNow = [](DynCFx& fx)
+    {
+        const EqParams params = {fx.GetSampleRate(), fx.keyFilterFreqParam.value,
+                                 fx.keyFilterWidthParam.value, 0.0f, 1.0f};
+        EqObjInterpSetParams(fx.keyFilter, params, fx.IsInterpActive());
+        fx.keyFilterDirty = false;
+    };
+    auto run = [&](bool designEach)
+    {
+        DynCFx fx(48000.0f, 1);
+        fx.keyModeParam.Set(1.0f);
+        fx.thresholdParam.Set(-25.0f);
+        std::vector<float> x = input;
+        for (size_t pos = 0; pos < x.size(); pos += 128)
+        {
+            for (const Change& c : changes)
+                if (c.at == pos)
+                {
+                    fx.keyFilterFreqParam.Set(c.freqHz);
+                    if (designEach)
+                        designNow(fx);
+                    fx.keyFilterWidthParam.Set(c.width);
+                    if (designEach)
+                        designNow(fx);
+                }
+            if (pos == 0)
+                fx.SetPrepared(true);
+            float* p[1] = {x.data() + pos};
+            fx.Process(p, p, 128);
+        }
+        return x;
+    };
+    const std::vector<float> once = run(false);
+    EXPECT_EQ(once, run(true));
+    // The filter did shape the key: the output is not the input.
+    EXPECT_NE(once, input);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/effects/DynCore.h"
 
+#include "tests/support/EnginePtrs.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,6 @@ namespace
 {
 
 constexpr int kPeriod = 72; // control period at 48 kHz
-
-struct CoreDeleter
-{
-    void operator()(DynCore* core) const { DynCoreDestroy(core); }
-};
-using CorePtr = std::unique_ptr<DynCore, CoreDeleter>;
 
 // The gate's core: expander (curve ratio 1 / user ratio), peak detection.
 CorePtr MakeGateCore(float threshold, float userRatio, float attackMs, float releaseMs, float gainDb = 0.0f)
@@ -197,6 +192,50 @@ TEST(DynCore, GainMetersReadAndResetWithoutOutputGain)
     DynCoreReadGainMeter(core.get(), &minDb, &maxDb);
     EXPECT_FLOAT_EQ(minDb, 0.0f);    // reset value 1
     EXPECT_FLOAT_EQ(maxDb, -200.0f); // reset value 1e-10
+}
+
+TEST(DynCore, CurveSettingsTakeEffectAtTheNextUpdateAsIfEachRebuiltAtOnce)
+{
+    // Preset changes of threshold, ratio, gain and knee between periods: the core that rebuilds its
+    // curve once at the next update against one that rebuilds it after every setter, as the
+    // setters once did. Same samples, bit for bit.
+    struct Change
+    {
+        size_t period; // the change lands before this period
+        float threshold, userRatio, gainDb, kneeDb;
+    };
+    const Change changes[] = {{5, -40.0f, 4.0f, 3.0f, 6.0f},
+                              {40, -20.0f, 1.5f, -6.0f, 0.0f},
+                              {41, -55.0f, 10.0f, 0.0f, 12.0f},
+                              {90, -30.0f, 2.5f, 0.0f, 0.0f}};
+    testsig::SpeechLikeSettings speech;
+    const std::vector<float> x = testsig::SpeechLike(kPeriod * 120, speech);
+    CorePtr once = MakeGateCore(-30.0f, 2.5f, 2.0f, 5.0f);
+    CorePtr eager = MakeGateCore(-30.0f, 2.5f, 2.0f, 5.0f);
+    DynCoreUpdateCurve(eager.get());
+    for (size_t period = 0; period < 120; ++period)
+    {
+        for (const Change& c : changes)
+            if (c.period == period)
+            {
+                DynCoreSetThreshold(once.get(), c.threshold);
+                DynCoreSetRatio(once.get(), 1.0f / c.userRatio);
+                DynCoreSetGain(once.get(), c.gainDb);
+                DynCoreSetKnee(once.get(), c.kneeDb);
+                EXPECT_TRUE(once->curveDirty);
+                DynCoreSetThreshold(eager.get(), c.threshold);
+                DynCoreUpdateCurve(eager.get());
+                DynCoreSetRatio(eager.get(), 1.0f / c.userRatio);
+                DynCoreUpdateCurve(eager.get());
+                DynCoreSetGain(eager.get(), c.gainDb);
+                DynCoreUpdateCurve(eager.get());
+                DynCoreSetKnee(eager.get(), c.kneeDb);
+                DynCoreUpdateCurve(eager.get());
+            }
+        ASSERT_EQ(RunPeriod(once.get(), x, period * kPeriod), RunPeriod(eager.get(), x, period * kPeriod))
+            << "period " << period;
+        EXPECT_FALSE(once->curveDirty);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/effects/RestGate.h"
 #include "tests/support/AllocCounter.h"
 #include "tests/support/OfflineRender.h"
+#include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -43,14 +44,11 @@ TEST(RestFx, BlockRoutinesAllocateNothingWhileParametersChange)
     const size_t frames = 512;
     std::vector<float> left(frames), right(frames);
     float* channels[2] = {left.data(), right.data()};
-    uint32_t state = 1;
+    testsig::NoiseStream noise{1};
     auto refill = [&](float amplitude)
     {
         for (size_t i = 0; i < frames; ++i)
-        {
-            state = state * 1664525u + 1013904223u;
-            left[i] = right[i] = amplitude * ((float)(state >> 8) / 8388608.0f - 1.0f);
-        }
+            left[i] = right[i] = noise.Next(amplitude);
     };
     // One call before counting: the first call prepares the chain.
     refill(0.5f);
@@ -112,15 +110,12 @@ TEST(RestFx, SectionsAllocateNothingWhileEverySwitchToggles)
     const size_t frames = 512;
     std::vector<float> left(frames), right(frames);
     float* channels[2] = {left.data(), right.data()};
-    uint32_t state = 1;
+    testsig::NoiseStream noise{1};
     auto refill = [&](int call)
     {
         const float amplitude = call % 40 < 20 ? 0.5f : 0.002f;
         for (size_t i = 0; i < frames; ++i)
-        {
-            state = state * 1664525u + 1013904223u;
-            left[i] = right[i] = amplitude * ((float)(state >> 8) / 8388608.0f - 1.0f);
-        }
+            left[i] = right[i] = noise.Next(amplitude);
         left[call % frames] = 0.95f; // a click now and then
     };
     refill(0);

@@ -8,6 +8,7 @@
 #include "engine/effects/HumBuzz.h"
 #include "engine/effects/RestFx.h"
 #include "tests/support/OfflineRender.h"
+#include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,8 @@ namespace
 // Deterministic noise in [-amplitude, amplitude].
 AudioChannels NoiseAudio(int channels, size_t frames, float amplitude, uint32_t seed = 12345)
 {
-    uint32_t state = seed;
-    return MakeAudio(channels, frames,
-                     [&](int, size_t)
-                     {
-                         state = state * 1664525u + 1013904223u;
-                         return amplitude * ((float)(state >> 8) / 8388608.0f - 1.0f);
-                     });
+    testsig::NoiseStream noise{seed};
+    return MakeAudio(channels, frames, [&](int, size_t) { return noise.Next(amplitude); });
 }
 
 void SetValue(RestFx& fx, int index, float value)

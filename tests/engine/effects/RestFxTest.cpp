@@ -2,6 +2,7 @@
 // chain enable with its bypass path, host-style bypass of the gate, meters and events.
 #include "engine/effects/RestFx.h"
 #include "engine/base/OvLog.h"
+#include "engine/effects/RestFxParams.h"
 #include "engine/effects/RestGate.h"
 #include "plugin/core/ProductDesc.h"
 #include "tests/support/LogCapture.h"
@@ -18,17 +19,6 @@
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
-
-// Deterministic noise in [-amplitude, amplitude].
-struct Noise
-{
-    uint32_t state = 12345;
-    float next(float amplitude)
-    {
-        state = state * 1664525u + 1013904223u;
-        return amplitude * ((float)(state >> 8) / 8388608.0f - 1.0f);
-    }
-};
 
 AudioChannels Sine(int channels, size_t frames, float amplitude, double hz, float rate)
 {
@@ -48,22 +38,34 @@ FxParam* GateOn(RestFx& fx)
     return &fx.GetGate()->onParam;
 }
 
-// A factory preset through the rows the host drives (147..156): the gate's own parameters and the
-// chain's gate entries, as the effect context binds them.
+// Host parameter k drives row 147 + k of the effect context, as the plug-in binds them.
+constexpr int kFirstHostRow = 147;
+
+// A factory preset through the rows the host drives (147..156). The chain's entries are found by
+// their row in the chain's own parameter table, so a wrong row there shows here; the gate's own
+// parameters, which the effect context binds to its rows directly, are set by hand.
 void ApplyPreset(RestFx& fx, int preset)
 {
     const float* v = kProductDesc.factoryPresets[preset].values;
+    int chainEntries = 0;
+    for (int index = 0; index < kRestFxNumParams; ++index)
+    {
+        const int k = RestFxParamRow(index) - kFirstHostRow;
+        if (k >= 0 && k < kProductDesc.numParams)
+        {
+            fx.GetParam(index)->SetPending(v[k]);
+            ++chainEntries;
+        }
+    }
+    // "Gate mon", "Gate look", "Gate knee" and "Gate mon gain" (rows 148, 153, 154, 156).
+    EXPECT_EQ(chainEntries, 4);
     RestGate* gate = fx.GetGate();
     gate->onParam.SetPending(v[0]);
-    SetValue(fx, kRestFxGateMon, v[1]);
     gate->thresholdParam.SetPending(v[2]);
     gate->ratioParam.SetPending(v[3]);
     gate->attackParam.SetPending(v[4]);
     gate->releaseParam.SetPending(v[5]);
-    SetValue(fx, kRestFxGateLook, v[6]);
-    SetValue(fx, kRestFxGateKnee, v[7]);
     gate->gainParam.SetPending(v[8]);
-    SetValue(fx, kRestFxGateMonGain, v[9]);
 }
 
 // Factory preset 0, "Fast Gate": gate on, -40 dB, ratio 50, lookahead "2 ms" (96 samples at 48 kHz).
@@ -136,14 +138,14 @@ TEST(RestFx, FreshChainPassesAudioBitExactlyAndReportsPeaks)
     {
         SCOPED_TRACE(channels);
         RestFx fx(48000.0f, channels);
-        Noise noise;
+        testsig::NoiseStream noise;
         AudioChannels input =
             MakeAudio(channels, 4800,
                       [&](int c, size_t i)
                       {
                           if (i % 97 == 0)
                               return 3e-11f; // below the meter's floor: leaves the chain as an exact 0
-                          return noise.next(c == 0 ? 0.5f : 0.25f);
+                          return noise.Next(c == 0 ? 0.5f : 0.25f);
                       });
         input[0][1000] = -0.9f; // the loudest sample of channel 0
         AudioChannels output = OfflineRender(fx, input, 512);
@@ -207,12 +209,12 @@ TEST(RestFx, FastGateDelaysLoudSignalsByTheLookahead)
 TEST(RestFx, NormalPlusMonitorOutputIsTheDelayedInput)
 {
     // Speech-like: loud bursts and quiet noise, so the gate opens and closes.
-    Noise noise;
+    testsig::NoiseStream noise;
     AudioChannels input = MakeAudio(2, 24000,
                                     [&](int, size_t i)
                                     {
                                         const bool burst = (i / 4000) % 2 == 0;
-                                        return noise.next(burst ? 0.5f : 0.003f);
+                                        return noise.Next(burst ? 0.5f : 0.003f);
                                     });
     RestFx normal(48000.0f, 2), monitor(48000.0f, 2);
     ApplyFastGate(normal);
@@ -228,8 +230,8 @@ TEST(RestFx, NormalPlusMonitorOutputIsTheDelayedInput)
 
 TEST(RestFx, MonitorGainScalesTheResidual)
 {
-    Noise noise;
-    AudioChannels input = MakeAudio(2, 9600, [&](int, size_t) { return noise.next(0.005f); }); // gated away
+    testsig::NoiseStream noise;
+    AudioChannels input = MakeAudio(2, 9600, [&](int, size_t) { return noise.Next(0.005f); }); // gated away
     RestFx plain(48000.0f, 2), louder(48000.0f, 2);
     for (RestFx* fx : {&plain, &louder})
     {
@@ -245,9 +247,9 @@ TEST(RestFx, MonitorGainScalesTheResidual)
 
 TEST(RestFx, MonitorToggleAtABlockStartIsALinearCrossFade)
 {
-    Noise noise;
+    testsig::NoiseStream noise;
     AudioChannels input =
-        MakeAudio(2, 9600, [&](int, size_t i) { return noise.next(i < 5000 ? 0.4f : 0.004f); });
+        MakeAudio(2, 9600, [&](int, size_t i) { return noise.Next(i < 5000 ? 0.4f : 0.004f); });
     const size_t toggle = 2560; // a block start (10 x 256)
     RestFx off(48000.0f, 2), on(48000.0f, 2), toggled(48000.0f, 2);
     for (RestFx* fx : {&off, &on, &toggled})
@@ -281,9 +283,9 @@ TEST(RestFx, MonitorModeWithTheGateOffIsSilent)
 
 TEST(RestFx, HostBypassOfTheGatePassesTheInputUndelayedAfterItsFade)
 {
-    Noise noise;
+    testsig::NoiseStream noise;
     AudioChannels input =
-        MakeAudio(2, 14400, [&](int, size_t i) { return noise.next(i % 6000 < 3000 ? 0.5f : 0.01f); });
+        MakeAudio(2, 14400, [&](int, size_t i) { return noise.Next(i % 6000 < 3000 ? 0.5f : 0.01f); });
     const size_t toggle = 4800;
     RestFx fx(48000.0f, 2);
     ApplyFastGate(fx);
@@ -305,8 +307,8 @@ TEST(RestFx, HostBypassInMonitorModeCrossFadesTheResidual)
 {
     // Quiet noise (-50 dB) far below the -40 dB threshold: the gate removes nearly all of it, so the
     // monitor output is nearly the delayed input.
-    Noise noise;
-    AudioChannels input = MakeAudio(2, 14400, [&](int, size_t) { return noise.next(0.003f); });
+    testsig::NoiseStream noise;
+    AudioChannels input = MakeAudio(2, 14400, [&](int, size_t) { return noise.Next(0.003f); });
     const size_t off = 4800, on = 9600;
     RestFx reference(48000.0f, 2), toggled(48000.0f, 2);
     for (RestFx* fx : {&reference, &toggled})
@@ -364,8 +366,8 @@ TEST(RestFx, DisabledChainDelaysTheDryInputAndPostsSilenceEvents)
     RestFx fx(48000.0f, 2);
     ApplyFastGate(fx); // latency 96 samples, handed to the bypass path as "Bypass delay"
     fx.GetBypassDelayParam()->SetPending(96.0f);
-    Noise noise;
-    AudioChannels input = MakeAudio(2, 10240, [&](int, size_t) { return noise.next(0.5f); }); // 40 blocks
+    testsig::NoiseStream noise;
+    AudioChannels input = MakeAudio(2, 10240, [&](int, size_t) { return noise.Next(0.5f); }); // 40 blocks
     const size_t off = 2560;
     AudioChannels output = OfflineRender(fx, input, 256,
                                          [&](size_t start)
@@ -403,8 +405,8 @@ TEST(RestFx, SwitchingTheChainOffOutsideMonitorModeCrossFadesOnlyOutputAndDryPat
 {
     // Quiet noise the gate removes: its residual is nearly the whole signal, so a residual leaking
     // into the cross-fade would be plain to see.
-    Noise noise;
-    AudioChannels input = MakeAudio(2, 5120, [&](int, size_t) { return noise.next(0.003f); });
+    testsig::NoiseStream noise;
+    AudioChannels input = MakeAudio(2, 5120, [&](int, size_t) { return noise.Next(0.003f); });
     const size_t off = 2560;
     RestFx reference(48000.0f, 2), toggled(48000.0f, 2);
     ApplyFastGate(reference);
@@ -430,8 +432,8 @@ TEST(RestFx, SwitchesToggledDuringACrossFadeEndAtTheirLastValue)
 {
     // Each change waits for the running cross-fade; the last one wins.
     RestFx fx(48000.0f, 2);
-    Noise noise;
-    AudioChannels input = MakeAudio(2, 9600, [&](int, size_t) { return noise.next(0.5f); });
+    testsig::NoiseStream noise;
+    AudioChannels input = MakeAudio(2, 9600, [&](int, size_t) { return noise.Next(0.5f); });
     AudioChannels output = OfflineRender(fx, input, 128,
                                          [&](size_t start)
                                          {

@@ -1,160 +1,16 @@
 #include "engine/effects/RestGate.h"
 
+#include "tests/support/AllocCounter.h"
+#include "tests/support/EnginePtrs.h"
+#include "tests/support/OfflineRender.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
-#include <vector>
-
-namespace
-{
-
-constexpr int kPeriod = 72; // control period at 48 kHz
-
-struct CoreDeleter
-{
-    void operator()(DynCore* core) const { DynCoreDestroy(core); }
-};
-using CorePtr = std::unique_ptr<DynCore, CoreDeleter>;
-struct FifoDeleter
-{
-    void operator()(EventFifo* f) const { EventFifoDestroy(f); }
-};
-using FifoPtr = std::unique_ptr<EventFifo, FifoDeleter>;
-
-CorePtr MakeGateCore()
-{
-    CorePtr core(DynCoreCreate(48000.0f, 1, kPeriod, nullptr));
-    LevelDetectorBankSetRms(core->bank, 0);
-    DynCoreSetThreshold(core.get(), -30.0f);
-    DynCoreSetRatio(core.get(), 1.0f / 2.5f);
-    DynCoreSetAttack(core.get(), 2.0f);
-    DynCoreSetRelease(core.get(), 5.0f);
-    return core;
-}
-
-// Runs the core's gate stage the way the gate does: pieces cut at the next update, the
-// detector fed with each piece first. Returns gated and residual output.
-void RunGate(DynCore* core, const std::vector<float>& x, std::vector<float>* gated,
-             std::vector<float>* residual)
-{
-    gated->assign(x.size(), 0.0f);
-    residual->assign(x.size(), 0.0f);
-    size_t pos = 0;
-    while (pos < x.size())
-    {
-        uint64_t piece = DynCoreSamplesToUpdate(core);
-        piece = piece == 0 ? kPeriod : piece;
-        piece = std::min<uint64_t>(piece, x.size() - pos);
-        const float* in[1] = {x.data() + pos};
-        LevelDetectorBankFeed(core->bank, in, piece);
-        float* out[2] = {gated->data() + pos, residual->data() + pos};
-        DynCoreApplyGate(core, in, out, piece);
-        pos += piece;
-    }
-}
-
-TEST(DynCoreApplyGate, GatedPlusResidualIsTheInput)
-{
-    CorePtr core = MakeGateCore();
-    testsig::SpeechLikeSettings speech;
-    const std::vector<float> x = testsig::SpeechLike(48000, speech);
-    std::vector<float> gated, residual;
-    RunGate(core.get(), x, &gated, &residual);
-    // The two ramps start together and end on g and 1 - g; only float rounding of the two
-    // steps separates their sum from 1.
-    float worst = 0.0f;
-    for (size_t i = 0; i < x.size(); ++i)
-        worst = std::max(worst, std::fabs(gated[i] + residual[i] - x[i]));
-    EXPECT_LT(worst, 1e-6f);
-    // The gate did work: in the pauses most of the signal went to the residual.
-    EXPECT_LT(testsig::PeakAbs(gated, 20000, 33000), 0.2f * testsig::PeakAbs(x, 20000, 33000));
-}
-
-TEST(DynCoreApplyGate, PostsOneLevelAndGainPairEveryFourUpdates)
-{
-    CorePtr core = MakeGateCore();
-    FifoPtr fifo(EventFifoCreate(48000.0f, 1, 5333));
-    DynCoreSetEventFifo(core.get(), fifo.get());
-    // 0.01 peak: -40 dB in, settling at -15 dB of gain.
-    const std::vector<float> x = testsig::Sine(288 * 50, 1000.0, 48000.0, 0.01f);
-    std::vector<float> gated, residual;
-    RunGate(core.get(), x, &gated, &residual);
-    std::vector<FxEvent> events(200);
-    int count = 200;
-    EventFifoPop(fifo.get(), 0, events.data(), &count);
-    // 50 x 288 samples: 200 updates (the first at once after creation), so 50 pairs.
-    ASSERT_EQ(count, 100);
-    for (int k = 0; k < 50; ++k)
-    {
-        const FxEvent& level = events[static_cast<size_t>(2 * k)];
-        const FxEvent& gain = events[static_cast<size_t>(2 * k + 1)];
-        ASSERT_EQ(level.type, FxEventLevel);
-        ASSERT_EQ(gain.type, FxEventGateGain);
-        EXPECT_DOUBLE_EQ(level.time, k * 288 / 48000.0) << k;
-        EXPECT_EQ(gain.time, level.time);
-        if (k >= 10)
-        {
-            EXPECT_NEAR(level.value, -40.0f, 0.01f);
-            EXPECT_NEAR(gain.value, -15.0f, 0.01f);
-        }
-    }
-    EXPECT_EQ(fifo->sampleClock, 50u * 288u);
-}
-
-TEST(DynCoreApplyGate, GainEventReportsTheLowestGainCappedAtUnity)
-{
-    // Above the threshold with 0 dB gain the reset value 1 caps the minimum: value 0 dB; with
-    // -6 dB of output gain the gain event reads about -6 dB.
-    for (float gainDb : {0.0f, -6.0f})
-    {
-        CorePtr core = MakeGateCore();
-        DynCoreSetGain(core.get(), gainDb);
-        FifoPtr fifo(EventFifoCreate(48000.0f, 1, 5333));
-        DynCoreSetEventFifo(core.get(), fifo.get());
-        const std::vector<float> x = testsig::Sine(288 * 40, 1000.0, 48000.0, 0.5f);
-        std::vector<float> gated, residual;
-        RunGate(core.get(), x, &gated, &residual);
-        std::vector<FxEvent> events(200);
-        int count = 200;
-        EventFifoPop(fifo.get(), 0, events.data(), &count);
-        ASSERT_EQ(count, 80);
-        EXPECT_NEAR(events[79].value, gainDb, 0.01f);
-    }
-}
-
-TEST(DynCoreApplyGate, FullQueueDropsEventsWhileTheClockRunsOn)
-{
-    CorePtr core = MakeGateCore();
-    FifoPtr fifo(EventFifoCreate(48000.0f, 1, 4));
-    DynCoreSetEventFifo(core.get(), fifo.get());
-    const std::vector<float> x = testsig::Sine(288 * 10, 1000.0, 48000.0, 0.1f);
-    std::vector<float> gated, residual;
-    RunGate(core.get(), x, &gated, &residual);
-    std::vector<FxEvent> events(8);
-    int count = 8;
-    EventFifoPop(fifo.get(), 0, events.data(), &count);
-    ASSERT_EQ(count, 4); // two pairs kept, eight dropped
-    // After the display drained the queue, the next pair carries the time it was posted at.
-    const std::vector<float> more = testsig::Sine(288, 1000.0, 48000.0, 0.1f);
-    RunGate(core.get(), more, &gated, &residual);
-    count = 8;
-    EventFifoPop(fifo.get(), 0, events.data(), &count);
-    ASSERT_EQ(count, 2);
-    EXPECT_DOUBLE_EQ(events[0].time, 10 * 288 / 48000.0);
-}
-
-} // namespace
-
-// ---- The gate as the chain drives it ----
-
-#include "engine/effects/RestGate.h"
-#include "tests/support/AllocCounter.h"
-#include "tests/support/OfflineRender.h"
-
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -185,23 +41,6 @@ void Hand(RestGate& gate, int index, float value)
     gate.GetParam(index)->SetPending(value);
 }
 
-// Processes audio (2c channels) in place in calls whose sizes come from sizes(), cycling.
-void RenderInCalls(RestGate& gate, AudioChannels& audio, const std::vector<size_t>& sizes, size_t from = 0,
-                   size_t to = static_cast<size_t>(-1))
-{
-    std::vector<float*> pointers(audio.size());
-    const size_t frames = std::min(audio[0].size(), to);
-    size_t k = 0;
-    for (size_t pos = from; pos < frames; ++k)
-    {
-        const size_t n = std::min(sizes[k % sizes.size()], frames - pos);
-        for (size_t c = 0; c < audio.size(); ++c)
-            pointers[c] = audio[c].data() + pos;
-        gate.Process(pointers.data(), pointers.data(), n);
-        pos += n;
-    }
-}
-
 TEST(RestGate, StartsOffPassingInputThroughWithSilenceEvents)
 {
     RestGate gate(48000.0f, 2);
@@ -214,7 +53,7 @@ TEST(RestGate, StartsOffPassingInputThroughWithSilenceEvents)
     AudioChannels audio = GateAudio(input);
     for (auto& sample : audio[2])
         sample = 7.0f; // marks the residual as unwritten
-    RenderInCalls(gate, audio, {256});
+    OfflineRenderInCalls(gate, audio, {256});
     EXPECT_EQ(audio[0], input[0]);
     EXPECT_EQ(audio[1], input[1]);
     EXPECT_EQ(audio[2][999], 7.0f);
@@ -253,7 +92,7 @@ TEST(RestGate, GatedPlusResidualIsTheInputDelayedByTheLookahead)
         AudioChannels audio = GateAudio(input);
         // The on switch is taken at the first call and fades in; the lookahead waits until
         // the gate is idle again, then jumps (faded) to its delay. Start checking well after.
-        RenderInCalls(gate, audio, {256});
+        OfflineRenderInCalls(gate, audio, {256});
         const size_t settle = 4096;
         float worst = 0.0f;
         for (int ch = 0; ch < 2; ++ch)
@@ -274,7 +113,7 @@ TEST(RestGate, SettledQuietSineComesOutAtTheCurvesGain)
     Hand(gate, DynCFx::ParamOn, 1.0f);
     const AudioChannels input = {testsig::Sine(48000, 1000.0, 48000.0, 0.01f)};
     AudioChannels audio = GateAudio(input);
-    RenderInCalls(gate, audio, {256});
+    OfflineRenderInCalls(gate, audio, {256});
     EXPECT_NEAR(testsig::PeakAbs(audio[0], 24000), 0.0017783f, 0.002f * 0.0017783f);
 }
 
@@ -289,8 +128,8 @@ TEST(RestGate, AnySplitIntoCallsGivesTheSameOutput)
         Hand(gate, DynCFx::ParamRelease, 30.0f);
         AudioChannels audio = GateAudio(input);
         // A first call of at least one control period, then the given sizes.
-        RenderInCalls(gate, audio, {100}, 0, 100);
-        RenderInCalls(gate, audio, sizes, 100);
+        OfflineRenderInCalls(gate, audio, {100}, 0, 100);
+        OfflineRenderInCalls(gate, audio, sizes, 100);
         return audio;
     };
     const AudioChannels reference = render({256});
@@ -311,7 +150,7 @@ TEST(RestGate, PostsOneEventPairPerFourControlPeriodsWhileOn)
     gate.onParam.Set(1.0f); // before the first call: on at once, no cross-fade
     ASSERT_TRUE(gate.IsOn());
     AudioChannels audio = GateAudio(StereoSpeech(288 * 100));
-    RenderInCalls(gate, audio, {256});
+    OfflineRenderInCalls(gate, audio, {256});
     std::vector<FxEvent> events(400);
     int count = 400;
     EventFifoPop(fifo.get(), 0, events.data(), &count);
@@ -322,29 +161,6 @@ TEST(RestGate, PostsOneEventPairPerFourControlPeriodsWhileOn)
         ASSERT_EQ(events[static_cast<size_t>(2 * k)].type, FxEventLevel);
         ASSERT_EQ(events[static_cast<size_t>(2 * k + 1)].type, FxEventGateGain);
         ASSERT_DOUBLE_EQ(events[static_cast<size_t>(2 * k)].time, k * 288 / 48000.0) << k;
-    }
-}
-
-TEST(RestGate, SwitchingOffFadesOverFourMillisecondsThenPassesInputExactly)
-{
-    RestGate gate(48000.0f, 2);
-    gate.onParam.Set(1.0f);
-    Hand(gate, DynCFx::ParamThreshold, -10.0f); // the speech is mostly gated: the fade is audible
-    const AudioChannels input = StereoSpeech(12000);
-    AudioChannels audio = GateAudio(input);
-    RenderInCalls(gate, audio, {256}, 0, 4096);
-    Hand(gate, DynCFx::ParamOn, 0.0f);
-    RenderInCalls(gate, audio, {256}, 4096);
-    EXPECT_FALSE(gate.IsOn());
-    // 192 samples of cross-fade (4 ms at 48 kHz) from 4096 on, then the input bit for bit.
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const auto& in = input[static_cast<size_t>(ch)];
-        const auto& out = audio[static_cast<size_t>(ch)];
-        EXPECT_NE(std::vector<float>(out.begin() + 4096, out.begin() + 4096 + 192),
-                  std::vector<float>(in.begin() + 4096, in.begin() + 4096 + 192));
-        EXPECT_EQ(std::vector<float>(out.begin() + 4096 + 192, out.end()),
-                  std::vector<float>(in.begin() + 4096 + 192, in.end()));
     }
 }
 
@@ -361,12 +177,12 @@ TEST(RestGate, SwitchingOnAfterUnrelatedAudioReplaysNothingStale)
     for (auto& channel : input)
         std::fill(channel.begin() + 12000, channel.end(), 0.0f);
     AudioChannels audio = GateAudio(input);
-    RenderInCalls(gate, audio, {256}, 0, 11776);
+    OfflineRenderInCalls(gate, audio, {256}, 0, 11776);
     Hand(gate, DynCFx::ParamOn, 0.0f);
-    RenderInCalls(gate, audio, {256}, 11776, 24064);
+    OfflineRenderInCalls(gate, audio, {256}, 11776, 24064);
     ASSERT_FALSE(gate.IsOn());
     Hand(gate, DynCFx::ParamOn, 1.0f);
-    RenderInCalls(gate, audio, {256}, 24064);
+    OfflineRenderInCalls(gate, audio, {256}, 24064);
     ASSERT_TRUE(gate.IsOn());
     for (size_t ch = 0; ch < 4; ++ch)
         EXPECT_EQ(testsig::PeakAbs(audio[ch], 24064), 0.0f) << "channel " << ch;
@@ -381,20 +197,46 @@ TEST(RestGate, DigitalSilenceSettlesOnTheGainFloor)
     RestGate gate(48000.0f, 2);
     gate.onParam.Set(1.0f);
     AudioChannels audio = GateAudio({std::vector<float>(96000, 0.0f), std::vector<float>(96000, 0.0f)});
-    RenderInCalls(gate, audio, {256});
+    OfflineRenderInCalls(gate, audio, {256});
     // -144 dB of change: 10^(-7.2).
     EXPECT_NEAR(gate.core->currentGain, 6.3096e-8f, 1e-11f);
     EXPECT_GT(gate.core->currentGain, 0.0f);
 }
 
-TEST(RestGate, RampLengthHookLeavesTheCoreRampsOnePeriodLong)
+TEST(RestGate, SwitchingOffFadesOverTheRampLengthThenPassesInputExactly)
 {
-    RestGate gate(48000.0f, 2);
-    EXPECT_EQ(gate.GetRampLength(), 192u); // 4 ms at 48 kHz
-    gate.SetRampLength(500);
-    EXPECT_EQ(gate.wetOutRamp->rampLength, 500u);
-    EXPECT_EQ(gate.core->gainRamp->rampLength, 72u);
-    EXPECT_EQ(gate.core->residualRamp->rampLength, 72u);
+    // The default ramp length is 4 ms (192 samples at 48 kHz); a longer one stretches the fade,
+    // while the gain and residual ramps stay one control period (72 samples) long.
+    for (const size_t rampLength : {size_t(0), size_t(500)}) // 0: the default kept
+    {
+        RestGate gate(48000.0f, 2);
+        EXPECT_EQ(gate.GetRampLength(), 192u);
+        if (rampLength != 0)
+            gate.SetRampLength(rampLength);
+        const long fade = static_cast<long>(gate.GetRampLength());
+        EXPECT_EQ(gate.core->gainRamp->rampLength, 72u);
+        EXPECT_EQ(gate.core->residualRamp->rampLength, 72u);
+        gate.onParam.Set(1.0f);
+        Hand(gate, DynCFx::ParamThreshold, -10.0f); // the speech is mostly gated: the fade is audible
+        const AudioChannels input = StereoSpeech(12000);
+        AudioChannels audio = GateAudio(input);
+        OfflineRenderInCalls(gate, audio, {256}, 0, 4096);
+        Hand(gate, DynCFx::ParamOn, 0.0f);
+        OfflineRenderInCalls(gate, audio, {256}, 4096);
+        EXPECT_FALSE(gate.IsOn());
+        // Still fading over the last 100 samples of the ramp from 4096 on, then the input bit for bit.
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto& in = input[static_cast<size_t>(ch)];
+            const auto& out = audio[static_cast<size_t>(ch)];
+            EXPECT_NE(std::vector<float>(out.begin() + 4096 + fade - 100, out.begin() + 4096 + fade),
+                      std::vector<float>(in.begin() + 4096 + fade - 100, in.begin() + 4096 + fade))
+                << fade;
+            EXPECT_EQ(std::vector<float>(out.begin() + 4096 + fade, out.end()),
+                      std::vector<float>(in.begin() + 4096 + fade, in.end()))
+                << fade;
+        }
+    }
 }
 
 TEST(RestGate, MeterReadsReportOnlyWhenSomethingArrived)
@@ -406,7 +248,7 @@ TEST(RestGate, MeterReadsReportOnlyWhenSomethingArrived)
     EXPECT_FALSE(gate.ReadLevelMeter(&low, &high));
     EXPECT_EQ(low, 123.0f); // untouched
     AudioChannels audio = GateAudio({testsig::Sine(9600, 1000.0, 48000.0, 0.01f)});
-    RenderInCalls(gate, audio, {256});
+    OfflineRenderInCalls(gate, audio, {256});
     ASSERT_TRUE(gate.ReadLevelMeter(&low, &high));
     EXPECT_NEAR(high, -40.0f, 0.01f); // 20 log10(0.01)
     ASSERT_TRUE(gate.ReadGainMeter(&low, &high));
@@ -458,7 +300,7 @@ TEST(RestGate, ShortMemoryGivesAGateThatPassesAudioThrough)
         const AudioChannels input = StereoSpeech(600);
         AudioChannels audio = GateAudio(input);
         Hand(*gate, DynCFx::ParamOn, 1.0f);
-        RenderInCalls(*gate, audio, {256});
+        OfflineRenderInCalls(*gate, audio, {256});
         if (!valid)
         {
             EXPECT_FALSE(gate->IsOn());
@@ -471,11 +313,6 @@ TEST(RestGate, ShortMemoryGivesAGateThatPassesAudioThrough)
     ADD_FAILURE() << "the gate never built";
 }
 
-} // namespace
-
-namespace
-{
-
 TEST(RestGate, ResetForgetsThePastLikeAFreshGate)
 {
     // After a reset (as the chain does when it clears) the gate behaves as a new one: gain 1,
@@ -487,22 +324,17 @@ TEST(RestGate, ResetForgetsThePastLikeAFreshGate)
     RestGate used(48000.0f, 2);
     used.onParam.Set(1.0f);
     AudioChannels audio = GateAudio(speech);
-    RenderInCalls(used, audio, {256});
+    OfflineRenderInCalls(used, audio, {256});
     used.Reset();
     EXPECT_EQ(used.core->currentGain, 1.0f);
     RestGate fresh(48000.0f, 2);
     fresh.onParam.Set(1.0f);
     AudioChannels a = GateAudio(quiet), b = GateAudio(quiet);
-    RenderInCalls(used, a, {256});
-    RenderInCalls(fresh, b, {256});
+    OfflineRenderInCalls(used, a, {256});
+    OfflineRenderInCalls(fresh, b, {256});
     for (size_t i = 1000; i < 9600; ++i)
         ASSERT_NEAR(a[0][i], b[0][i], 1e-7f) << i;
 }
-
-} // namespace
-
-namespace
-{
 
 // A running gate on speech with the given lookahead (ms), switched on and settled past its fades.
 std::unique_ptr<RestGate> SettledGate(float lookaheadMs, const AudioChannels& warmUp)
@@ -512,7 +344,7 @@ std::unique_ptr<RestGate> SettledGate(float lookaheadMs, const AudioChannels& wa
     gate->releaseParam.Set(30.0f);
     gate->lookaheadParam.Set(lookaheadMs);
     AudioChannels audio = GateAudio(warmUp);
-    RenderInCalls(*gate, audio, {256});
+    OfflineRenderInCalls(*gate, audio, {256});
     return gate;
 }
 
@@ -561,25 +393,24 @@ TEST(RestGate, SteadyRunMatchesThePieceByPieceWalk)
             auto gate = SettledGate(lookaheadMs, warmUp);
             auto plain = SettledGate(lookaheadMs, warmUp);
             AudioChannels a = GateAudio(input);
-            RenderInCalls(*gate, a, sizes);
+            OfflineRenderInCalls(*gate, a, sizes);
 
             AudioChannels b = GateAudio(input);
             std::vector<float> delayed[2] = {std::vector<float>(input[0].size()),
                                              std::vector<float>(input[0].size())};
-            for (size_t pos = 0; pos < input[0].size();)
-            {
-                uint64_t piece = DynCoreSamplesToUpdate(plain->core);
-                piece = piece == 0 ? kPeriod : piece;
-                piece = std::min<uint64_t>(piece, input[0].size() - pos);
-                const float* in[2] = {b[0].data() + pos, b[1].data() + pos};
-                float* late[2] = {delayed[0].data() + pos, delayed[1].data() + pos};
-                LevelDetectorBankFeed(plain->bank, in, piece);
-                MultiFadeDelayProcess(plain->lookahead, in, late, static_cast<int>(piece));
-                const float* gainIn[2] = {late[0], late[1]};
-                float* out[4] = {b[0].data() + pos, b[1].data() + pos, b[2].data() + pos, b[3].data() + pos};
-                DynCoreApplyGate(plain->core, gainIn, out, piece);
-                pos += piece;
-            }
+            DynCoreForEachPiece(plain->core, input[0].size(),
+                                [&](uint64_t pos, uint64_t piece)
+                                {
+                                    const float* in[2] = {b[0].data() + pos, b[1].data() + pos};
+                                    float* late[2] = {delayed[0].data() + pos, delayed[1].data() + pos};
+                                    LevelDetectorBankFeed(plain->bank, in, piece);
+                                    MultiFadeDelayProcess(plain->lookahead, in, late,
+                                                          static_cast<int>(piece));
+                                    const float* gainIn[2] = {late[0], late[1]};
+                                    float* out[4] = {b[0].data() + pos, b[1].data() + pos, b[2].data() + pos,
+                                                     b[3].data() + pos};
+                                    DynCoreApplyGate(plain->core, gainIn, out, piece);
+                                });
             EXPECT_EQ(a, b) << lookaheadMs << " ms, first size " << sizes[0];
         }
 }
