@@ -109,6 +109,7 @@ public:
 
     // For tests and the screenshot check.
     RestGateView& getGateView() { return *m_gateView; }
+    OvPresetUi& getPresetUi() { return *m_presetUi; }
     OvImageKnob* getKnob(int i) const { return m_knobs[i]; }
     OvEditText* getField(int i) const { return m_fields[i]; }
     OvImageButton* getToggleButton() const { return m_toggleButtons[0]; }

@@ -101,9 +101,7 @@ int main(int argc, char** argv)
         processor->initialise();
         {
             auto editor = std::make_unique<TrvEditor>(*processor);
-            BitmapFont nameFont("Orvell_STANDARDS_displayfont_blue.png");
-            OvPresetUi presets(*editor, &nameFont);
-            presets.attach(editor->getContent());
+            OvPresetUi& presets = editor->getPresetUi();
             presets.getManager().selectPreset(2); // "Medium Gate"
             runAudio(*processor, 4.0);
             presets.getMenuBar().timerCallback();
