@@ -77,18 +77,6 @@ public:
     static void learnCompleted(void* user);
     // Row callback of "Noise learn": learn mode off forgets a completion not yet taken.
     static void onNoiseLearnChanged(FxUIParam* row, void* context, float value);
-    // The hum module's parameter that row r (5..17) drives; -1 for other rows.
-    static int humParamIndexOfRow(int r);
-
-    // Name, format and flags of row r as the context fills it (family names are printf formats taking
-    // the band counted from 1); null name outside 0..156.
-    struct RowSpec
-    {
-        const char* name;
-        const ParamFormat* format;
-        int flags;
-    };
-    static RowSpec rowSpec(int r);
 
 private:
     std::atomic<int> m_latency{0};

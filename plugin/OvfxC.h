@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/dsp/RunningStats.h"
+#include "engine/effects/RestFxRows.h"
 #include "engine/fx/FxUIParam.h"
 
 #include <atomic>
@@ -66,8 +67,8 @@ enum DispatcherOpcode
 class OvfxC
 {
 public:
-    // The suite's number of parameter rows.
-    static constexpr int kNumRows = 157;
+    // The suite's number of parameter rows (157), as the row table lists them.
+    static constexpr int kNumRows = kRestFxNumRows;
 
     // No context and no effect; allocates the rows. Message thread.
     OvfxC();
