@@ -102,11 +102,11 @@ bool OvRestC::CreateEffect(OvfxContext* ctx)
             }
         }
         if ((flags & FxUIParamChangesLatency) != 0)
-            FxUIParam::InitWithCallback(row, name, line.format, flags, param, this, latencyParamCallback);
+            row->InitWithCallback(name, line.format, flags, param, this, latencyParamCallback);
         else if (r == kRowNoiseLearn)
-            FxUIParam::InitWithCallback(row, name, line.format, flags, param, this, onNoiseLearnChanged);
+            row->InitWithCallback(name, line.format, flags, param, this, onNoiseLearnChanged);
         else
-            FxUIParam::Init(row, name, line.format, flags, param);
+            row->Init(name, line.format, flags, param);
     }
 
     // The gate starts switched off and the chain switches it on: the row mirrors the engine's value
@@ -255,7 +255,7 @@ bool OvRestC::QueryFlag()
     return false;
 }
 
-void OvRestC::UpdateLatency()
+void OvRestC::recomputeLatency()
 {
     RestFx* chain = getRestFx();
     if (chain == nullptr)
@@ -272,6 +272,7 @@ void OvRestC::UpdateLatency()
     const int latency = chain->ChainLatency(clickOn, crackOn, noiseOn, gateOn, look);
     m_latency.store(latency, std::memory_order_release);
     if (OvLogGetLevel() >= OvLogLevelInfo)
+        // The line keeps the name the suite's logs have always shown for this step.
         OvLogInfo(kTag, "UpdateLatency: %d samples (isFNT %d)", latency, fennetProduct ? 1 : 0);
     chain->GetBypassDelayParam()->SetPending((float)latency);
 }
@@ -279,7 +280,7 @@ void OvRestC::UpdateLatency()
 void OvRestC::latencyParamCallback(FxUIParam*, void* context, float)
 {
     if (context != nullptr)
-        static_cast<OvRestC*>(context)->UpdateLatency();
+        static_cast<OvRestC*>(context)->recomputeLatency();
 }
 
 RestFx* OvRestC::getRestFx() const

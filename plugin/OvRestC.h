@@ -66,8 +66,8 @@ public:
 
     // Recomputes the latency from the rows (enables, lookahead, product) and hands it to the chain's
     // bypass delay; without an effect the last latency stays.
-    void UpdateLatency();
-    // Row callback of the latency rows: UpdateLatency on the context, the value ignored.
+    void recomputeLatency();
+    // Row callback of the latency rows: recomputeLatency on the context, the value ignored.
     static void latencyParamCallback(FxUIParam* row, void* context, float value);
     // The chain (null without an effect).
     RestFx* getRestFx() const;

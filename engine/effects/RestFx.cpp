@@ -225,10 +225,9 @@ RestFx::RestFx(float sampleRate, int channels)
         for (int i = 0; i < kRestFxNumParams; ++i)
         {
             const RestFxParamSpec& spec = RestFxParamSpecAt(i);
-            FxParam::Init(&paramTable[i], nullptr, "", spec.min, spec.max, spec.defaultValue, nullptr, false);
+            paramTable[i].Init(nullptr, "", spec.min, spec.max, spec.defaultValue, nullptr, false);
         }
-        FxParam::Init(&bypassDelayParam, nullptr, "Bypass delay", 0.0f, (float)maxLatency, 0.0f, nullptr,
-                      false);
+        bypassDelayParam.Init(nullptr, "Bypass delay", 0.0f, (float)maxLatency, 0.0f, nullptr, false);
         return;
     }
 
@@ -251,12 +250,11 @@ RestFx::RestFx(float sampleRate, int channels)
     {
         const int i = RestFxRegistrationIndex(k);
         const RestFxParamSpec& spec = RestFxParamSpecAt(i);
-        FxParam::Init(&paramTable[i], this, "", spec.min, spec.max, spec.defaultValue, spec.callback, true);
+        paramTable[i].Init(this, "", spec.min, spec.max, spec.defaultValue, spec.callback, true);
     }
-    FxParam::Init(&bypassDelayParam, this, "Bypass delay", 0.0f, (float)maxLatency, 0.0f, SetBypassDelay,
-                  true);
+    bypassDelayParam.Init(this, "Bypass delay", 0.0f, (float)maxLatency, 0.0f, SetBypassDelay, true);
     // The list grows while the entries register; an entry it could not take would never be applied.
-    valid = FxParamList::Count(&params) == kRestFxNumParams + 1;
+    valid = params.Count() == kRestFxNumParams + 1;
 
     InterpFx::Reset();
     SetRampLength(ChainRampLength(rate));

@@ -228,7 +228,7 @@ TEST(OvRestC, LatencyFollowsLookaheadAndEnable)
         BuiltContext built(c.rate);
         built.context.getRow(kRowTarvexEnable)->SetValue(c.enable);
         built.context.getRow(kRowGateLook)->SetValue(c.look);
-        built.context.UpdateLatency();
+        built.context.recomputeLatency();
         EXPECT_EQ(built.context.GetLatency(), c.latency)
             << c.rate << " Hz look " << c.look << " enable " << c.enable;
         EXPECT_EQ(built.context.getRestFx()->GetBypassDelayParam()->pendingValue.load(), (float)c.latency);

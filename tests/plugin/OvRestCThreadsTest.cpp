@@ -121,7 +121,7 @@ TEST(OvRestCThreads, EffectIsRebuiltSafelyWhileAudioRuns)
         audio.waitBlocks(1);
         context.DeleteEffect();
         ASSERT_TRUE(context.CreateEffect(makeContext(context, i % 2 == 0 ? 44100.0f : 48000.0f)));
-        context.getRow(kRowGateLook)->SetValue((float)(i % 4)); // a latency row: UpdateLatency runs too
+        context.getRow(kRowGateLook)->SetValue((float)(i % 4)); // a latency row: recomputeLatency runs too
     }
     audio.waitBlocks(2);
     audio.join();
