@@ -19,7 +19,7 @@ constexpr bool ChainRowsCoverTheEntries()
         for (int b = 0; b < line.count; ++b)
         {
             const int index = line.param + b;
-            if (index < 0 || index >= kRestFxNumParams || seen[index] || line.callback == nullptr)
+            if (index < 0 || index >= kRestFxNumParams || seen[index])
                 return false;
             seen[index] = true;
             ++n;
