@@ -110,8 +110,8 @@ bool OvRestC::CreateEffect(OvfxContext* ctx)
     }
 
     // The gate starts switched off and the chain switches it on: the row mirrors the engine's value
-    // (0) while its default is the on state that the row table gives (1), so restoring "on" after a
-    // re-creation always reaches the engine.
+    // (0) while its default is the on state (1), so restoring "on" after a re-creation always
+    // reaches the engine.
     m_rows[kRowTarvexEnable].value = gate->GetParam(DynCFx::ParamOn)->value;
     m_rows[kRowTarvexEnable].defaultValue = 1.0f;
 
