@@ -6,6 +6,7 @@
 #include "engine/fx/Fx.h"
 #include "tests/support/AllocCounter.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RestFxTestAccess.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -460,8 +461,8 @@ TEST(OvRestC, DispatcherReadsTheSectionShapesAndSpectra)
 
     // The tap after the hum section, the hum and noise sections on: both analysers see the audio.
     EXPECT_EQ(context.Dispatcher(OpSetAnalyserFlags, 1, 0, nullptr, nullptr), 0);
-    EXPECT_TRUE(context.getRestFx()->tapOn.load());
-    EXPECT_FALSE(context.getRestFx()->tapBeforeHum.load());
+    EXPECT_TRUE(RestFxTestAccess::tapOn(*context.getRestFx()));
+    EXPECT_FALSE(RestFxTestAccess::tapBeforeHum(*context.getRestFx()));
     context.getRow(3)->SetValue(1.0f);
     context.getRow(kRowGrisolEnable)->SetValue(1.0f);
     runNoise(context, 0.5);
