@@ -50,14 +50,14 @@ OvRestC::OvRestC()
 
 OvRestC::~OvRestC() = default;
 
-OvfxContext* OvRestC::NewContext()
+OvfxContext* OvRestC::newContext()
 {
     return new OvRestContext();
 }
 
-bool OvRestC::CreateEffect(OvfxContext* ctx)
+bool OvRestC::createEffect(OvfxContext* ctx)
 {
-    if (!IsContextSupported(ctx))
+    if (!isContextSupported(ctx))
         return false;
 
     RestFx* chain = new RestFx(ctx->sampleRate, ctx->numIn);
@@ -121,12 +121,12 @@ bool OvRestC::CreateEffect(OvfxContext* ctx)
     return true;
 }
 
-int OvRestC::QueryValue()
+int OvRestC::queryValue()
 {
     return 0;
 }
 
-int OvRestC::Dispatcher(int opcode, int index, int value, void* data, int* count)
+int OvRestC::dispatcher(int opcode, int index, int value, void* data, int* count)
 {
     RestFx* chain = getRestFx();
     if (chain == nullptr)
@@ -245,12 +245,12 @@ void OvRestC::onNoiseLearnChanged(FxUIParam*, void* context, float value)
         static_cast<OvRestC*>(context)->m_learnComplete.store(false, std::memory_order_relaxed);
 }
 
-int OvRestC::GetLatency() const
+int OvRestC::getLatency() const
 {
     return m_latency.load(std::memory_order_acquire);
 }
 
-bool OvRestC::QueryFlag()
+bool OvRestC::queryFlag()
 {
     return false;
 }

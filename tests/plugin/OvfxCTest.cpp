@@ -32,8 +32,8 @@ private:
 class TestContext : public OvfxC
 {
 public:
-    bool CreateEffect(OvfxContext*) override { return false; }
-    void run(Fx* fx) { installEffect(fx, NewContext()); }
+    bool createEffect(OvfxContext*) override { return false; }
+    void run(Fx* fx) { installEffect(fx, newContext()); }
 };
 
 TEST(OvfxC, BlocksSlowerThanRealTimeCountAsOverruns)
