@@ -207,7 +207,7 @@ void OvProcessor::releaseResources()
     if (OvLogGetLevel() >= OvLogLevelDebug)
         OvLogDebug(kTag, "releaseResources");
     if (m_effectContext != nullptr)
-        m_effectContext->Reset();
+        m_effectContext->reset();
 }
 
 void OvProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -223,7 +223,7 @@ void OvProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     if (numChannels < context->getEffectChannels())
         return;
     float* const* channels = buffer.getArrayOfWritePointers();
-    context->Process(channels, channels, (size_t)numSamples);
+    context->process(channels, channels, (size_t)numSamples);
 }
 
 void OvProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

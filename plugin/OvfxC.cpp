@@ -74,7 +74,7 @@ void OvfxC::deleteEffect()
     m_effectChannels.store(0, std::memory_order_release);
     if (Fx* fx = m_fx.exchange(nullptr, std::memory_order_seq_cst))
     {
-        // The audio thread may be inside Process with the effect it loaded before the exchange: wait
+        // The audio thread may be inside process with the effect it loaded before the exchange: wait
         // for that block to end. A block that starts from now on finds no effect and passes through.
         while (m_inProcess.load(std::memory_order_seq_cst))
             std::this_thread::yield();
@@ -97,7 +97,7 @@ void OvfxC::installEffect(Fx* fx, OvfxContext* ctx)
     m_effectChannels.store(std::max(ctx->numIn, ctx->numOut), std::memory_order_release);
 }
 
-void OvfxC::Process(const float* const* in, float* const* out, size_t numSamples)
+void OvfxC::process(const float* const* in, float* const* out, size_t numSamples)
 {
     DenormalGuard denormalsOff;
     const int64_t t0 = OvHighResTimerTicks();
@@ -129,7 +129,7 @@ void OvfxC::Process(const float* const* in, float* const* out, size_t numSamples
     RunningStatsAdd(&m_sizeStats, (double)numSamples);
 }
 
-void OvfxC::Reset()
+void OvfxC::reset()
 {
     resetEffect(getEffect());
 }
@@ -167,7 +167,7 @@ bool OvfxC::queryFlag()
     return true;
 }
 
-void OvfxC::SetNumSidechain(int n)
+void OvfxC::setNumSidechain(int n)
 {
     if (m_context != nullptr)
         m_context->numSc = n;

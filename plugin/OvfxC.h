@@ -89,14 +89,14 @@ public:
     // Deletes the effect and its context, frees the rows' owned names and unbinds every row from the
     // deleted effect's parameters (so no later set can write through them). Safe while the audio
     // thread processes: the effect is taken away first, and deleted once a block that still uses it
-    // has ended (this waits for that block; never call it from inside Process).
+    // has ended (this waits for that block; never call it from inside process).
     virtual void deleteEffect();
     // Runs one host block in place through the effect under flush-to-zero, timed against its
     // real-time duration; without an effect the audio passes unchanged. A zero-length block is passed
     // on untimed. Audio thread: no allocation, no lock, no wait.
-    virtual void Process(const float* const* in, float* const* out, size_t numSamples);
+    virtual void process(const float* const* in, float* const* out, size_t numSamples);
     // Logs "Reset()" and resets the effect (if any).
-    virtual void Reset();
+    virtual void reset();
     // The number of rows (157).
     virtual int getNumParams() const;
     // -1 here; completes the interface.
@@ -108,7 +108,7 @@ public:
     // True here; completes the interface.
     virtual bool queryFlag();
     // Sets the sidechain count of the context and the effect (when they exist).
-    virtual void SetNumSidechain(int n);
+    virtual void setNumSidechain(int n);
 
     // The current effect's context (null without an effect).
     OvfxContext* getContext() const { return m_context.get(); }
@@ -141,5 +141,5 @@ protected:
     std::atomic<int> m_numOverruns{0};
     std::atomic<float> m_sampleRate{48000.0f}; // of the current effect, for the block budget
     std::atomic<int> m_effectChannels{0};
-    std::atomic<bool> m_inProcess{false}; // the audio thread is inside Process
+    std::atomic<bool> m_inProcess{false}; // the audio thread is inside process
 };

@@ -39,7 +39,7 @@ TEST(OvRestCSectionsThreads, LearnCompletionsAndSpectraAreTakenWhileAudioRuns)
                     state = state * 1664525u + 1013904223u;
                     left[i] = right[i] = 0.1f * ((float)(state >> 8) / 8388608.0f - 1.0f);
                 }
-                context.Process(channels, channels, left.size());
+                context.process(channels, channels, left.size());
                 blocks.fetch_add(1, std::memory_order_relaxed);
             }
         });

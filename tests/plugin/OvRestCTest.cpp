@@ -315,7 +315,7 @@ TEST(OvRestC, DispatcherReadsOutputPeaksAndGateEvents)
     for (int done = 0; done < n; done += 480)
     {
         float* block[2] = {channels[0] + done, channels[1] + done};
-        built.context.Process(block, block, 480);
+        built.context.process(block, block, 480);
     }
 
     MeterReading levels;
@@ -347,7 +347,7 @@ void runNoise(OvRestC& context, double seconds, uint32_t seed = 7)
     for (int done = 0; done + 512 <= n; done += 512)
     {
         float* block[2] = {left.data() + done, right.data() + done};
-        context.Process(block, block, 512);
+        context.process(block, block, 512);
     }
 }
 
@@ -433,7 +433,7 @@ TEST(OvRestC, MonoLearnLeavesTheRightChannelsFloorsAtTheMinimum)
     for (int done = 0; done < 24000; done += 480)
     {
         float* block[1] = {audio.data() + done};
-        context.Process(block, block, 480);
+        context.process(block, block, 480);
     }
     EXPECT_EQ(takeLearnComplete(context), 1);
     EXPECT_GT(learnedFloor(context, 10), -160.0f);
@@ -479,11 +479,11 @@ TEST(OvRestC, ZeroLengthBlockIsPassedOnUntimed)
     BuiltContext built;
     float sample[2] = {0.1f, 0.1f};
     float* channels[2] = {&sample[0], &sample[1]};
-    built.context.Process(channels, channels, 0);
+    built.context.process(channels, channels, 0);
     EXPECT_EQ(RunningStatsCount(&built.context.getSizeStats()), 0);
     EXPECT_EQ(RunningStatsCount(&built.context.getTimeStats()), 0);
     EXPECT_EQ(built.context.getNumOverruns(), 0);
-    built.context.Process(channels, channels, 1);
+    built.context.process(channels, channels, 1);
     EXPECT_EQ(RunningStatsCount(&built.context.getSizeStats()), 1);
 }
 
@@ -493,7 +493,7 @@ TEST(OvRestC, WithoutEffectAudioPassesUnchanged)
     std::vector<float> audio = testsig::Sine(256, 440.0, 48000.0, 0.3f);
     const std::vector<float> original = audio;
     float* channels[1] = {audio.data()};
-    context.Process(channels, channels, audio.size());
+    context.process(channels, channels, audio.size());
     EXPECT_EQ(audio, original);
 }
 
@@ -525,7 +525,7 @@ TEST(OvRestC, ChainShortOfMemoryIsRefusedAndAudioPassesThrough)
         EXPECT_EQ(context.getEffect(), nullptr) << allowed;
         EXPECT_EQ(context.getContext(), nullptr) << allowed;
         context.getRow(kRowGateThresh)->SetValue(-10.0f); // no row reaches a freed parameter
-        context.Process(channels, channels, left.size());
+        context.process(channels, channels, left.size());
         ASSERT_EQ(left, originalLeft) << allowed;
         ASSERT_EQ(right, originalRight) << allowed;
         MeterReading reading;

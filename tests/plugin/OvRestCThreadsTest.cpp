@@ -37,7 +37,7 @@ struct AudioThread
                   {
                       for (size_t i = 0; i < left.size(); ++i, ++t)
                           left[i] = right[i] = 0.1f * std::sin(0.05f * (float)t);
-                      context.Process(channels, channels, left.size());
+                      context.process(channels, channels, left.size());
                       for (size_t i = 0; i < left.size(); ++i)
                           finite = finite && std::isfinite(left[i]) && std::isfinite(right[i]);
                       blocks.fetch_add(1, std::memory_order_relaxed);
