@@ -19,7 +19,7 @@ public:
     explicit NullFx(int params) : InterpFx(48000.0f, 2, 2, "NullFx"), values(static_cast<size_t>(params))
     {
         for (FxParam& p : values)
-            FxParam::Init(&p, this, "p", 0.0f, 1.0f, 0.0f, &Changed, false);
+            p.Init(this, "p", 0.0f, 1.0f, 0.0f, &Changed, false);
         SetRampLength(480);
     }
     void ProcessRamping(const float* const*, float* const* out, size_t n) override

@@ -97,7 +97,7 @@ bool RestGateView::fetchEvents()
     for (;;)
     {
         int count = kReadBlock;
-        context->Dispatcher(OpReadGateEvents, 0, 0, buffer, &count);
+        context->dispatcher(OpReadGateEvents, 0, 0, buffer, &count);
         if (count <= 0)
             break;
         for (int i = 0; i < count; ++i)

@@ -423,9 +423,9 @@ void TrvEditor::readMeters()
         OvfxC* context = m_processor->getEffectContext();
         if (lock.isLocked() && context != nullptr && context->getEffect() != nullptr)
         {
-            context->Dispatcher(OpReadLevels, 0, 0, &levels, nullptr);
-            context->Dispatcher(OpReadGateLevel, 0, 0, &gateLevel, nullptr);
-            context->Dispatcher(OpReadGateGain, 0, 0, &gateGain, nullptr);
+            context->dispatcher(OpReadLevels, 0, 0, &levels, nullptr);
+            context->dispatcher(OpReadGateLevel, 0, 0, &gateLevel, nullptr);
+            context->dispatcher(OpReadGateGain, 0, 0, &gateGain, nullptr);
         }
     }
     const bool levelsNew = levels.isNew != 0;

@@ -41,7 +41,7 @@ OvProcessor::~OvProcessor()
         OvLogInfo(kTag, "~OvProcessor");
     if (m_effectContext != nullptr)
     {
-        m_effectContext->DeleteEffect();
+        m_effectContext->deleteEffect();
         m_effectContext.reset();
     }
     m_prefs = OvPrefsStore(); // writes pending changes, then drops the lock
@@ -90,9 +90,9 @@ void OvProcessor::initialise()
     }
 
     // The first effect, built for the default context (48000 Hz, stereo) until the host prepares.
-    OvfxContext* ctx = m_effectContext->NewContext();
+    OvfxContext* ctx = m_effectContext->newContext();
     prepareContext(ctx);
-    if (!m_effectContext->CreateEffect(ctx))
+    if (!m_effectContext->createEffect(ctx))
     {
         if (OvLogGetLevel() >= OvLogLevelCritical)
             OvLogCritical(kTag, "CreateEffect failed: numIn %d numOut %d, sampRate %f", ctx->numIn,
@@ -107,7 +107,7 @@ void OvProcessor::initialise()
         m_bypassParameter = std::make_unique<OvBypassParameter>(
             kProductDesc.enableParamIndex, getParamRow(kProductDesc.enableParamIndex), this);
     onEffectCreated();
-    UpdateLatency();
+    updateLatency();
 
     // The rows take factory preset 0, the start-up sound, which also gives each parameter its default.
     if (kProductDesc.numFactoryPresets > 0 && kProductDesc.numParams > 0)
@@ -127,7 +127,7 @@ void OvProcessor::LatencyWatch::timerCallback()
 {
     OvLogSetWriterThread(); // the timer runs on the message thread, whichever thread built the instance
     OvLogFlushParked();
-    m_owner.UpdateLatency();
+    m_owner.updateLatency();
 }
 
 const juce::String OvProcessor::getName() const
@@ -153,19 +153,19 @@ void OvProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
         return;
     }
 
-    std::unique_ptr<OvfxContext> ctx(m_effectContext->NewContext());
+    std::unique_ptr<OvfxContext> ctx(m_effectContext->newContext());
     prepareContext(ctx.get());
     initContextFromLayout(getBusesLayout(), ctx.get());
     ctx->sampleRate = (float)sampleRate;
 
-    if (!m_effectContext->IsContextSupported(ctx.get()))
+    if (!m_effectContext->isContextSupported(ctx.get()))
     {
         if (OvLogGetLevel() >= OvLogLevelError)
             OvLogError(kTag, "context not supported after InitContext!");
         return;
     }
 
-    if (m_effectContext->ContextChanged(ctx.get()))
+    if (m_effectContext->contextChanged(ctx.get()))
     {
         const juce::ScopedLock lock(m_processLock);
         // Host sets from other threads park their values until the rows are bound again.
@@ -180,10 +180,10 @@ void OvProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
                       ctx->numSc, ctx->numOut, (double)ctx->sampleRate);
         juce::MemoryBlock state;
         getStateInformation(state);
-        m_effectContext->DeleteEffect();
+        m_effectContext->deleteEffect();
         const int numIn = ctx->numIn, numSc = ctx->numSc, numOut = ctx->numOut;
         const float rate = ctx->sampleRate;
-        if (!m_effectContext->CreateEffect(ctx.get()))
+        if (!m_effectContext->createEffect(ctx.get()))
         {
             if (OvLogGetLevel() >= OvLogLevelCritical)
                 OvLogCritical(kTag, "CreateEffect failed: numIn %d numSc %d numOut %d, sampRate %f", numIn,
@@ -196,7 +196,7 @@ void OvProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
         setStateInformation(state.getData(), (int)state.getSize());
     }
 
-    UpdateLatency();
+    updateLatency();
     sendChangeMessage();
     // JUCE's LV2 client prepares once, on instantiation, after its parameter listener exists.
     announceParamValuesToLv2Host();
@@ -207,7 +207,7 @@ void OvProcessor::releaseResources()
     if (OvLogGetLevel() >= OvLogLevelDebug)
         OvLogDebug(kTag, "releaseResources");
     if (m_effectContext != nullptr)
-        m_effectContext->Reset();
+        m_effectContext->reset();
 }
 
 void OvProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -223,7 +223,7 @@ void OvProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     if (numChannels < context->getEffectChannels())
         return;
     float* const* channels = buffer.getArrayOfWritePointers();
-    context->Process(channels, channels, (size_t)numSamples);
+    context->process(channels, channels, (size_t)numSamples);
 }
 
 void OvProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -255,7 +255,7 @@ juce::AudioProcessorParameter* OvProcessor::getBypassParameter() const
 
 void OvProcessor::createParameters()
 {
-    const int count = m_effectContext->GetNumParams();
+    const int count = m_effectContext->getNumParams();
     for (int i = 0; i < count; ++i)
         addParameter(new OvParameter(i, m_effectContext->getRow(i), this, "row" + juce::String(i)));
     m_numParams = count;
@@ -337,7 +337,7 @@ void OvProcessor::setParamNormalisedQuiet(int i, float normalised)
 void OvProcessor::paramValueChanged(OvParameter* param)
 {
     if (param != nullptr && param->changesLatency())
-        UpdateLatency();
+        updateLatency();
 }
 
 void OvProcessor::paramEdited(OvParameter* param)
@@ -392,7 +392,7 @@ FxUIParam* OvProcessor::getParamRow(int i) const
 
 void OvProcessor::refreshLatency()
 {
-    UpdateLatency();
+    updateLatency();
 }
 
 void OvProcessor::getInterfaceScales(juce::Array<int>& scales) const
@@ -400,11 +400,11 @@ void OvProcessor::getInterfaceScales(juce::Array<int>& scales) const
     scales = {100, 125, 150, 200};
 }
 
-void OvProcessor::UpdateLatency()
+void OvProcessor::updateLatency()
 {
     if (m_effectContext == nullptr)
         return;
-    const int latency = m_effectContext->GetLatency();
+    const int latency = m_effectContext->getLatency();
     if (latency == getLatencySamples())
         return;
     if (OvLogGetLevel() >= OvLogLevelDebug)

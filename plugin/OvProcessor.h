@@ -99,7 +99,7 @@ public:
 
     // Reports the context's latency to the host when it differs from the last report (JUCE's
     // latency setter). Message thread, or the host's thread inside prepareToPlay.
-    void UpdateLatency();
+    void updateLatency();
     // Makes factory preset 0's values the defaults of the host rows.
     void setDefaultsFromFactoryPreset();
     // Gestures of the controls being dragged (message thread).

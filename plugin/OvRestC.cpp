@@ -2,8 +2,8 @@
 
 #include "engine/base/AllocHooks.h"
 #include "engine/base/OvLog.h"
-#include "engine/effects/HumBuzz.h"
 #include "engine/effects/RestFx.h"
+#include "engine/effects/RestFxRows.h"
 #include "engine/effects/RestGate.h"
 
 #include <cstdio>
@@ -13,125 +13,22 @@ namespace
 {
 
 constexpr const char* kTag = "OvRestC";
-constexpr int kStepped = FxUIParamStepped;
-constexpr int kLog = FxUIParamLogarithmic;
-constexpr int kOwned = FxUIParamOwnedName;
-constexpr int kLatency = FxUIParamStepped | FxUIParamChangesLatency;
 
-// A family of rows whose names carry the band number counted from 1.
-struct RowFamily
+// The module parameter that a row line drives for band b of the line (0 for a single row); null when
+// the chain lacks the module.
+FxParam* boundParam(RestFx* chain, const RestFxRow& line, int b)
 {
-    int first;
-    int count;
-    const char* nameFormat;
-    const ParamFormat* format;
-};
-
-const RowFamily kFamilies[] = {
-    {41, 31, "Floor L %d", &FmtDb},      {72, 31, "Floor R %d", &FmtDb},
-    {103, 11, "ThrScale %d", &FmtScale}, {114, 11, "AmtScale %d", &FmtScale},
-    {125, 11, "AttScale %d", &FmtScale}, {136, 11, "RelScale %d", &FmtScale},
-};
-
-// Rows 0..40 and 147..156 (the families fill 41..146).
-const OvRestC::RowSpec kPlainRows[] = {
-    {"Enable", &FmtOnOff, kStepped},
-    {"Gain", &FmtDb, 0},
-    {"Mon gain", &FmtDb, 0},
-    {"Dalmo Enable", &FmtOnOff, kStepped},
-    {"Dalmo mon", &FmtOnOff, kStepped},
-    {"Hum enable", &FmtOnOff, kStepped},
-    {"Hum freq", &FmtFreq5, 0},
-    {"Hum #harm", &FmtInteger, kStepped},
-    {"Hum width", &FmtOctaves, kLog},
-    {"Buzz enable", &FmtOnOff, kStepped},
-    {"Buzz freq", &FmtFreq5, 0},
-    {"Buzz width", &FmtFreq3, kLog},
-    {"BW Lo Enable", &FmtOnOff, kStepped},
-    {"BW Lo Freq", &FmtFreqKhz, kLog},
-    {"BW Hi Enable", &FmtOnOff, kStepped},
-    {"BW Hi Freq", &FmtFreqKhz, kLog},
-    {"Dalmo gain", &FmtDb, 0},
-    {"Dalmo mon gain", &FmtDb, 0},
-    {"Fennet Enable", &FmtOnOff, kLatency},
-    {"Fennet mon", &FmtOnOff, kStepped},
-    {"Click enable", &FmtOnOff, kLatency},
-    {"Click thresh", &FmtDb, 0},
-    {"Click time", &FmtTimeMs, 0},
-    {"Crack enable", &FmtOnOff, kLatency},
-    {"Crack thresh", &FmtDb, 0},
-    {"Onset bypass", &FmtOnOff, kStepped},
-    {"Onset thresh", &FmtDb, 0},
-    {"Fennet gain", &FmtDb, 0},
-    {"Fennet mon gain", &FmtDb, 0},
-    {"Grisol enable", &FmtOnOff, kLatency},
-    {"Grisol mon", &FmtOnOff, kStepped},
-    {"Noise thresh", &FmtDb, 0},
-    {"Noise amount", &FmtDb, 0},
-    {"Noise attack", &FmtTimeMsInt, 0},
-    {"Noise release", &FmtTimeMsInt, 0},
-    {"Noise knee", &FmtKneeName, kStepped},
-    {"Noise learn", &FmtOnOff, kStepped},
-    {"Noise learn time", &FmtLearnTime, kStepped},
-    {"Noise auto attack", &FmtOnOff, kStepped},
-    {"Grisol gain", &FmtDb, 0},
-    {"Grisol mon gain", &FmtDb, 0},
-};
-constexpr int kNumLowRows = (int)(sizeof(kPlainRows) / sizeof(kPlainRows[0])); // 41
-
-const OvRestC::RowSpec kHostRows[] = {
-    {"Tarvex enable", &FmtOnOff, kLatency},
-    {"Tarvex mon", &FmtOnOff, kStepped},
-    {"Gate thresh", &FmtDbCut, 0},
-    {"Gate ratio", &FmtRatio, kLog},
-    {"Gate att", &FmtTimeMs, kLog},
-    {"Gate rel", &FmtTimeMsInt, kLog},
-    {"Gate look", &FmtLookahead, kLatency},
-    {"Gate knee", &FmtKneeTable, kStepped},
-    {"Tarvex gain", &FmtDb, 0},
-    {"Tarvex mon gain", &FmtDb, 0},
-};
-
-// The family that holds row r, or null.
-const RowFamily* familyOf(int r)
-{
-    for (const auto& family : kFamilies)
-        if (r >= family.first && r < family.first + family.count)
-            return &family;
+    switch (line.module)
+    {
+    case RestFxRowModule::Chain:
+        return chain->GetParam(line.param + b);
+    case RestFxRowModule::Hum:
+        return chain->GetHum() != nullptr ? chain->GetHum()->GetParam(line.param + b) : nullptr;
+    case RestFxRowModule::Gate:
+        return chain->GetGate() != nullptr ? chain->GetGate()->GetParam(line.param + b) : nullptr;
+    }
     return nullptr;
 }
-
-// The gate's own parameter behind host rows 147, 149..152 and 155; -1 for other rows.
-int gateParamIndexOfRow(int r)
-{
-    switch (r)
-    {
-    case kRowTarvexEnable:
-        return DynCFx::ParamOn;
-    case kRowGateThresh:
-        return DynCFx::ParamThreshold;
-    case kRowGateRatio:
-        return DynCFx::ParamRatio;
-    case kRowGateAtt:
-        return DynCFx::ParamAttack;
-    case kRowGateRel:
-        return DynCFx::ParamRelease;
-    case kRowTarvexGain:
-        return DynCFx::ParamGain;
-    default:
-        return -1;
-    }
-}
-
-// The hum module's parameter behind rows 5..17, in row order ("Hum enable" to "Dalmo mon gain"):
-// "BW Lo" is the band limit's low-pass, "BW Hi" its high-pass.
-constexpr int kHumParamOfRow[kRowHumLast - kRowHumFirst + 1] = {
-    HumBuzz::ParamHumEnable,      HumBuzz::ParamHumFreq,       HumBuzz::ParamHarmonics,
-    HumBuzz::ParamHumWidth,       HumBuzz::ParamBuzzEnable,    HumBuzz::ParamBuzzFreq,
-    HumBuzz::ParamBuzzWidth,      HumBuzz::ParamLowpassEnable, HumBuzz::ParamLowpassFreq,
-    HumBuzz::ParamHighpassEnable, HumBuzz::ParamHighpassFreq,  HumBuzz::ParamGain,
-    HumBuzz::ParamMonGain,
-};
 
 // A copy of text in memory from the engine's allocation hooks; null when none can be had.
 char* allocName(const char* text)
@@ -153,25 +50,14 @@ OvRestC::OvRestC()
 
 OvRestC::~OvRestC() = default;
 
-OvRestC::RowSpec OvRestC::rowSpec(int r)
-{
-    if (r >= 0 && r < kNumLowRows)
-        return kPlainRows[r];
-    if (const RowFamily* family = familyOf(r))
-        return {family->nameFormat, family->format, kOwned};
-    if (r >= kRowFirstHost && r < kNumRows)
-        return kHostRows[r - kRowFirstHost];
-    return {nullptr, nullptr, 0};
-}
-
-OvfxContext* OvRestC::NewContext()
+OvfxContext* OvRestC::newContext()
 {
     return new OvRestContext();
 }
 
-bool OvRestC::CreateEffect(OvfxContext* ctx)
+bool OvRestC::createEffect(OvfxContext* ctx)
 {
-    if (!IsContextSupported(ctx))
+    if (!isContextSupported(ctx))
         return false;
 
     RestFx* chain = new RestFx(ctx->sampleRate, ctx->numIn);
@@ -185,56 +71,47 @@ bool OvRestC::CreateEffect(OvfxContext* ctx)
     }
     RestGate* gate = chain->GetGate();
 
-    // The host sees the gate's output gain as -12..+12 dB: set before row 155 copies the range.
-    FxParam* gateGain = gate->GetParam(DynCFx::ParamGain);
-    gateGain->SetMin(-12.0f);
-    gateGain->SetMax(12.0f);
-
-    FxParam* bound[kNumRows] = {};
-    for (int index = 0; index < kRestFxNumParams; ++index)
-    {
-        const int row = RestFxParamRow(index);
-        if (row >= 0 && row < kNumRows)
-            bound[row] = chain->GetParam(index);
-    }
-    for (int r = kRowFirstHost; r < kNumRows; ++r)
-        if (const int g = gateParamIndexOfRow(r); g >= 0)
-            bound[r] = gate->GetParam(g);
-    for (int r = kRowHumFirst; r <= kRowHumLast; ++r)
-        bound[r] = chain->GetHum()->GetParam(humParamIndexOfRow(r));
-
     // Every completed learn hands its floors over to this context; a new effect has none to take.
     chain->SetLearnCallback(learnCompleted, this);
     m_learnComplete.store(false, std::memory_order_relaxed);
 
     for (int r = 0; r < kNumRows; ++r)
     {
+        const RestFxRow& line = *RestFxRowLineOf(r);
+        const int band = r - line.row;
+        FxParam* param = boundParam(chain, line, band);
+        // A module row with a range of its own sets it on the module's parameter before the row
+        // copies it.
+        if (param != nullptr && line.module != RestFxRowModule::Chain && line.min < line.max)
+        {
+            param->SetMin(line.min);
+            param->SetMax(line.max);
+        }
         FxUIParam* row = &m_rows[r];
-        const RowSpec spec = rowSpec(r);
-        const char* name = spec.name;
-        int flags = spec.flags;
-        if (const RowFamily* family = familyOf(r))
+        const char* name = line.name;
+        int flags = line.flags;
+        if (line.count > 1)
         {
             char text[32];
-            std::snprintf(text, sizeof(text), family->nameFormat, r - family->first + 1);
+            std::snprintf(text, sizeof(text), line.name, band + 1);
             name = allocName(text);
             if (name == nullptr)
             {
                 name = "";
-                flags &= ~kOwned;
+                flags &= ~FxUIParamOwnedName;
             }
         }
         if ((flags & FxUIParamChangesLatency) != 0)
-            FxUIParam::InitWithCallback(row, name, spec.format, flags, bound[r], this, latencyParamCallback);
+            row->InitWithCallback(name, line.format, flags, param, this, latencyParamCallback);
         else if (r == kRowNoiseLearn)
-            FxUIParam::InitWithCallback(row, name, spec.format, flags, bound[r], this, onNoiseLearnChanged);
+            row->InitWithCallback(name, line.format, flags, param, this, onNoiseLearnChanged);
         else
-            FxUIParam::Init(row, name, spec.format, flags, bound[r]);
+            row->Init(name, line.format, flags, param);
     }
 
     // The gate starts switched off and the chain switches it on: the row mirrors the engine's value
-    // (0) while its default is the on state that the row table gives (1), so restoring "on" after a
-    // re-creation always reaches the engine.
+    // (0) while its default is the on state (1), so restoring "on" after a re-creation always
+    // reaches the engine.
     m_rows[kRowTarvexEnable].value = gate->GetParam(DynCFx::ParamOn)->value;
     m_rows[kRowTarvexEnable].defaultValue = 1.0f;
 
@@ -244,12 +121,12 @@ bool OvRestC::CreateEffect(OvfxContext* ctx)
     return true;
 }
 
-int OvRestC::QueryValue()
+int OvRestC::queryValue()
 {
     return 0;
 }
 
-int OvRestC::Dispatcher(int opcode, int index, int value, void* data, int* count)
+int OvRestC::dispatcher(int opcode, int index, int value, void* data, int* count)
 {
     RestFx* chain = getRestFx();
     if (chain == nullptr)
@@ -368,22 +245,17 @@ void OvRestC::onNoiseLearnChanged(FxUIParam*, void* context, float value)
         static_cast<OvRestC*>(context)->m_learnComplete.store(false, std::memory_order_relaxed);
 }
 
-int OvRestC::humParamIndexOfRow(int r)
-{
-    return r >= kRowHumFirst && r <= kRowHumLast ? kHumParamOfRow[r - kRowHumFirst] : -1;
-}
-
-int OvRestC::GetLatency() const
+int OvRestC::getLatency() const
 {
     return m_latency.load(std::memory_order_acquire);
 }
 
-bool OvRestC::QueryFlag()
+bool OvRestC::queryFlag()
 {
     return false;
 }
 
-void OvRestC::UpdateLatency()
+void OvRestC::recomputeLatency()
 {
     RestFx* chain = getRestFx();
     if (chain == nullptr)
@@ -400,6 +272,7 @@ void OvRestC::UpdateLatency()
     const int latency = chain->ChainLatency(clickOn, crackOn, noiseOn, gateOn, look);
     m_latency.store(latency, std::memory_order_release);
     if (OvLogGetLevel() >= OvLogLevelInfo)
+        // The line keeps the name the suite's logs have always shown for this step.
         OvLogInfo(kTag, "UpdateLatency: %d samples (isFNT %d)", latency, fennetProduct ? 1 : 0);
     chain->GetBypassDelayParam()->SetPending((float)latency);
 }
@@ -407,7 +280,7 @@ void OvRestC::UpdateLatency()
 void OvRestC::latencyParamCallback(FxUIParam*, void* context, float)
 {
     if (context != nullptr)
-        static_cast<OvRestC*>(context)->UpdateLatency();
+        static_cast<OvRestC*>(context)->recomputeLatency();
 }
 
 RestFx* OvRestC::getRestFx() const

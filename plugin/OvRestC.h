@@ -49,25 +49,25 @@ public:
     ~OvRestC() override;
 
     // A new OvRestContext with the defaults and product 0; the caller owns it.
-    OvfxContext* NewContext() override;
+    OvfxContext* newContext() override;
     // Builds a RestFx for ctx's rate and input count, fills the rows from it and resets it; false,
     // with nothing changed, when ctx is not supported or the chain cannot be built (memory short):
     // the caller then still owns ctx. Message thread, or under the processor's lock.
-    bool CreateEffect(OvfxContext* ctx) override;
+    bool createEffect(OvfxContext* ctx) override;
     // 0; completes the interface.
-    int QueryValue() override;
+    int queryValue() override;
     // The display queries 121 to 134 (see DispatcherOpcode); without an effect, or with a null data
     // or count pointer where one is needed, nothing is touched and 0 returned. Message thread.
-    int Dispatcher(int opcode, int index, int value, void* data, int* count) override;
+    int dispatcher(int opcode, int index, int value, void* data, int* count) override;
     // The chain's latency in samples as last computed. Any thread.
-    int GetLatency() const override;
+    int getLatency() const override;
     // False; completes the interface.
-    bool QueryFlag() override;
+    bool queryFlag() override;
 
     // Recomputes the latency from the rows (enables, lookahead, product) and hands it to the chain's
     // bypass delay; without an effect the last latency stays.
-    void UpdateLatency();
-    // Row callback of the latency rows: UpdateLatency on the context, the value ignored.
+    void recomputeLatency();
+    // Row callback of the latency rows: recomputeLatency on the context, the value ignored.
     static void latencyParamCallback(FxUIParam* row, void* context, float value);
     // The chain (null without an effect).
     RestFx* getRestFx() const;
@@ -77,18 +77,6 @@ public:
     static void learnCompleted(void* user);
     // Row callback of "Noise learn": learn mode off forgets a completion not yet taken.
     static void onNoiseLearnChanged(FxUIParam* row, void* context, float value);
-    // The hum module's parameter that row r (5..17) drives; -1 for other rows.
-    static int humParamIndexOfRow(int r);
-
-    // Name, format and flags of row r as the context fills it (family names are printf formats taking
-    // the band counted from 1); null name outside 0..156.
-    struct RowSpec
-    {
-        const char* name;
-        const ParamFormat* format;
-        int flags;
-    };
-    static RowSpec rowSpec(int r);
 
 private:
     std::atomic<int> m_latency{0};

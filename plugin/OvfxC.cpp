@@ -14,7 +14,7 @@ constexpr const char* kTag = "OvfxC";
 constexpr float kMaxSampleRate = 192000.0f;
 } // namespace
 
-bool OvfxContext::Equals(const OvfxContext& other) const
+bool OvfxContext::equals(const OvfxContext& other) const
 {
     return sampleRate == other.sampleRate && numIn == other.numIn && numSc == other.numSc &&
            numOut == other.numOut;
@@ -44,37 +44,37 @@ OvfxC::~OvfxC()
                   getNumOverruns());
     }
     if (getEffect() != nullptr)
-        DeleteEffect();
+        deleteEffect();
     m_rows.reset();
     m_context.reset();
 }
 
-OvfxContext* OvfxC::NewContext()
+OvfxContext* OvfxC::newContext()
 {
     return new OvfxContext();
 }
 
-bool OvfxC::ContextChanged(const OvfxContext* ctx) const
+bool OvfxC::contextChanged(const OvfxContext* ctx) const
 {
     if (m_context == nullptr || ctx == nullptr)
         return true;
-    return !ctx->Equals(*m_context);
+    return !ctx->equals(*m_context);
 }
 
-bool OvfxC::IsContextSupported(const OvfxContext* ctx) const
+bool OvfxC::isContextSupported(const OvfxContext* ctx) const
 {
     return ctx != nullptr && ctx->numIn <= 2 && ctx->numOut <= 2 && ctx->sampleRate > 0.0f &&
            ctx->sampleRate <= kMaxSampleRate;
 }
 
-void OvfxC::DeleteEffect()
+void OvfxC::deleteEffect()
 {
     if (OvLogGetLevel() >= OvLogLevelInfo)
         OvLogInfo(kTag, "DeleteEffect()");
     m_effectChannels.store(0, std::memory_order_release);
     if (Fx* fx = m_fx.exchange(nullptr, std::memory_order_seq_cst))
     {
-        // The audio thread may be inside Process with the effect it loaded before the exchange: wait
+        // The audio thread may be inside process with the effect it loaded before the exchange: wait
         // for that block to end. A block that starts from now on finds no effect and passes through.
         while (m_inProcess.load(std::memory_order_seq_cst))
             std::this_thread::yield();
@@ -97,11 +97,11 @@ void OvfxC::installEffect(Fx* fx, OvfxContext* ctx)
     m_effectChannels.store(std::max(ctx->numIn, ctx->numOut), std::memory_order_release);
 }
 
-void OvfxC::Process(const float* const* in, float* const* out, size_t numSamples)
+void OvfxC::process(const float* const* in, float* const* out, size_t numSamples)
 {
     DenormalGuard denormalsOff;
     const int64_t t0 = OvHighResTimerTicks();
-    // Raised before the effect is loaded (both sequentially consistent, against DeleteEffect's exchange
+    // Raised before the effect is loaded (both sequentially consistent, against deleteEffect's exchange
     // and wait): an effect loaded here is not deleted until the flag falls again.
     m_inProcess.store(true, std::memory_order_seq_cst);
     Fx* const fx = m_fx.load(std::memory_order_seq_cst);
@@ -129,7 +129,7 @@ void OvfxC::Process(const float* const* in, float* const* out, size_t numSamples
     RunningStatsAdd(&m_sizeStats, (double)numSamples);
 }
 
-void OvfxC::Reset()
+void OvfxC::reset()
 {
     resetEffect(getEffect());
 }
@@ -142,32 +142,32 @@ void OvfxC::resetEffect(Fx* fx)
         fx->Reset();
 }
 
-int OvfxC::GetNumParams() const
+int OvfxC::getNumParams() const
 {
     return m_numRows;
 }
 
-int OvfxC::QueryValue()
+int OvfxC::queryValue()
 {
     return -1;
 }
 
-int OvfxC::Dispatcher(int, int, int, void*, int*)
+int OvfxC::dispatcher(int, int, int, void*, int*)
 {
     return 0;
 }
 
-int OvfxC::GetLatency() const
+int OvfxC::getLatency() const
 {
     return 0;
 }
 
-bool OvfxC::QueryFlag()
+bool OvfxC::queryFlag()
 {
     return true;
 }
 
-void OvfxC::SetNumSidechain(int n)
+void OvfxC::setNumSidechain(int n)
 {
     if (m_context != nullptr)
         m_context->numSc = n;

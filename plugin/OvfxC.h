@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/base/RunningStats.h"
+#include "engine/effects/RestFxRows.h"
 #include "engine/fx/FxUIParam.h"
 
 #include <atomic>
@@ -20,7 +21,7 @@ struct OvfxContext
 {
     virtual ~OvfxContext() = default;
     // Whether other describes the same rate and channel counts (product identities are not compared).
-    virtual bool Equals(const OvfxContext& other) const;
+    virtual bool equals(const OvfxContext& other) const;
 
     float sampleRate = 48000.0f; // Hz
     int numIn = 2;               // input channels
@@ -43,7 +44,7 @@ struct MeterReading
     int isNew = 0;       // 1 when the values are new since the last read
 };
 
-// The display queries of OvRestC::Dispatcher.
+// The display queries of OvRestC::dispatcher.
 enum DispatcherOpcode
 {
     OpReadLevels = 121,      // output peaks (MeterReading)
@@ -66,8 +67,8 @@ enum DispatcherOpcode
 class OvfxC
 {
 public:
-    // The suite's number of parameter rows.
-    static constexpr int kNumRows = 157;
+    // The suite's number of parameter rows (157), as the row table lists them.
+    static constexpr int kNumRows = kRestFxNumRows;
 
     // No context and no effect; allocates the rows. Message thread.
     OvfxC();
@@ -77,37 +78,37 @@ public:
     OvfxC& operator=(const OvfxC&) = delete;
 
     // A new context with the defaults; the caller owns it.
-    virtual OvfxContext* NewContext();
+    virtual OvfxContext* newContext();
     // Whether ctx differs from the current effect's context (true without one).
-    virtual bool ContextChanged(const OvfxContext* ctx) const;
+    virtual bool contextChanged(const OvfxContext* ctx) const;
     // At most 2 inputs and 2 outputs at no more than 192000 Hz (and a positive rate); false for null.
-    virtual bool IsContextSupported(const OvfxContext* ctx) const;
+    virtual bool isContextSupported(const OvfxContext* ctx) const;
     // Builds the effect for ctx and takes ctx over; false, with nothing changed and ctx still the
     // caller's, when ctx is not supported. Does not delete an existing effect.
-    virtual bool CreateEffect(OvfxContext* ctx) = 0;
+    virtual bool createEffect(OvfxContext* ctx) = 0;
     // Deletes the effect and its context, frees the rows' owned names and unbinds every row from the
     // deleted effect's parameters (so no later set can write through them). Safe while the audio
     // thread processes: the effect is taken away first, and deleted once a block that still uses it
-    // has ended (this waits for that block; never call it from inside Process).
-    virtual void DeleteEffect();
+    // has ended (this waits for that block; never call it from inside process).
+    virtual void deleteEffect();
     // Runs one host block in place through the effect under flush-to-zero, timed against its
     // real-time duration; without an effect the audio passes unchanged. A zero-length block is passed
     // on untimed. Audio thread: no allocation, no lock, no wait.
-    virtual void Process(const float* const* in, float* const* out, size_t numSamples);
+    virtual void process(const float* const* in, float* const* out, size_t numSamples);
     // Logs "Reset()" and resets the effect (if any).
-    virtual void Reset();
+    virtual void reset();
     // The number of rows (157).
-    virtual int GetNumParams() const;
+    virtual int getNumParams() const;
     // -1 here; completes the interface.
-    virtual int QueryValue();
+    virtual int queryValue();
     // Display queries; 0 and nothing done here.
-    virtual int Dispatcher(int opcode, int index, int value, void* data, int* count);
+    virtual int dispatcher(int opcode, int index, int value, void* data, int* count);
     // The effect's latency in samples; 0 here. Any thread.
-    virtual int GetLatency() const;
+    virtual int getLatency() const;
     // True here; completes the interface.
-    virtual bool QueryFlag();
+    virtual bool queryFlag();
     // Sets the sidechain count of the context and the effect (when they exist).
-    virtual void SetNumSidechain(int n);
+    virtual void setNumSidechain(int n);
 
     // The current effect's context (null without an effect).
     OvfxContext* getContext() const { return m_context.get(); }
@@ -140,5 +141,5 @@ protected:
     std::atomic<int> m_numOverruns{0};
     std::atomic<float> m_sampleRate{48000.0f}; // of the current effect, for the block budget
     std::atomic<int> m_effectChannels{0};
-    std::atomic<bool> m_inProcess{false}; // the audio thread is inside Process
+    std::atomic<bool> m_inProcess{false}; // the audio thread is inside process
 };

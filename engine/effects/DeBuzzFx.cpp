@@ -121,11 +121,11 @@ DeBuzzFx::DeBuzzFx(float sampleRate, int channels, int combMode)
     }
     valid = ringsOk && params.items != nullptr && commands.buffer != nullptr;
 
-    FxParam::Init(&bypassParam, this, "", 0.0f, 1.0f, 0.0f, SetBypass, false);
-    FxParam::Init(&freqParam, this, "", 20.0f, 200.0f, 60.0f, SetFreq, valid);
-    FxParam::Init(&widthParam, this, "", 1.0f, 100.0f, 10.0f, SetWidth, valid);
+    bypassParam.Init(this, "", 0.0f, 1.0f, 0.0f, SetBypass, false);
+    freqParam.Init(this, "", 20.0f, 200.0f, 60.0f, SetFreq, valid);
+    widthParam.Init(this, "", 1.0f, 100.0f, 10.0f, SetWidth, valid);
     // A parameter the list could not take would never be applied.
-    valid = valid && FxParamList::Count(&params) == NumParams;
+    valid = valid && params.Count() == NumParams;
     SetRampLength(static_cast<size_t>(sampleRate * 0.01f));
 }
 

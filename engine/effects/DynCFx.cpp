@@ -169,21 +169,21 @@ DynCFx::DynCFx(float sampleRate, int channels)
     // The parameter list's order; each callback runs once with its default, so the settings
     // land at once (the effect is not prepared yet).
     const bool callNow = valid;
-    FxParam::Init(&onParam, this, "", 0.0f, 1.0f, 1.0f, SetOn, callNow);
-    FxParam::Init(&kneeParam, this, "", 0.0f, 24.0f, 0.0f, SetKnee, callNow);
-    FxParam::Init(&thresholdParam, this, "", -72.0f, 0.0f, -30.0f, SetThreshold, callNow);
-    FxParam::Init(&ratioParam, this, "", 1.0f, 50.0f, 2.5f, SetRatio, callNow);
-    FxParam::Init(&gainParam, this, "", -24.0f, 24.0f, 0.0f, SetGain, callNow);
-    FxParam::Init(&attackParam, this, "", 0.1f, 1000.0f, 2.0f, SetAttack, callNow);
-    FxParam::Init(&releaseParam, this, "", 1.0f, 2000.0f, 5.0f, SetRelease, callNow);
-    FxParam::Init(&lookaheadParam, this, "", 0.0f, maxLookaheadMs, 0.0f, SetLookahead, callNow);
-    FxParam::Init(&peakModeParam, this, "", 0.0f, 1.0f, 1.0f, SetPeakMode, callNow);
-    FxParam::Init(&keyModeParam, this, "", 0.0f, 7.0f, 0.0f, SetKeyMode, callNow);
-    FxParam::Init(&listenParam, this, "", 0.0f, 1.0f, 0.0f, SetListen, callNow);
-    FxParam::Init(&keyFilterTypeParam, this, "", 0.0f, 12.0f, static_cast<float>(EqTypeBandpass),
-                  SetKeyFilterType, callNow);
-    FxParam::Init(&keyFilterFreqParam, this, "", 20.0f, 20000.0f, 1000.0f, SetKeyFilter, callNow);
-    FxParam::Init(&keyFilterWidthParam, this, "", 0.01f, 4.0f, 1.0f, SetKeyFilter, callNow);
+    onParam.Init(this, "", 0.0f, 1.0f, 1.0f, SetOn, callNow);
+    kneeParam.Init(this, "", 0.0f, 24.0f, 0.0f, SetKnee, callNow);
+    thresholdParam.Init(this, "", -72.0f, 0.0f, -30.0f, SetThreshold, callNow);
+    ratioParam.Init(this, "", 1.0f, 50.0f, 2.5f, SetRatio, callNow);
+    gainParam.Init(this, "", -24.0f, 24.0f, 0.0f, SetGain, callNow);
+    attackParam.Init(this, "", 0.1f, 1000.0f, 2.0f, SetAttack, callNow);
+    releaseParam.Init(this, "", 1.0f, 2000.0f, 5.0f, SetRelease, callNow);
+    lookaheadParam.Init(this, "", 0.0f, maxLookaheadMs, 0.0f, SetLookahead, callNow);
+    peakModeParam.Init(this, "", 0.0f, 1.0f, 1.0f, SetPeakMode, callNow);
+    keyModeParam.Init(this, "", 0.0f, 7.0f, 0.0f, SetKeyMode, callNow);
+    listenParam.Init(this, "", 0.0f, 1.0f, 0.0f, SetListen, callNow);
+    keyFilterTypeParam.Init(this, "", 0.0f, 12.0f, static_cast<float>(EqTypeBandpass), SetKeyFilterType,
+                            callNow);
+    keyFilterFreqParam.Init(this, "", 20.0f, 20000.0f, 1000.0f, SetKeyFilter, callNow);
+    keyFilterWidthParam.Init(this, "", 0.01f, 4.0f, 1.0f, SetKeyFilter, callNow);
 
     // Fx::Process hands over pieces of at most one key buffer.
     blockMode = true;

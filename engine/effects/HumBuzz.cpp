@@ -227,10 +227,10 @@ HumBuzz::HumBuzz(float sampleRate, int channels)
     for (int i = 0; i < NumParams; ++i)
     {
         const ParamSpec& spec = kParamSpecs[i];
-        FxParam::Init(&paramTable[i], this, "", spec.min, spec.max, spec.defaultValue, spec.callback, valid);
+        paramTable[i].Init(this, "", spec.min, spec.max, spec.defaultValue, spec.callback, valid);
     }
     // A parameter the list could not take would never be applied.
-    valid = valid && FxParamList::Count(&params) == NumParams;
+    valid = valid && params.Count() == NumParams;
 
     SetRampLength(static_cast<size_t>(sampleRate * 10.0f / 1000.0f));
 }

@@ -98,49 +98,50 @@ uint64_t ChainRampLength(float sampleRate)
     return (uint64_t)((double)sampleRate * 10.0 / 1000.0);
 }
 
-bool AnyMonitorSwitchOn(const RestFx* fx)
+float SwitchGain(const FxParam& p)
+{
+    return RestFxSwitchOn(p.value) ? 1.0f : 0.0f;
+}
+
+} // namespace
+
+// The gain ramps in creation order: the seven gains first, then the cross-fade ramps and the fades
+// (the fade that follows the gate's own switch last: its length is the gate's, not the chain's).
+GainRamp* RestFx::*const RestFx::kGainRamps[7] = {
+    &RestFx::clickSectionGain, &RestFx::clickMonGain, &RestFx::noiseSectionGain, &RestFx::noiseMonGain,
+    &RestFx::gateMonGain,      &RestFx::outputGain,   &RestFx::monitorGain};
+GainRamp* RestFx::*const RestFx::kFadeRamps[18] = {&RestFx::chainDry,
+                                                   &RestFx::chainWet,
+                                                   &RestFx::humDry,
+                                                   &RestFx::humWet,
+                                                   &RestFx::clickSectionDry,
+                                                   &RestFx::clickSectionWet,
+                                                   &RestFx::clickDry,
+                                                   &RestFx::clickWet,
+                                                   &RestFx::crackDry,
+                                                   &RestFx::crackWet,
+                                                   &RestFx::noiseWet,
+                                                   &RestFx::noiseDry,
+                                                   &RestFx::clickResidualSwitch,
+                                                   &RestFx::crackResidualSwitch,
+                                                   &RestFx::noiseResidualSwitch,
+                                                   &RestFx::monitorFade,
+                                                   &RestFx::outputFade,
+                                                   &RestFx::gateResidualFade};
+
+// The per-channel buffers of workLength samples.
+float* (RestFx::*const RestFx::kBuffers[9])[2] = {
+    &RestFx::humResidual,   &RestFx::clickResidual, &RestFx::crackResidual,
+    &RestFx::noiseResidual, &RestFx::gateResidual,  &RestFx::work,
+    &RestFx::dry,           &RestFx::sum,           &RestFx::clickSectionCopy};
+
+bool RestFx::AnyMonitorSwitchOn(const RestFx* fx)
 {
     return RestFxSwitchOn(fx->paramTable[kRestFxHumMon].value) ||
            RestFxSwitchOn(fx->paramTable[kRestFxClickSectionMon].value) ||
            RestFxSwitchOn(fx->paramTable[kRestFxNoiseSectionMon].value) ||
            RestFxSwitchOn(fx->paramTable[kRestFxGateMon].value);
 }
-
-float SwitchGain(const FxParam& p)
-{
-    return RestFxSwitchOn(p.value) ? 1.0f : 0.0f;
-}
-
-// The gain ramps in creation order: the seven gains first, then the cross-fade ramps and the fades
-// (the fade that follows the gate's own switch last: its length is the gate's, not the chain's).
-GainRamp* RestFx::*const kGainRamps[] = {
-    &RestFx::clickSectionGain, &RestFx::clickMonGain, &RestFx::noiseSectionGain, &RestFx::noiseMonGain,
-    &RestFx::gateMonGain,      &RestFx::outputGain,   &RestFx::monitorGain};
-GainRamp* RestFx::*const kFadeRamps[] = {&RestFx::chainDry,
-                                         &RestFx::chainWet,
-                                         &RestFx::humDry,
-                                         &RestFx::humWet,
-                                         &RestFx::clickSectionDry,
-                                         &RestFx::clickSectionWet,
-                                         &RestFx::clickDry,
-                                         &RestFx::clickWet,
-                                         &RestFx::crackDry,
-                                         &RestFx::crackWet,
-                                         &RestFx::noiseWet,
-                                         &RestFx::noiseDry,
-                                         &RestFx::clickResidualSwitch,
-                                         &RestFx::crackResidualSwitch,
-                                         &RestFx::noiseResidualSwitch,
-                                         &RestFx::monitorFade,
-                                         &RestFx::outputFade,
-                                         &RestFx::gateResidualFade};
-
-// The per-channel buffers of workLength samples.
-float* (RestFx::*const kBuffers[])[2] = {
-    &RestFx::humResidual,   &RestFx::clickResidual, &RestFx::crackResidual,
-    &RestFx::noiseResidual, &RestFx::gateResidual,  &RestFx::work,
-    &RestFx::dry,           &RestFx::sum,           &RestFx::clickSectionCopy};
-} // namespace
 
 // ---- construction ----
 
@@ -223,10 +224,9 @@ RestFx::RestFx(float sampleRate, int channels)
         for (int i = 0; i < kRestFxNumParams; ++i)
         {
             const RestFxParamSpec& spec = RestFxParamSpecAt(i);
-            FxParam::Init(&paramTable[i], nullptr, "", spec.min, spec.max, spec.defaultValue, nullptr, false);
+            paramTable[i].Init(nullptr, "", spec.min, spec.max, spec.defaultValue, nullptr, false);
         }
-        FxParam::Init(&bypassDelayParam, nullptr, "Bypass delay", 0.0f, (float)maxLatency, 0.0f, nullptr,
-                      false);
+        bypassDelayParam.Init(nullptr, "Bypass delay", 0.0f, (float)maxLatency, 0.0f, nullptr, false);
         return;
     }
 
@@ -249,12 +249,11 @@ RestFx::RestFx(float sampleRate, int channels)
     {
         const int i = RestFxRegistrationIndex(k);
         const RestFxParamSpec& spec = RestFxParamSpecAt(i);
-        FxParam::Init(&paramTable[i], this, "", spec.min, spec.max, spec.defaultValue, spec.callback, true);
+        paramTable[i].Init(this, "", spec.min, spec.max, spec.defaultValue, spec.callback, true);
     }
-    FxParam::Init(&bypassDelayParam, this, "Bypass delay", 0.0f, (float)maxLatency, 0.0f, SetBypassDelay,
-                  true);
+    bypassDelayParam.Init(this, "Bypass delay", 0.0f, (float)maxLatency, 0.0f, SetBypassDelay, true);
     // The list grows while the entries register; an entry it could not take would never be applied.
-    valid = FxParamList::Count(&params) == kRestFxNumParams + 1;
+    valid = params.Count() == kRestFxNumParams + 1;
 
     InterpFx::Reset();
     SetRampLength(ChainRampLength(rate));
@@ -750,7 +749,7 @@ void RestFx::SetLearnCallback(LearnCompleteCallback callback, void* user)
 
 // ---- switch commands ----
 
-void RestFxStartEnableFade(InterpFx* fx)
+void RestFx::StartEnableFade(InterpFx* fx)
 {
     RestFx* chain = Chain(fx);
     chain->StartRamp();
@@ -773,7 +772,7 @@ void RestFxStartEnableFade(InterpFx* fx)
     }
 }
 
-void RestFxFinishEnableFade(InterpFx* fx)
+void RestFx::FinishEnableFade(InterpFx* fx)
 {
     RestFx* chain = Chain(fx);
     chain->chainOn = RestFxSwitchOn(chain->paramTable[kRestFxEnable].value);
@@ -781,7 +780,7 @@ void RestFxFinishEnableFade(InterpFx* fx)
         MultiFadeDelayClear(chain->bypassDelay);
 }
 
-void RestFxStartMonitorFade(InterpFx* fx)
+void RestFx::StartMonitorFade(InterpFx* fx)
 {
     RestFx* chain = Chain(fx);
     chain->StartRamp();
@@ -809,7 +808,7 @@ void RestFxStartMonitorFade(InterpFx* fx)
                     ramped && chain->noiseOn);
 }
 
-void RestFxFinishMonitorFade(InterpFx* fx)
+void RestFx::FinishMonitorFade(InterpFx* fx)
 {
     RestFx* chain = Chain(fx);
     chain->monitorMode = AnyMonitorSwitchOn(chain);
@@ -817,59 +816,59 @@ void RestFxFinishMonitorFade(InterpFx* fx)
 
 // ---- parameter callbacks of the frame ----
 
-void RestFxSetEnable(FxParam*, void* owner)
+void RestFx::SetEnable(FxParam*, void* owner)
 {
     RestFx* chain = Chain(owner);
-    chain->QueueCommand(RestFxStartEnableFade);
-    chain->QueueCommand(RestFxFinishEnableFade);
+    chain->QueueCommand(StartEnableFade);
+    chain->QueueCommand(FinishEnableFade);
 }
 
-void RestFxSetGain(FxParam* param, void* owner)
+void RestFx::SetGain(FxParam* param, void* owner)
 {
     SetGainDb(param, owner, &RestFx::outputGain);
 }
 
-void RestFxSetMonGain(FxParam* param, void* owner)
+void RestFx::SetMonGain(FxParam* param, void* owner)
 {
     SetGainDb(param, owner, &RestFx::monitorGain);
 }
 
-void RestFxSetGateMonGain(FxParam* param, void* owner)
+void RestFx::SetGateMonGain(FxParam* param, void* owner)
 {
     SetGainDb(param, owner, &RestFx::gateMonGain);
 }
 
-void RestFxSetMonitorSwitch(FxParam*, void* owner)
+void RestFx::SetMonitorSwitch(FxParam*, void* owner)
 {
     RestFx* chain = Chain(owner);
-    chain->QueueCommand(RestFxStartMonitorFade);
-    chain->QueueCommand(RestFxFinishMonitorFade);
+    chain->QueueCommand(StartMonitorFade);
+    chain->QueueCommand(FinishMonitorFade);
 }
 
-void RestFxSetHumMon(FxParam* param, void* owner)
+void RestFx::SetHumMon(FxParam* param, void* owner)
 {
     // The hum module cross-fades its own residual: a changed value runs its switch's callback at once.
     RestFx* chain = Chain(owner);
     if (chain->hum != nullptr)
         chain->hum->GetParam(HumBuzz::ParamResidual)->Set(param->value);
-    RestFxSetMonitorSwitch(param, owner);
+    SetMonitorSwitch(param, owner);
 }
 
-void RestFxSetGateKnee(FxParam* param, void* owner)
+void RestFx::SetGateKnee(FxParam* param, void* owner)
 {
     RestFx* chain = Chain(owner);
     const int k = ParamChoiceIndex(kGateKneeChoices, param->value);
     chain->gate->kneeParam.SetPending(ParamChoiceValue(kGateKneeChoices, k));
 }
 
-void RestFxSetGateLook(FxParam* param, void* owner)
+void RestFx::SetGateLook(FxParam* param, void* owner)
 {
     RestFx* chain = Chain(owner);
     const int k = ParamChoiceIndex(kGateLookChoices, param->value);
     chain->gate->lookaheadParam.SetPending(ParamChoiceValue(kGateLookChoices, k));
 }
 
-void SetBypassDelay(FxParam* param, void* owner)
+void RestFx::SetBypassDelay(FxParam* param, void* owner)
 {
     RestFx* chain = Chain(owner);
     if (OvLogGetLevel() > 2)
@@ -906,58 +905,58 @@ void StartSectionFade(RestFx* chain, bool on, bool* running, bool* wetAtInput, G
     }
 }
 
-// Zeroes one residual buffer, so a monitor mix never hears a stage that stopped.
-void ClearResidual(RestFx* chain, float* (&residual)[2])
+} // namespace
+
+void RestFx::ClearResidual(RestFx* chain, float* (&residual)[2])
 {
     MultiVecClear(residual, chain->numChannels, chain->workLength);
 }
 
-void ResetHum(RestFx* chain)
+void RestFx::ResetHum(RestFx* chain)
 {
     chain->hum->Reset();
 }
 
-void ResetClickSection(RestFx* chain)
+void RestFx::ResetClickSection(RestFx* chain)
 {
     CrackRemoverBankReset(chain->crackBank);
     TransientDetectorReset(chain->clickDetector);
 }
 
-void ResetClick(RestFx* chain)
+void RestFx::ResetClick(RestFx* chain)
 {
     TransientDetectorReset(chain->clickDetector);
 }
 
-void ResetCrack(RestFx* chain)
+void RestFx::ResetCrack(RestFx* chain)
 {
     CrackRemoverBankReset(chain->crackBank);
 }
 
-void ResetNoise(RestFx* chain)
+void RestFx::ResetNoise(RestFx* chain)
 {
     DenoiseReset(chain->denoise);
 }
 
-bool EntryOn(const RestFx* chain, int index)
+bool RestFx::EntryOn(const RestFx* chain, int index)
 {
     return RestFxSwitchOn(chain->paramTable[index].value);
 }
-} // namespace
 
-void RestFxStartHumSectionFade(InterpFx* fx)
+void RestFx::StartHumSectionFade(InterpFx* fx)
 {
     RestFx* chain = Chain(fx);
     StartSectionFade(chain, EntryOn(chain, kRestFxHumEnable), &chain->humOn, &chain->humWetAtInput,
                      chain->humWet, chain->humDry, ResetHum);
 }
 
-void RestFxFinishHumSectionFade(InterpFx* fx)
+void RestFx::FinishHumSectionFade(InterpFx* fx)
 {
     RestFx* chain = Chain(fx);
     chain->humOn = EntryOn(chain, kRestFxHumEnable);
 }
 
-void RestFxStartClickSectionFade(InterpFx* fx)
+void RestFx::StartClickSectionFade(InterpFx* fx)
 {
     RestFx* chain = Chain(fx);
     StartSectionFade(chain, EntryOn(chain, kRestFxClickSectionEnable), &chain->clickSectionOn,
@@ -965,20 +964,20 @@ void RestFxStartClickSectionFade(InterpFx* fx)
                      ResetClickSection);
 }
 
-void RestFxFinishClickSectionFade(InterpFx* fx)
+void RestFx::FinishClickSectionFade(InterpFx* fx)
 {
     RestFx* chain = Chain(fx);
     chain->clickSectionOn = EntryOn(chain, kRestFxClickSectionEnable);
 }
 
-void RestFxStartClickFade(InterpFx* fx)
+void RestFx::StartClickFade(InterpFx* fx)
 {
     RestFx* chain = Chain(fx);
     StartSectionFade(chain, EntryOn(chain, kRestFxClickEnable), &chain->clickOn, &chain->clickWetAtInput,
                      chain->clickWet, chain->clickDry, ResetClick);
 }
 
-void RestFxFinishClickFade(InterpFx* fx)
+void RestFx::FinishClickFade(InterpFx* fx)
 {
     RestFx* chain = Chain(fx);
     chain->clickOn = EntryOn(chain, kRestFxClickEnable);
@@ -986,14 +985,14 @@ void RestFxFinishClickFade(InterpFx* fx)
         ClearResidual(chain, chain->clickResidual);
 }
 
-void RestFxStartCrackFade(InterpFx* fx)
+void RestFx::StartCrackFade(InterpFx* fx)
 {
     RestFx* chain = Chain(fx);
     StartSectionFade(chain, EntryOn(chain, kRestFxCrackEnable), &chain->crackOn, &chain->crackWetAtInput,
                      chain->crackWet, chain->crackDry, ResetCrack);
 }
 
-void RestFxFinishCrackFade(InterpFx* fx)
+void RestFx::FinishCrackFade(InterpFx* fx)
 {
     RestFx* chain = Chain(fx);
     chain->crackOn = EntryOn(chain, kRestFxCrackEnable);
@@ -1001,14 +1000,14 @@ void RestFxFinishCrackFade(InterpFx* fx)
         ClearResidual(chain, chain->crackResidual);
 }
 
-void RestFxStartNoiseSectionFade(InterpFx* fx)
+void RestFx::StartNoiseSectionFade(InterpFx* fx)
 {
     RestFx* chain = Chain(fx);
     StartSectionFade(chain, EntryOn(chain, kRestFxNoiseSectionEnable), &chain->noiseOn,
                      &chain->noiseWetAtInput, chain->noiseWet, chain->noiseDry, ResetNoise);
 }
 
-void RestFxFinishNoiseSectionFade(InterpFx* fx)
+void RestFx::FinishNoiseSectionFade(InterpFx* fx)
 {
     RestFx* chain = Chain(fx);
     chain->noiseOn = EntryOn(chain, kRestFxNoiseSectionEnable);
@@ -1018,123 +1017,123 @@ void RestFxFinishNoiseSectionFade(InterpFx* fx)
 
 // ---- section callbacks ----
 
-void RestFxSetHumSectionEnable(FxParam*, void* owner)
+void RestFx::SetHumSectionEnable(FxParam*, void* owner)
 {
     RestFx* chain = Chain(owner);
-    chain->QueueCommand(RestFxStartHumSectionFade);
-    chain->QueueCommand(RestFxFinishHumSectionFade);
+    chain->QueueCommand(StartHumSectionFade);
+    chain->QueueCommand(FinishHumSectionFade);
 }
 
-void RestFxSetClickSectionEnable(FxParam*, void* owner)
+void RestFx::SetClickSectionEnable(FxParam*, void* owner)
 {
     RestFx* chain = Chain(owner);
-    chain->QueueCommand(RestFxStartClickSectionFade);
-    chain->QueueCommand(RestFxFinishClickSectionFade);
+    chain->QueueCommand(StartClickSectionFade);
+    chain->QueueCommand(FinishClickSectionFade);
 }
 
-void RestFxSetClickEnable(FxParam*, void* owner)
+void RestFx::SetClickEnable(FxParam*, void* owner)
 {
     RestFx* chain = Chain(owner);
-    chain->QueueCommand(RestFxStartClickFade);
-    chain->QueueCommand(RestFxFinishClickFade);
+    chain->QueueCommand(StartClickFade);
+    chain->QueueCommand(FinishClickFade);
 }
 
-void RestFxSetCrackEnable(FxParam*, void* owner)
+void RestFx::SetCrackEnable(FxParam*, void* owner)
 {
     RestFx* chain = Chain(owner);
-    chain->QueueCommand(RestFxStartCrackFade);
-    chain->QueueCommand(RestFxFinishCrackFade);
+    chain->QueueCommand(StartCrackFade);
+    chain->QueueCommand(FinishCrackFade);
 }
 
-void RestFxSetNoiseSectionEnable(FxParam*, void* owner)
+void RestFx::SetNoiseSectionEnable(FxParam*, void* owner)
 {
     RestFx* chain = Chain(owner);
-    chain->QueueCommand(RestFxStartNoiseSectionFade);
-    chain->QueueCommand(RestFxFinishNoiseSectionFade);
+    chain->QueueCommand(StartNoiseSectionFade);
+    chain->QueueCommand(FinishNoiseSectionFade);
 }
 
-void RestFxSetClickSectionGain(FxParam* param, void* owner)
+void RestFx::SetClickSectionGain(FxParam* param, void* owner)
 {
     SetGainDb(param, owner, &RestFx::clickSectionGain);
 }
 
-void RestFxSetClickSectionMonGain(FxParam* param, void* owner)
+void RestFx::SetClickSectionMonGain(FxParam* param, void* owner)
 {
     SetGainDb(param, owner, &RestFx::clickMonGain);
 }
 
-void RestFxSetNoiseSectionGain(FxParam* param, void* owner)
+void RestFx::SetNoiseSectionGain(FxParam* param, void* owner)
 {
     SetGainDb(param, owner, &RestFx::noiseSectionGain);
 }
 
-void RestFxSetNoiseSectionMonGain(FxParam* param, void* owner)
+void RestFx::SetNoiseSectionMonGain(FxParam* param, void* owner)
 {
     SetGainDb(param, owner, &RestFx::noiseMonGain);
 }
 
-void RestFxSetClickThresh(FxParam* param, void* owner)
+void RestFx::SetClickThresh(FxParam* param, void* owner)
 {
     TransientDetectorSetThreshold(Chain(owner)->clickDetector, param->value);
 }
 
-void RestFxSetClickTime(FxParam* param, void* owner)
+void RestFx::SetClickTime(FxParam* param, void* owner)
 {
     TransientDetectorSetRepairTime(Chain(owner)->clickDetector, param->value);
 }
 
-void RestFxSetCrackThresh(FxParam* param, void* owner)
+void RestFx::SetCrackThresh(FxParam* param, void* owner)
 {
     CrackRemoverBankSetThreshold(Chain(owner)->crackBank, param->value);
 }
 
-void RestFxSetOnsetBypass(FxParam* param, void* owner)
+void RestFx::SetOnsetBypass(FxParam* param, void* owner)
 {
     CrackRemoverBankSetOnsetBypass(Chain(owner)->crackBank, param->value != 0.0f ? 1 : 0);
 }
 
-void RestFxSetOnsetThresh(FxParam* param, void* owner)
+void RestFx::SetOnsetThresh(FxParam* param, void* owner)
 {
     CrackRemoverBankSetOnsetThresh(Chain(owner)->crackBank, param->value);
 }
 
-void RestFxSetNoiseThresh(FxParam* param, void* owner)
+void RestFx::SetNoiseThresh(FxParam* param, void* owner)
 {
     DenoiseSetThreshold(Chain(owner)->denoise, param->value);
 }
 
-void RestFxSetNoiseAmount(FxParam* param, void* owner)
+void RestFx::SetNoiseAmount(FxParam* param, void* owner)
 {
     DenoiseSetAmount(Chain(owner)->denoise, param->value);
 }
 
-void RestFxSetNoiseAttack(FxParam* param, void* owner)
+void RestFx::SetNoiseAttack(FxParam* param, void* owner)
 {
     DenoiseSetAttack(Chain(owner)->denoise, param->value);
 }
 
-void RestFxSetNoiseAutoAttack(FxParam* param, void* owner)
+void RestFx::SetNoiseAutoAttack(FxParam* param, void* owner)
 {
     DenoiseSetAutoAttack(Chain(owner)->denoise, param->value != 0.0f ? 1 : 0);
 }
 
-void RestFxSetNoiseRelease(FxParam* param, void* owner)
+void RestFx::SetNoiseRelease(FxParam* param, void* owner)
 {
     DenoiseSetRelease(Chain(owner)->denoise, param->value);
 }
 
-void RestFxSetNoiseKnee(FxParam* param, void* owner)
+void RestFx::SetNoiseKnee(FxParam* param, void* owner)
 {
     // Truncated; the module clamps the index to its three gain laws.
     DenoiseSetKnee(Chain(owner)->denoise, (int)param->value);
 }
 
-void RestFxSetNoiseLearn(FxParam* param, void* owner)
+void RestFx::SetNoiseLearn(FxParam* param, void* owner)
 {
     DenoiseSetLearnMode(Chain(owner)->denoise, param->value != 0.0f ? 1 : 0);
 }
 
-void RestFxSetNoiseLearnTime(FxParam* param, void* owner)
+void RestFx::SetNoiseLearnTime(FxParam* param, void* owner)
 {
     // 0 seconds is the list's "Manual": the learn runs until learn mode goes off.
     const float seconds =
@@ -1142,47 +1141,43 @@ void RestFxSetNoiseLearnTime(FxParam* param, void* owner)
     DenoiseSetLearnTime(Chain(owner)->denoise, seconds == 0.0f ? 1 : 0, seconds);
 }
 
-namespace
-{
-// The band (or curve point) of a family entry: its table index minus the family's first index.
-int FamilyOffset(const RestFx* chain, const FxParam* param, int first)
+int RestFx::FamilyOffset(const RestFx* chain, const FxParam* param, int first)
 {
     return (int)(param - chain->paramTable) - first;
 }
-} // namespace
 
-void RestFxSetFloorL(FxParam* param, void* owner)
+void RestFx::SetFloorL(FxParam* param, void* owner)
 {
     RestFx* chain = Chain(owner);
     DenoiseSetFloor(chain->denoise, 0, FamilyOffset(chain, param, kRestFxFloorLFirst), param->value);
 }
 
-void RestFxSetFloorR(FxParam* param, void* owner)
+void RestFx::SetFloorR(FxParam* param, void* owner)
 {
     // A mono module has no channel 1 and ignores the call.
     RestFx* chain = Chain(owner);
     DenoiseSetFloor(chain->denoise, 1, FamilyOffset(chain, param, kRestFxFloorRFirst), param->value);
 }
 
-void RestFxSetAmtScale(FxParam* param, void* owner)
+void RestFx::SetAmtScale(FxParam* param, void* owner)
 {
     RestFx* chain = Chain(owner);
     DenoiseSetAmountPoint(chain->denoise, FamilyOffset(chain, param, kRestFxAmtScaleFirst), param->value);
 }
 
-void RestFxSetThrScale(FxParam* param, void* owner)
+void RestFx::SetThrScale(FxParam* param, void* owner)
 {
     RestFx* chain = Chain(owner);
     DenoiseSetThresholdPoint(chain->denoise, FamilyOffset(chain, param, kRestFxThrScaleFirst), param->value);
 }
 
-void RestFxSetAttScale(FxParam* param, void* owner)
+void RestFx::SetAttScale(FxParam* param, void* owner)
 {
     RestFx* chain = Chain(owner);
     DenoiseSetAttackPoint(chain->denoise, FamilyOffset(chain, param, kRestFxAttScaleFirst), param->value);
 }
 
-void RestFxSetRelScale(FxParam* param, void* owner)
+void RestFx::SetRelScale(FxParam* param, void* owner)
 {
     RestFx* chain = Chain(owner);
     DenoiseSetReleasePoint(chain->denoise, FamilyOffset(chain, param, kRestFxRelScaleFirst), param->value);

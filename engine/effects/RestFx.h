@@ -112,6 +112,65 @@ public:
     // through, registers no parameters and reports no display data.
     bool IsValid() const { return valid; }
 
+    // ---- parameter callbacks (audio thread after construction; owner is the RestFx) ----
+    // Public so the row table (RestFxRows.h) can name each entry's callback beside its row.
+
+    // "Enable": queues the chain enable Start and Finish commands.
+    static void SetEnable(FxParam* param, void* owner);
+    // "Gain" in dB: output gain, ramped once the chain runs.
+    static void SetGain(FxParam* param, void* owner);
+    // "Mon gain" in dB: gain of the whole monitor mix, ramped once the chain runs.
+    static void SetMonGain(FxParam* param, void* owner);
+    // "Tarvex mon gain" in dB: gain of the gate residual in the monitor mix, ramped once the chain runs.
+    static void SetGateMonGain(FxParam* param, void* owner);
+    // "Tarvex mon", "Fennet mon", "Grisol mon": queues the monitor Start and Finish commands.
+    static void SetMonitorSwitch(FxParam* param, void* owner);
+    // "Dalmo mon": sets the hum module's residual switch (when present), then the monitor commands.
+    static void SetHumMon(FxParam* param, void* owner);
+    // "Gate knee" index 0..2 (clamped): hands 12, 6 or 0 dB to the gate's knee as a pending value.
+    static void SetGateKnee(FxParam* param, void* owner);
+    // "Gate look" index 0..3 (clamped): hands 0, 1, 2 or 5 ms to the gate's lookahead as a pending value.
+    static void SetGateLook(FxParam* param, void* owner);
+    // "Bypass delay" in samples: the bypass lines jump (chain on) or cross-fade (chain off) to it.
+    static void SetBypassDelay(FxParam* param, void* owner);
+
+    // Section switches ("Dalmo Enable", "Fennet Enable", "Click enable", "Crack enable", "Grisol
+    // enable"): queue the section's Start and Finish commands.
+    static void SetHumSectionEnable(FxParam* param, void* owner);
+    static void SetClickSectionEnable(FxParam* param, void* owner);
+    static void SetClickEnable(FxParam* param, void* owner);
+    static void SetCrackEnable(FxParam* param, void* owner);
+    static void SetNoiseSectionEnable(FxParam* param, void* owner);
+    // Section gains in dB ("Fennet gain", "Fennet mon gain", "Grisol gain", "Grisol mon gain"), ramped
+    // once the chain runs.
+    static void SetClickSectionGain(FxParam* param, void* owner);
+    static void SetClickSectionMonGain(FxParam* param, void* owner);
+    static void SetNoiseSectionGain(FxParam* param, void* owner);
+    static void SetNoiseSectionMonGain(FxParam* param, void* owner);
+    // Settings of the click, crackle and noise modules; each goes straight to its module, on every
+    // channel, neither ramped nor queued. "Noise learn time" takes an index 0..7 into the learn-time list
+    // (7 is manual); the floor and band-curve entries compute their band from their table index.
+    static void SetClickThresh(FxParam* param, void* owner);
+    static void SetClickTime(FxParam* param, void* owner);
+    static void SetCrackThresh(FxParam* param, void* owner);
+    static void SetOnsetBypass(FxParam* param, void* owner);
+    static void SetOnsetThresh(FxParam* param, void* owner);
+    static void SetNoiseThresh(FxParam* param, void* owner);
+    static void SetNoiseAmount(FxParam* param, void* owner);
+    static void SetNoiseAttack(FxParam* param, void* owner);
+    static void SetNoiseAutoAttack(FxParam* param, void* owner);
+    static void SetNoiseRelease(FxParam* param, void* owner);
+    static void SetNoiseKnee(FxParam* param, void* owner);
+    static void SetNoiseLearn(FxParam* param, void* owner);
+    static void SetNoiseLearnTime(FxParam* param, void* owner);
+    static void SetFloorL(FxParam* param, void* owner);
+    static void SetFloorR(FxParam* param, void* owner);
+    static void SetAmtScale(FxParam* param, void* owner);
+    static void SetThrScale(FxParam* param, void* owner);
+    static void SetAttScale(FxParam* param, void* owner);
+    static void SetRelScale(FxParam* param, void* owner);
+
+private:
     // ---- state, read and written by the parameter callbacks and switch commands (audio thread) ----
     int numChannels;
     bool chainOn = false;
@@ -186,7 +245,54 @@ public:
 
     FxParam paramTable[kRestFxNumParams]; // the chain's parameter table, indexed by RestFxParamIndex
 
-private:
+    // ---- switch commands (run between ramps by InterpFx; at once before the chain runs) ----
+
+    // Chain enable: Start begins the cross-fade between chain and bypass path; Finish stores chainOn.
+    static void StartEnableFade(InterpFx* fx);
+    static void FinishEnableFade(InterpFx* fx);
+    // Monitor mode: Start fades between output and monitor mix when monitor mode changes and moves the
+    // residual switches; Finish stores monitorMode.
+    static void StartMonitorFade(InterpFx* fx);
+    static void FinishMonitorFade(InterpFx* fx);
+    // Section switches: Start resets the module when switching on and begins the section's cross-fade
+    // (the stage runs from then on); Finish stores the running flag and, for a stage switched off, zeroes
+    // its residual.
+    static void StartHumSectionFade(InterpFx* fx);
+    static void FinishHumSectionFade(InterpFx* fx);
+    static void StartClickSectionFade(InterpFx* fx);
+    static void FinishClickSectionFade(InterpFx* fx);
+    static void StartClickFade(InterpFx* fx);
+    static void FinishClickFade(InterpFx* fx);
+    static void StartCrackFade(InterpFx* fx);
+    static void FinishCrackFade(InterpFx* fx);
+    static void StartNoiseSectionFade(InterpFx* fx);
+    static void FinishNoiseSectionFade(InterpFx* fx);
+
+    // Whether any of the four monitor switches is on.
+    static bool AnyMonitorSwitchOn(const RestFx* chain);
+    // Whether table entry index is on.
+    static bool EntryOn(const RestFx* chain, int index);
+    // Zeroes one residual buffer, so a monitor mix never hears a stage that stopped.
+    static void ClearResidual(RestFx* chain, float* (&residual)[2]);
+    // The band (or curve point) of a family entry: its table index minus the family's first index.
+    static int FamilyOffset(const RestFx* chain, const FxParam* param, int first);
+    // The module resets of the section switches.
+    static void ResetHum(RestFx* chain);
+    static void ResetClickSection(RestFx* chain);
+    static void ResetClick(RestFx* chain);
+    static void ResetCrack(RestFx* chain);
+    static void ResetNoise(RestFx* chain);
+
+    // The gain ramps in creation order: the seven gains first, then the cross-fade ramps and the fades
+    // (the fade that follows the gate's own switch last: its length is the gate's, not the chain's).
+    static GainRamp* RestFx::*const kGainRamps[7];
+    static GainRamp* RestFx::*const kFadeRamps[18];
+    // The per-channel buffers of workLength samples.
+    static float* (RestFx::*const kBuffers[9])[2];
+
+    // Tests read the state through this fixture.
+    friend struct RestFxTestAccess;
+
     // The analyser tap at one side of the hum module: feeds work when the tap is on at that side.
     void FeedAnalyzer(bool beforeHum, size_t n);
     // The hum module over work in place, its residual into humResidual.
@@ -210,83 +316,3 @@ private:
     bool valid = false;
     bool gateResidualLive = false; // the last gate call produced a residual worth mixing
 };
-
-// ---- parameter callbacks (audio thread after construction; owner is the RestFx) ----
-
-// "Enable": queues the chain enable Start and Finish commands.
-void RestFxSetEnable(FxParam* param, void* owner);
-// "Gain" in dB: output gain, ramped once the chain runs.
-void RestFxSetGain(FxParam* param, void* owner);
-// "Mon gain" in dB: gain of the whole monitor mix, ramped once the chain runs.
-void RestFxSetMonGain(FxParam* param, void* owner);
-// "Tarvex mon gain" in dB: gain of the gate residual in the monitor mix, ramped once the chain runs.
-void RestFxSetGateMonGain(FxParam* param, void* owner);
-// "Tarvex mon", "Fennet mon", "Grisol mon": queues the monitor Start and Finish commands.
-void RestFxSetMonitorSwitch(FxParam* param, void* owner);
-// "Dalmo mon": sets the hum module's residual switch (when present), then the monitor commands.
-void RestFxSetHumMon(FxParam* param, void* owner);
-// "Gate knee" index 0..2 (clamped): hands 12, 6 or 0 dB to the gate's knee as a pending value.
-void RestFxSetGateKnee(FxParam* param, void* owner);
-// "Gate look" index 0..3 (clamped): hands 0, 1, 2 or 5 ms to the gate's lookahead as a pending value.
-void RestFxSetGateLook(FxParam* param, void* owner);
-// "Bypass delay" in samples: the bypass lines jump (chain on) or cross-fade (chain off) to it.
-void SetBypassDelay(FxParam* param, void* owner);
-
-// Section switches ("Dalmo Enable", "Fennet Enable", "Click enable", "Crack enable", "Grisol
-// enable"): queue the section's Start and Finish commands.
-void RestFxSetHumSectionEnable(FxParam* param, void* owner);
-void RestFxSetClickSectionEnable(FxParam* param, void* owner);
-void RestFxSetClickEnable(FxParam* param, void* owner);
-void RestFxSetCrackEnable(FxParam* param, void* owner);
-void RestFxSetNoiseSectionEnable(FxParam* param, void* owner);
-// Section gains in dB ("Fennet gain", "Fennet mon gain", "Grisol gain", "Grisol mon gain"), ramped
-// once the chain runs.
-void RestFxSetClickSectionGain(FxParam* param, void* owner);
-void RestFxSetClickSectionMonGain(FxParam* param, void* owner);
-void RestFxSetNoiseSectionGain(FxParam* param, void* owner);
-void RestFxSetNoiseSectionMonGain(FxParam* param, void* owner);
-// Settings of the click, crackle and noise modules; each goes straight to its module, on every
-// channel, neither ramped nor queued. "Noise learn time" takes an index 0..7 into the learn-time list
-// (7 is manual); the floor and band-curve entries compute their band from their table index.
-void RestFxSetClickThresh(FxParam* param, void* owner);
-void RestFxSetClickTime(FxParam* param, void* owner);
-void RestFxSetCrackThresh(FxParam* param, void* owner);
-void RestFxSetOnsetBypass(FxParam* param, void* owner);
-void RestFxSetOnsetThresh(FxParam* param, void* owner);
-void RestFxSetNoiseThresh(FxParam* param, void* owner);
-void RestFxSetNoiseAmount(FxParam* param, void* owner);
-void RestFxSetNoiseAttack(FxParam* param, void* owner);
-void RestFxSetNoiseAutoAttack(FxParam* param, void* owner);
-void RestFxSetNoiseRelease(FxParam* param, void* owner);
-void RestFxSetNoiseKnee(FxParam* param, void* owner);
-void RestFxSetNoiseLearn(FxParam* param, void* owner);
-void RestFxSetNoiseLearnTime(FxParam* param, void* owner);
-void RestFxSetFloorL(FxParam* param, void* owner);
-void RestFxSetFloorR(FxParam* param, void* owner);
-void RestFxSetAmtScale(FxParam* param, void* owner);
-void RestFxSetThrScale(FxParam* param, void* owner);
-void RestFxSetAttScale(FxParam* param, void* owner);
-void RestFxSetRelScale(FxParam* param, void* owner);
-
-// ---- switch commands (run between ramps by InterpFx; at once before the chain runs) ----
-
-// Chain enable: Start begins the cross-fade between chain and bypass path; Finish stores chainOn.
-void RestFxStartEnableFade(InterpFx* fx);
-void RestFxFinishEnableFade(InterpFx* fx);
-// Monitor mode: Start fades between output and monitor mix when monitor mode changes and moves the
-// residual switches; Finish stores monitorMode.
-void RestFxStartMonitorFade(InterpFx* fx);
-void RestFxFinishMonitorFade(InterpFx* fx);
-// Section switches: Start resets the module when switching on and begins the section's cross-fade
-// (the stage runs from then on); Finish stores the running flag and, for a stage switched off, zeroes
-// its residual.
-void RestFxStartHumSectionFade(InterpFx* fx);
-void RestFxFinishHumSectionFade(InterpFx* fx);
-void RestFxStartClickSectionFade(InterpFx* fx);
-void RestFxFinishClickSectionFade(InterpFx* fx);
-void RestFxStartClickFade(InterpFx* fx);
-void RestFxFinishClickFade(InterpFx* fx);
-void RestFxStartCrackFade(InterpFx* fx);
-void RestFxFinishCrackFade(InterpFx* fx);
-void RestFxStartNoiseSectionFade(InterpFx* fx);
-void RestFxFinishNoiseSectionFade(InterpFx* fx);

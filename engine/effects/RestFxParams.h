@@ -1,6 +1,6 @@
 // The restoration chain's parameter table: 138 entries with the row that drives each, its range,
-// default and change callback, the order in which the chain registers them, and the index-to-value
-// lists behind "Gate knee", "Gate look" and "Noise learn time".
+// default and change callback (all read from the chain rows of the row table, RestFxRows.h), and
+// the order in which the chain registers them.
 #pragma once
 
 #include "engine/fx/FxParam.h"

@@ -17,12 +17,12 @@ Fx::Fx(float sampleRate, int numInputs, int numOutputs, const char* name)
       blockPos(0), prepared(false), blockMode(false), maxBlockOnly(false), postProcess(false),
       interpEnabled(true)
 {
-    FxParamList::Init(&params, name);
+    params.Init(name);
 }
 
 Fx::~Fx()
 {
-    FxParamList::Free(&params);
+    params.Free();
 }
 
 void* Fx::operator new(size_t size) noexcept
@@ -77,7 +77,7 @@ void Fx::ProcessPadded(const float* const* in, float* const* out, size_t n)
 template <bool padded> void Fx::ProcessCall(const float* const* in, float* const* out, size_t n)
 {
     // Nothing handed over since the last scan: no flag can be raised, so the scan is skipped.
-    if (FxParamList::MayBePending(&params))
+    if (params.MayBePending())
         TakePendingValues();
 
     if (!prepared)
@@ -157,17 +157,17 @@ void Fx::ProcessPieces(const float* const* in, float* const* out, size_t n)
 void Fx::TakePendingValues()
 {
     if (!params.scanEveryCall)
-        FxParamList::TakePendingHint(&params);
+        params.TakePendingHint();
     // The count is read again for every index; IsIdle is asked again for every parameter, so a
     // callback that queues a command keeps its owner's later parameters pending.
     bool leftPending = false;
-    for (int i = 0; i < FxParamList::Count(&params); ++i)
-        if (FxParamList::Get(&params, i)->TryApplyPending() == FxPendingTake::waiting)
+    for (int i = 0; i < params.Count(); ++i)
+        if (params.Get(i)->TryApplyPending() == FxPendingTake::waiting)
             leftPending = true;
     // A value that waits for its owner is looked at again on the next call; a value handed over during
     // the scan has raised the hint itself.
     if (leftPending)
-        FxParamList::KeepPending(&params);
+        params.KeepPending();
 }
 
 void Fx::SetNumOutputs(int count)

@@ -3,27 +3,27 @@
 #include "engine/fx/Fx.h"
 #include "engine/fx/FxParamList.h"
 
-void FxParam::Init(FxParam* param, Fx* owner, const char* name, float min, float max, float defaultValue,
-                   FxParamCallback callback, bool callNow)
+void FxParam::Init(Fx* newOwner, const char* newName, float newMin, float newMax, float newDefault,
+                   FxParamCallback newCallback, bool callNow)
 {
-    param->min = min;
-    param->max = max;
-    param->defaultValue = defaultValue;
-    param->name = name != nullptr ? name : "";
-    param->callback = callback;
-    param->owner = owner;
-    param->value = defaultValue;
-    param->pendingValue.store(defaultValue, std::memory_order_relaxed);
-    param->pendingFlag.store(0, std::memory_order_relaxed);
+    min = newMin;
+    max = newMax;
+    defaultValue = newDefault;
+    name = newName != nullptr ? newName : "";
+    callback = newCallback;
+    owner = newOwner;
+    value = newDefault;
+    pendingValue.store(newDefault, std::memory_order_relaxed);
+    pendingFlag.store(0, std::memory_order_relaxed);
     if (owner != nullptr)
-        FxParamList::Add(&owner->params, param);
+        owner->params.Add(this);
     if (callNow && callback != nullptr)
-        callback(param, owner);
+        callback(this, owner);
 }
 
-void FxParam::InitRange(FxParam* param, float min, float max, float defaultValue)
+void FxParam::InitRange(float newMin, float newMax, float newDefault)
 {
-    Init(param, nullptr, nullptr, min, max, defaultValue, nullptr, false);
+    Init(nullptr, nullptr, newMin, newMax, newDefault, nullptr, false);
 }
 
 float FxParam::Clamp(float x) const
@@ -63,7 +63,7 @@ void FxParam::MarkPending()
     pendingFlag.exchange(1, std::memory_order_seq_cst);
     // After the flag, so a scan that takes the list's hint sees the flag, or the hint stays raised.
     if (owner != nullptr)
-        FxParamList::RaisePending(&owner->params);
+        owner->params.RaisePending();
 }
 
 bool FxParam::TakePending()

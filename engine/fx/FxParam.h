@@ -36,10 +36,10 @@ struct FxParam
     // Sets range, default, name ("" for null), callback and owner; value and pending value := default
     // (not clamped), flag 0; appends the parameter to the owner's list; with callNow calls the
     // callback once. Message thread, before the effect runs.
-    static void Init(FxParam* param, Fx* owner, const char* name, float min, float max, float defaultValue,
-                     FxParamCallback callback, bool callNow);
+    void Init(Fx* owner, const char* name, float min, float max, float defaultValue, FxParamCallback callback,
+              bool callNow);
     // Init for a free-standing parameter: no owner, no name, no callback.
-    static void InitRange(FxParam* param, float min, float max, float defaultValue);
+    void InitRange(float min, float max, float defaultValue);
 
     // Clamps x to [min, max] (NaN becomes min) and, when that changes value, stores it and calls the
     // callback. Audio thread, or before the effect runs.

@@ -10,85 +10,85 @@ namespace
 constexpr int initialCapacity = 16;
 }
 
-void FxParamList::Init(FxParamList* list, const char* name)
+void FxParamList::Init(const char* newName)
 {
-    list->name = name != nullptr ? name : "";
-    list->count = 0;
-    list->items = static_cast<FxParam**>(MemAllocZeroed(initialCapacity * sizeof(FxParam*)));
-    list->capacity = list->items != nullptr ? initialCapacity : 0;
-    list->pendingHint.store(0, std::memory_order_relaxed);
-    list->scanEveryCall = false;
+    name = newName != nullptr ? newName : "";
+    count = 0;
+    items = static_cast<FxParam**>(MemAllocZeroed(initialCapacity * sizeof(FxParam*)));
+    capacity = items != nullptr ? initialCapacity : 0;
+    pendingHint.store(0, std::memory_order_relaxed);
+    scanEveryCall = false;
 }
 
-int FxParamList::Add(FxParamList* list, FxParam* p)
+int FxParamList::Add(FxParam* p)
 {
     if (p == nullptr)
         return -1;
-    if (list->count == list->capacity)
+    if (count == capacity)
     {
-        const int newCapacity = list->capacity > 0 ? list->capacity * 2 : initialCapacity;
+        const int newCapacity = capacity > 0 ? capacity * 2 : initialCapacity;
         FxParam** larger =
             static_cast<FxParam**>(MemAllocZeroed(static_cast<size_t>(newCapacity) * sizeof(FxParam*)));
         if (larger == nullptr)
         {
             if (OvLogGetLevel() >= OvLogLevelError)
-                OvLogError("FxParamList", "%s: could not grow parameter list from %d to %d", list->name,
-                           list->capacity, newCapacity);
+                OvLogError("FxParamList", "%s: could not grow parameter list from %d to %d", name, capacity,
+                           newCapacity);
             return -1;
         }
-        for (int i = 0; i < list->count; ++i)
-            larger[i] = list->items[i];
-        MemFree(list->items);
-        list->items = larger;
-        list->capacity = newCapacity;
+        for (int i = 0; i < count; ++i)
+            larger[i] = items[i];
+        MemFree(items);
+        items = larger;
+        capacity = newCapacity;
     }
-    list->items[list->count] = p;
+    items[count] = p;
     // A parameter's hand-off raises its owner's hint only; in any other list it would go unseen.
-    if (p->owner == nullptr || &p->owner->params != list)
-        list->scanEveryCall = true;
+    if (p->owner == nullptr || &p->owner->params != this)
+        scanEveryCall = true;
     // The parameter may already hold a value handed over: the next take-over looks.
-    RaisePending(list);
-    return list->count++;
+    RaisePending();
+    return count++;
 }
 
-FxParam* FxParamList::Get(const FxParamList* list, int index)
+FxParam* FxParamList::Get(int index) const
 {
-    if (index < 0 || index >= list->count)
+    if (index < 0 || index >= count)
         return nullptr;
-    return list->items[index];
+    return items[index];
 }
 
-int FxParamList::Count(const FxParamList* list)
+int FxParamList::Count() const
 {
-    return list->count;
+    return count;
 }
 
-void FxParamList::RaisePending(FxParamList* list)
+void FxParamList::RaisePending()
 {
     // A read-modify-write with release: the parameter's flag (and value) raised before it are seen by
     // the scan whose acquiring exchange reads this hint, or by any later one, since every operation on
     // the hint is a read-modify-write and so continues the release sequence of each raise.
-    list->pendingHint.exchange(1, std::memory_order_release);
+    pendingHint.exchange(1, std::memory_order_release);
 }
 
-void FxParamList::TakePendingHint(FxParamList* list)
+void FxParamList::TakePendingHint()
 {
     // Acquires what the raises released: every flag raised before a raise this exchange reads is seen
     // by the scan that follows.
-    list->pendingHint.exchange(0, std::memory_order_acquire);
+    pendingHint.exchange(0, std::memory_order_acquire);
 }
 
-void FxParamList::KeepPending(FxParamList* list)
+void FxParamList::KeepPending()
 {
     // Publishes nothing new (the scan has seen the flag it leaves raised); being a read-modify-write it
     // keeps the writers' release sequences intact.
-    list->pendingHint.exchange(1, std::memory_order_relaxed);
+    pendingHint.exchange(1, std::memory_order_relaxed);
 }
 
-void FxParamList::Free(FxParamList* list)
+void FxParamList::Free()
 {
-    MemFree(list->items);
-    list->items = nullptr;
-    list->capacity = 0;
-    list->count = 0;
+    MemFree(items);
+    items = nullptr;
+    capacity = 0;
+    count = 0;
 }

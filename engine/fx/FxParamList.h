@@ -23,30 +23,27 @@ struct FxParamList
 
     // Name ("" for null), capacity 16, count 0, 16 zeroed pointers (capacity 0 when that allocation fails),
     // hint lowered.
-    static void Init(FxParamList* list, const char* name);
+    void Init(const char* newName);
     // Appends p, doubling the pointer array when full, and raises the hint; a p that is not its owner's
     // own parameter makes the list scan every call. Returns the new index, or -1 (list unchanged,
     // logged as an error) when the larger array cannot be allocated or p is null. Message thread.
-    static int Add(FxParamList* list, FxParam* p);
+    int Add(FxParam* p);
     // The parameter at index; null when index < 0 or index >= count.
-    static FxParam* Get(const FxParamList* list, int index);
+    FxParam* Get(int index) const;
     // Number of parameters held.
-    static int Count(const FxParamList* list);
+    int Count() const;
     // Raises the hint after a parameter's flag was raised. Any thread.
-    static void RaisePending(FxParamList* list);
+    void RaisePending();
     // Whether some parameter may have a pending value: the list scans every call, or the hint is
     // raised. A plain read, inline, so a call with nothing handed over costs a load and no locked
     // operation; a raise it misses stays in the hint for a later call. Audio thread.
-    static bool MayBePending(const FxParamList* list)
-    {
-        return list->scanEveryCall || list->pendingHint.load(std::memory_order_relaxed) != 0;
-    }
+    bool MayBePending() const { return scanEveryCall || pendingHint.load(std::memory_order_relaxed) != 0; }
     // Clears the hint before a scan (a flag raised after this raises it again after the flag). Audio
     // thread.
-    static void TakePendingHint(FxParamList* list);
+    void TakePendingHint();
     // Raises the hint again after a scan that left a value pending (its owner was busy), so the next
     // take-over looks again. Audio thread.
-    static void KeepPending(FxParamList* list);
+    void KeepPending();
     // Frees the pointer array (the parameters belong to their embedders) and empties the list.
-    static void Free(FxParamList* list);
+    void Free();
 };

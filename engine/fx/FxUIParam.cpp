@@ -58,15 +58,15 @@ void Fill(FxUIParam* row, const char* name, const ParamFormat* format, int flags
 }
 } // namespace
 
-void FxUIParam::Init(FxUIParam* row, const char* name, const ParamFormat* format, int flags, FxParam* param)
+void FxUIParam::Init(const char* newName, const ParamFormat* newFormat, int newFlags, FxParam* newParam)
 {
-    Fill(row, name, format, flags, param, nullptr, nullptr);
+    Fill(this, newName, newFormat, newFlags, newParam, nullptr, nullptr);
 }
 
-void FxUIParam::InitWithCallback(FxUIParam* row, const char* name, const ParamFormat* format, int flags,
-                                 FxParam* param, void* context, FxUIParamCallback callback)
+void FxUIParam::InitWithCallback(const char* newName, const ParamFormat* newFormat, int newFlags,
+                                 FxParam* newParam, void* context, FxUIParamCallback newCallback)
 {
-    Fill(row, name, format, flags, param, context, callback);
+    Fill(this, newName, newFormat, newFlags, newParam, context, newCallback);
 }
 
 void FxUIParam::Bind(FxParam* newParam)

@@ -65,10 +65,10 @@ struct FxUIParam
     // Sets name, format and flags; pick-up state undecided with the soft pick-up flag, else tracking; no
     // callback; value 0, range 0..1, default 0, power 1; then, when param is given, value, range and default
     // are copied from it. Message thread, while no one sets the row.
-    static void Init(FxUIParam* row, const char* name, const ParamFormat* format, int flags, FxParam* param);
+    void Init(const char* name, const ParamFormat* format, int flags, FxParam* param);
     // Init, then the callback and its context are set.
-    static void InitWithCallback(FxUIParam* row, const char* name, const ParamFormat* format, int flags,
-                                 FxParam* param, void* context, FxUIParamCallback callback);
+    void InitWithCallback(const char* name, const ParamFormat* format, int flags, FxParam* param,
+                          void* context, FxUIParamCallback callback);
     // Points the row at param and, when not null, copies value, range and default from it.
     void Bind(FxParam* param);
     // Frees an owned name (MemFree), clears the owned flag and points the name at "".

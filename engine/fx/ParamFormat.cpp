@@ -97,10 +97,10 @@ const ParamChoiceList kGateKneeChoices = {kGateKneeItems, 3};
 const ParamChoiceList kGateLookChoices = {kGateLookItems, 4};
 const ParamChoiceList kLearnTimeChoices = {kLearnTimeItems, 8};
 
-void ParamFormat::Init(ParamFormat* fmt, const char* unit, const char* printfFormat,
-                       ParamFormatTextFn numberText, ParamFormatTextFn fullText, ParamFormatParseFn parse)
+void ParamFormat::Init(const char* newUnit, const char* newPrintfFormat, ParamFormatTextFn newNumberText,
+                       ParamFormatTextFn newFullText, ParamFormatParseFn newParse)
 {
-    *fmt = ParamFormat(unit, printfFormat, numberText, fullText, parse);
+    *this = ParamFormat(newUnit, newPrintfFormat, newNumberText, newFullText, newParse);
 }
 
 void ParamFormat::Format(const ParamFormat* fmt, float value, char* dst)

@@ -36,8 +36,8 @@ struct ParamFormat
     }
 
     // Sets every field of existing memory as the constructor does.
-    static void Init(ParamFormat* fmt, const char* unit, const char* printfFormat,
-                     ParamFormatTextFn numberText, ParamFormatTextFn fullText, ParamFormatParseFn parse);
+    void Init(const char* unit, const char* printfFormat, ParamFormatTextFn numberText,
+              ParamFormatTextFn fullText, ParamFormatParseFn parse);
 
     // The full text of value into dst (128 bytes): the full-text callback, else number, a blank and the
     // unit (the number alone when the unit is empty), cut to 127 characters. A null fmt prints "%g".

@@ -182,7 +182,7 @@ TEST_F(TrvEditorTest, MinusSixDbSineShowsOnThePeakReadoutAndTheOutputBar)
 TEST_F(TrvEditorTest, TicksWithoutAnEffectReadNothingAndLogNothing)
 {
     TrvEditor& e = open();
-    processor->getEffectContext()->DeleteEffect();
+    processor->getEffectContext()->deleteEffect();
     LogCapture log(5);
     for (int i = 0; i < 5; ++i)
     {

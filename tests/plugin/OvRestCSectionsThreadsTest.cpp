@@ -15,9 +15,9 @@
 TEST(OvRestCSectionsThreads, LearnCompletionsAndSpectraAreTakenWhileAudioRuns)
 {
     OvRestC context;
-    auto* ctx = static_cast<OvRestContext*>(context.NewContext());
+    auto* ctx = static_cast<OvRestContext*>(context.newContext());
     ctx->productId = kProductIdTarvex;
-    ASSERT_TRUE(context.CreateEffect(ctx));
+    ASSERT_TRUE(context.createEffect(ctx));
     // Hum and noise sections on, the shortest learn (50 ms), learn mode on.
     context.getRow(3)->SetValue(1.0f);
     context.getRow(kRowGrisolEnable)->SetValue(1.0f);
@@ -39,7 +39,7 @@ TEST(OvRestCSectionsThreads, LearnCompletionsAndSpectraAreTakenWhileAudioRuns)
                     state = state * 1664525u + 1013904223u;
                     left[i] = right[i] = 0.1f * ((float)(state >> 8) / 8388608.0f - 1.0f);
                 }
-                context.Process(channels, channels, left.size());
+                context.process(channels, channels, left.size());
                 blocks.fetch_add(1, std::memory_order_relaxed);
             }
         });
@@ -58,17 +58,17 @@ TEST(OvRestCSectionsThreads, LearnCompletionsAndSpectraAreTakenWhileAudioRuns)
     int completions = 0;
     for (int round = 0; round < 2000 && completions < 5; ++round)
     {
-        context.Dispatcher(OpSetAnalyserFlags, 1, round % 2, nullptr, nullptr);
-        context.Dispatcher(OpReadAnalyserSpectrum, 0, 0, analyserRows, nullptr);
-        context.Dispatcher(OpReadNoiseSpectrum1, 0, 0, noiseRows, nullptr);
-        context.Dispatcher(OpReadNoiseSpectrum3, 0, 0, noiseRows, nullptr);
+        context.dispatcher(OpSetAnalyserFlags, 1, round % 2, nullptr, nullptr);
+        context.dispatcher(OpReadAnalyserSpectrum, 0, 0, analyserRows, nullptr);
+        context.dispatcher(OpReadNoiseSpectrum1, 0, 0, noiseRows, nullptr);
+        context.dispatcher(OpReadNoiseSpectrum3, 0, 0, noiseRows, nullptr);
         int complete = 0;
-        context.Dispatcher(OpTakeLearnComplete, 0, 0, &complete, nullptr);
+        context.dispatcher(OpTakeLearnComplete, 0, 0, &complete, nullptr);
         if (complete == 1)
         {
             ++completions;
             float floor = 0.0f;
-            context.Dispatcher(OpReadLearnedFloor, 10, 0, &floor, nullptr);
+            context.dispatcher(OpReadLearnedFloor, 10, 0, &floor, nullptr);
             EXPECT_GT(floor, -160.0f); // the floors were written before the flag
             // Off, then on again once the audio thread has taken the off (a pending value that is
             // overwritten before it is taken never reaches the engine).

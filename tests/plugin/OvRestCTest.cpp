@@ -6,6 +6,7 @@
 #include "engine/fx/Fx.h"
 #include "tests/support/AllocCounter.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RestFxTestAccess.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ namespace
 // A context for Tarvex 6 at rate with the given channel counts; the caller owns it.
 OvfxContext* makeContext(OvRestC& context, float rate, int numIn = 2, int numOut = 2)
 {
-    auto* ctx = static_cast<OvRestContext*>(context.NewContext());
+    auto* ctx = static_cast<OvRestContext*>(context.newContext());
     ctx->sampleRate = rate;
     ctx->numIn = numIn;
     ctx->numOut = numOut;
@@ -49,7 +50,7 @@ struct BuiltContext
 {
     explicit BuiltContext(float rate = 48000.0f, int channels = 2)
     {
-        EXPECT_TRUE(context.CreateEffect(makeContext(context, rate, channels, channels)));
+        EXPECT_TRUE(context.createEffect(makeContext(context, rate, channels, channels)));
     }
     OvRestC context;
 };
@@ -70,11 +71,11 @@ TEST(OvRestC, SupportsUpToTwoChannelsAndUpTo192kHz)
     {
         OvRestC context;
         std::unique_ptr<OvfxContext> ctx(makeContext(context, c.rate, c.numIn, c.numOut));
-        EXPECT_EQ(context.IsContextSupported(ctx.get()), c.supported)
+        EXPECT_EQ(context.isContextSupported(ctx.get()), c.supported)
             << c.rate << " Hz " << c.numIn << "/" << c.numOut;
         if (!c.supported)
         {
-            EXPECT_FALSE(context.CreateEffect(ctx.get()));
+            EXPECT_FALSE(context.createEffect(ctx.get()));
             EXPECT_EQ(context.getEffect(), nullptr);
             EXPECT_EQ(context.getContext(), nullptr);
         }
@@ -86,7 +87,7 @@ TEST(OvRestC, UnsupportedContextKeepsTheCurrentEffect)
     BuiltContext built;
     Fx* effect = built.context.getEffect();
     std::unique_ptr<OvfxContext> tooFast(makeContext(built.context, 384000.0f));
-    EXPECT_FALSE(built.context.CreateEffect(tooFast.get()));
+    EXPECT_FALSE(built.context.createEffect(tooFast.get()));
     EXPECT_EQ(built.context.getEffect(), effect);
     EXPECT_EQ(built.context.getContext()->sampleRate, 48000.0f);
 }
@@ -96,9 +97,9 @@ TEST(OvRestC, ContextsDifferingOnlyInProductAreEqual)
     BuiltContext built;
     std::unique_ptr<OvfxContext> other(makeContext(built.context, 48000.0f));
     static_cast<OvRestContext*>(other.get())->productId = kProductIdFennet;
-    EXPECT_FALSE(built.context.ContextChanged(other.get()));
+    EXPECT_FALSE(built.context.contextChanged(other.get()));
     other->sampleRate = 44100.0f;
-    EXPECT_TRUE(built.context.ContextChanged(other.get()));
+    EXPECT_TRUE(built.context.contextChanged(other.get()));
 }
 
 TEST(OvRestC, HostRowsHaveTheirNamesFlagsAndRanges)
@@ -193,7 +194,7 @@ TEST(OvRestC, RowsStayInPlaceAndLoseFreedParametersWhenTheEffectGoes)
     EXPECT_EQ(rowName(built.context, 103), "ThrScale 1");
     EXPECT_EQ(rowName(built.context, 146), "RelScale 11");
 
-    built.context.DeleteEffect();
+    built.context.deleteEffect();
     EXPECT_EQ(built.context.getRow(0), first);
     EXPECT_EQ(built.context.getEffect(), nullptr);
     EXPECT_EQ(rowName(built.context, 41), "");
@@ -202,7 +203,7 @@ TEST(OvRestC, RowsStayInPlaceAndLoseFreedParametersWhenTheEffectGoes)
         ASSERT_EQ(built.context.getRow(r)->param, nullptr) << "row " << r;
     built.context.getRow(153)->SetValue(3.0f); // nothing left to write through
 
-    ASSERT_TRUE(built.context.CreateEffect(makeContext(built.context, 44100.0f)));
+    ASSERT_TRUE(built.context.createEffect(makeContext(built.context, 44100.0f)));
     EXPECT_EQ(built.context.getRow(0), first);
     EXPECT_EQ(rowName(built.context, 72), "Floor R 1");
     EXPECT_EQ(rowName(built.context, 114), "AmtScale 1");
@@ -228,8 +229,8 @@ TEST(OvRestC, LatencyFollowsLookaheadAndEnable)
         BuiltContext built(c.rate);
         built.context.getRow(kRowTarvexEnable)->SetValue(c.enable);
         built.context.getRow(kRowGateLook)->SetValue(c.look);
-        built.context.UpdateLatency();
-        EXPECT_EQ(built.context.GetLatency(), c.latency)
+        built.context.recomputeLatency();
+        EXPECT_EQ(built.context.getLatency(), c.latency)
             << c.rate << " Hz look " << c.look << " enable " << c.enable;
         EXPECT_EQ(built.context.getRestFx()->GetBypassDelayParam()->pendingValue.load(), (float)c.latency);
     }
@@ -259,7 +260,7 @@ TEST(OvRestC, DispatcherWithoutEffectTouchesNothing)
     {
         MeterReading reading{7.0f, 8.0f, 9};
         int count = 5;
-        EXPECT_EQ(context.Dispatcher(opcode, 0, 0, &reading, &count), 0);
+        EXPECT_EQ(context.dispatcher(opcode, 0, 0, &reading, &count), 0);
         EXPECT_EQ(reading.first, 7.0f);
         EXPECT_EQ(reading.isNew, 9);
         EXPECT_EQ(count, 5);
@@ -291,14 +292,14 @@ TEST(OvRestC, LatencyCountsTheSectionStagesThatRun)
         OvRestC context;
         auto* ctx = static_cast<OvRestContext*>(makeContext(context, c.rate));
         ctx->productId = c.product;
-        ASSERT_TRUE(context.CreateEffect(ctx));
+        ASSERT_TRUE(context.createEffect(ctx));
         context.getRow(kRowTarvexEnable)->SetValue(1.0f);
         context.getRow(kRowFennetEnable)->SetValue(c.fennet);
         context.getRow(kRowClickEnable)->SetValue(c.click);
         context.getRow(kRowCrackEnable)->SetValue(c.crack);
         context.getRow(kRowGrisolEnable)->SetValue(c.grisol);
         context.getRow(kRowGateLook)->SetValue(c.look);
-        EXPECT_EQ(context.GetLatency(), c.latency) << c.rate << " Hz, product " << c.product;
+        EXPECT_EQ(context.getLatency(), c.latency) << c.rate << " Hz, product " << c.product;
         EXPECT_EQ(context.getRestFx()->GetBypassDelayParam()->pendingValue.load(), (float)c.latency);
     }
 }
@@ -314,27 +315,27 @@ TEST(OvRestC, DispatcherReadsOutputPeaksAndGateEvents)
     for (int done = 0; done < n; done += 480)
     {
         float* block[2] = {channels[0] + done, channels[1] + done};
-        built.context.Process(block, block, 480);
+        built.context.process(block, block, 480);
     }
 
     MeterReading levels;
-    built.context.Dispatcher(OpReadLevels, 0, 0, &levels, nullptr);
+    built.context.dispatcher(OpReadLevels, 0, 0, &levels, nullptr);
     EXPECT_EQ(levels.isNew, 1);
     EXPECT_NEAR(levels.first, -6.02f, 0.05f);   // 20 log10(0.5)
     EXPECT_NEAR(levels.second, -12.04f, 0.05f); // 20 log10(0.25)
-    built.context.Dispatcher(OpReadLevels, 0, 0, &levels, nullptr);
+    built.context.dispatcher(OpReadLevels, 0, 0, &levels, nullptr);
     EXPECT_EQ(levels.isNew, 0);
     EXPECT_EQ(levels.first, -144.0f);
 
     MeterReading gain;
-    built.context.Dispatcher(OpReadGateGain, 0, 0, &gain, nullptr);
+    built.context.dispatcher(OpReadGateGain, 0, 0, &gain, nullptr);
     EXPECT_EQ(gain.isNew, 1);
 
     FxEvent events[200];
     int count = 200;
-    EXPECT_EQ(built.context.Dispatcher(OpReadGateEvents, 0, 0, events, &count), 0);
+    EXPECT_EQ(built.context.dispatcher(OpReadGateEvents, 0, 0, events, &count), 0);
     EXPECT_GT(count, 0); // a level and a gain event every 288 samples
-    EXPECT_EQ(built.context.Dispatcher(OpReadGateEvents, 0, 0, events, nullptr), 0); // no count: nothing
+    EXPECT_EQ(built.context.dispatcher(OpReadGateEvents, 0, 0, events, nullptr), 0); // no count: nothing
 }
 
 // Runs the context over seconds of noise in 512-sample calls (both channels).
@@ -346,21 +347,21 @@ void runNoise(OvRestC& context, double seconds, uint32_t seed = 7)
     for (int done = 0; done + 512 <= n; done += 512)
     {
         float* block[2] = {left.data() + done, right.data() + done};
-        context.Process(block, block, 512);
+        context.process(block, block, 512);
     }
 }
 
 int takeLearnComplete(OvRestC& context)
 {
     int complete = -1;
-    EXPECT_EQ(context.Dispatcher(OpTakeLearnComplete, 0, 0, &complete, nullptr), 0);
+    EXPECT_EQ(context.dispatcher(OpTakeLearnComplete, 0, 0, &complete, nullptr), 0);
     return complete;
 }
 
 float learnedFloor(OvRestC& context, int index)
 {
     float floor = 12345.0f;
-    EXPECT_EQ(context.Dispatcher(OpReadLearnedFloor, index, 0, &floor, nullptr), 0);
+    EXPECT_EQ(context.dispatcher(OpReadLearnedFloor, index, 0, &floor, nullptr), 0);
     return floor;
 }
 
@@ -416,8 +417,8 @@ TEST(OvRestC, LearnedFloorsSurviveEffectRecreationAndTheFlagDoesNot)
     ASSERT_GT(floors[10], -160.0f);
 
     // A prepare at a new rate: the effect goes and a new one comes; its completion is not yet taken.
-    context.DeleteEffect();
-    ASSERT_TRUE(context.CreateEffect(makeContext(context, 44100.0f)));
+    context.deleteEffect();
+    ASSERT_TRUE(context.createEffect(makeContext(context, 44100.0f)));
     EXPECT_EQ(takeLearnComplete(context), 0);
     for (int i = 0; i < kLearnedFloorCount; ++i)
         EXPECT_EQ(learnedFloor(context, i), floors[i]) << i;
@@ -432,7 +433,7 @@ TEST(OvRestC, MonoLearnLeavesTheRightChannelsFloorsAtTheMinimum)
     for (int done = 0; done < 24000; done += 480)
     {
         float* block[1] = {audio.data() + done};
-        context.Process(block, block, 480);
+        context.process(block, block, 480);
     }
     EXPECT_EQ(takeLearnComplete(context), 1);
     EXPECT_GT(learnedFloor(context, 10), -160.0f);
@@ -445,10 +446,10 @@ TEST(OvRestC, DispatcherReadsTheSectionShapesAndSpectra)
     BuiltContext built;
     OvRestC& context = built.context;
     int shape[2] = {};
-    context.Dispatcher(OpReadNoiseState, 0, 0, shape, nullptr);
+    context.dispatcher(OpReadNoiseState, 0, 0, shape, nullptr);
     EXPECT_EQ(shape[0], 2048); // the noise module's FFT, one row per channel
     EXPECT_EQ(shape[1], 2);
-    context.Dispatcher(OpReadAnalyserInfo, 0, 0, shape, nullptr);
+    context.dispatcher(OpReadAnalyserInfo, 0, 0, shape, nullptr);
     EXPECT_EQ(shape[0], 32768); // twice 16384 at 48 kHz, one summed row
     EXPECT_EQ(shape[1], 1);
 
@@ -456,21 +457,21 @@ TEST(OvRestC, DispatcherReadsTheSectionShapesAndSpectra)
         noiseRows[2] = {std::vector<float>(1025), std::vector<float>(1025)};
     float* analyserRows[1] = {spectrum.data()};
     float* rows[2] = {noiseRows[0].data(), noiseRows[1].data()};
-    EXPECT_EQ(context.Dispatcher(OpReadAnalyserSpectrum, 0, 0, analyserRows, nullptr), 0); // nothing yet
+    EXPECT_EQ(context.dispatcher(OpReadAnalyserSpectrum, 0, 0, analyserRows, nullptr), 0); // nothing yet
 
     // The tap after the hum section, the hum and noise sections on: both analysers see the audio.
-    EXPECT_EQ(context.Dispatcher(OpSetAnalyserFlags, 1, 0, nullptr, nullptr), 0);
-    EXPECT_TRUE(context.getRestFx()->tapOn.load());
-    EXPECT_FALSE(context.getRestFx()->tapBeforeHum.load());
+    EXPECT_EQ(context.dispatcher(OpSetAnalyserFlags, 1, 0, nullptr, nullptr), 0);
+    EXPECT_TRUE(RestFxTestAccess::tapOn(*context.getRestFx()));
+    EXPECT_FALSE(RestFxTestAccess::tapBeforeHum(*context.getRestFx()));
     context.getRow(3)->SetValue(1.0f);
     context.getRow(kRowGrisolEnable)->SetValue(1.0f);
     runNoise(context, 0.5);
-    EXPECT_EQ(context.Dispatcher(OpReadAnalyserSpectrum, 0, 0, analyserRows, nullptr), 1);
-    EXPECT_EQ(context.Dispatcher(OpReadAnalyserSpectrum, 0, 0, analyserRows, nullptr), 0); // read already
+    EXPECT_EQ(context.dispatcher(OpReadAnalyserSpectrum, 0, 0, analyserRows, nullptr), 1);
+    EXPECT_EQ(context.dispatcher(OpReadAnalyserSpectrum, 0, 0, analyserRows, nullptr), 0); // read already
     EXPECT_GT(*std::max_element(spectrum.begin(), spectrum.end()), 0.0f);
-    EXPECT_EQ(context.Dispatcher(OpReadNoiseSpectrum1, 0, 0, rows, nullptr), 1);
-    EXPECT_EQ(context.Dispatcher(OpReadNoiseSpectrum2, 0, 0, rows, nullptr), 1);
-    EXPECT_EQ(context.Dispatcher(OpReadNoiseSpectrum1, 0, 0, nullptr, nullptr), 0); // no rows: nothing
+    EXPECT_EQ(context.dispatcher(OpReadNoiseSpectrum1, 0, 0, rows, nullptr), 1);
+    EXPECT_EQ(context.dispatcher(OpReadNoiseSpectrum2, 0, 0, rows, nullptr), 1);
+    EXPECT_EQ(context.dispatcher(OpReadNoiseSpectrum1, 0, 0, nullptr, nullptr), 0); // no rows: nothing
 }
 
 TEST(OvRestC, ZeroLengthBlockIsPassedOnUntimed)
@@ -478,11 +479,11 @@ TEST(OvRestC, ZeroLengthBlockIsPassedOnUntimed)
     BuiltContext built;
     float sample[2] = {0.1f, 0.1f};
     float* channels[2] = {&sample[0], &sample[1]};
-    built.context.Process(channels, channels, 0);
+    built.context.process(channels, channels, 0);
     EXPECT_EQ(RunningStatsCount(&built.context.getSizeStats()), 0);
     EXPECT_EQ(RunningStatsCount(&built.context.getTimeStats()), 0);
     EXPECT_EQ(built.context.getNumOverruns(), 0);
-    built.context.Process(channels, channels, 1);
+    built.context.process(channels, channels, 1);
     EXPECT_EQ(RunningStatsCount(&built.context.getSizeStats()), 1);
 }
 
@@ -492,13 +493,13 @@ TEST(OvRestC, WithoutEffectAudioPassesUnchanged)
     std::vector<float> audio = testsig::Sine(256, 440.0, 48000.0, 0.3f);
     const std::vector<float> original = audio;
     float* channels[1] = {audio.data()};
-    context.Process(channels, channels, audio.size());
+    context.process(channels, channels, audio.size());
     EXPECT_EQ(audio, original);
 }
 
 TEST(OvRestC, ChainShortOfMemoryIsRefusedAndAudioPassesThrough)
 {
-    // Fail the allocations of CreateEffect from the first on, then from the second on, and so on up to
+    // Fail the allocations of createEffect from the first on, then from the second on, and so on up to
     // the first build that succeeds: every shorter build is refused with nothing installed (the caller
     // keeps its context record), the audio passes untouched, and nothing leaks (the sanitizer build
     // checks the freeing).
@@ -512,7 +513,7 @@ TEST(OvRestC, ChainShortOfMemoryIsRefusedAndAudioPassesThrough)
         OvRestC context;
         std::unique_ptr<OvfxContext> ctx(makeContext(context, 48000.0f));
         counter.failAfter(allowed);
-        const bool built = context.CreateEffect(ctx.get());
+        const bool built = context.createEffect(ctx.get());
         counter.failAfter(-1);
         if (built)
         {
@@ -524,13 +525,13 @@ TEST(OvRestC, ChainShortOfMemoryIsRefusedAndAudioPassesThrough)
         EXPECT_EQ(context.getEffect(), nullptr) << allowed;
         EXPECT_EQ(context.getContext(), nullptr) << allowed;
         context.getRow(kRowGateThresh)->SetValue(-10.0f); // no row reaches a freed parameter
-        context.Process(channels, channels, left.size());
+        context.process(channels, channels, left.size());
         ASSERT_EQ(left, originalLeft) << allowed;
         ASSERT_EQ(right, originalRight) << allowed;
         MeterReading reading;
-        EXPECT_EQ(context.Dispatcher(OpReadLevels, 0, 0, &reading, nullptr), 0);
+        EXPECT_EQ(context.dispatcher(OpReadLevels, 0, 0, &reading, nullptr), 0);
         // The same context builds once memory is back.
-        EXPECT_TRUE(context.CreateEffect(ctx.release())) << allowed;
+        EXPECT_TRUE(context.createEffect(ctx.release())) << allowed;
     }
     ADD_FAILURE() << "the chain never built";
 }

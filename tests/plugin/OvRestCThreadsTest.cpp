@@ -16,7 +16,7 @@ namespace
 
 OvfxContext* makeContext(OvRestC& context, float rate)
 {
-    auto* ctx = static_cast<OvRestContext*>(context.NewContext());
+    auto* ctx = static_cast<OvRestContext*>(context.newContext());
     ctx->sampleRate = rate;
     ctx->productId = kProductIdTarvex;
     return ctx;
@@ -37,7 +37,7 @@ struct AudioThread
                   {
                       for (size_t i = 0; i < left.size(); ++i, ++t)
                           left[i] = right[i] = 0.1f * std::sin(0.05f * (float)t);
-                      context.Process(channels, channels, left.size());
+                      context.process(channels, channels, left.size());
                       for (size_t i = 0; i < left.size(); ++i)
                           finite = finite && std::isfinite(left[i]) && std::isfinite(right[i]);
                       blocks.fetch_add(1, std::memory_order_relaxed);
@@ -71,7 +71,7 @@ TEST(OvRestCThreads, HostAutomationDisplayReadsAndAudioShareTheRows)
     // One thread sets the host rows as a host's automation does (the host parameter's setValue is
     // the row's SetNormalized), one reads them as the host and the editor do, one processes audio.
     OvRestC context;
-    ASSERT_TRUE(context.CreateEffect(makeContext(context, 48000.0f)));
+    ASSERT_TRUE(context.createEffect(makeContext(context, 48000.0f)));
     AudioThread audio(context);
     std::atomic<bool> stop{false};
     std::thread reader(
@@ -114,14 +114,14 @@ TEST(OvRestCThreads, EffectIsRebuiltSafelyWhileAudioRuns)
     // block runs through the old effect, no effect, or the new one, never through a deleted one (the
     // sanitizer builds see any use after free or race).
     OvRestC context;
-    ASSERT_TRUE(context.CreateEffect(makeContext(context, 48000.0f)));
+    ASSERT_TRUE(context.createEffect(makeContext(context, 48000.0f)));
     AudioThread audio(context);
     for (int i = 0; i < 60; ++i)
     {
         audio.waitBlocks(1);
-        context.DeleteEffect();
-        ASSERT_TRUE(context.CreateEffect(makeContext(context, i % 2 == 0 ? 44100.0f : 48000.0f)));
-        context.getRow(kRowGateLook)->SetValue((float)(i % 4)); // a latency row: UpdateLatency runs too
+        context.deleteEffect();
+        ASSERT_TRUE(context.createEffect(makeContext(context, i % 2 == 0 ? 44100.0f : 48000.0f)));
+        context.getRow(kRowGateLook)->SetValue((float)(i % 4)); // a latency row: recomputeLatency runs too
     }
     audio.waitBlocks(2);
     audio.join();

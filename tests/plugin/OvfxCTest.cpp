@@ -32,8 +32,8 @@ private:
 class TestContext : public OvfxC
 {
 public:
-    bool CreateEffect(OvfxContext*) override { return false; }
-    void run(Fx* fx) { installEffect(fx, NewContext()); }
+    bool createEffect(OvfxContext*) override { return false; }
+    void run(Fx* fx) { installEffect(fx, newContext()); }
 };
 
 TEST(OvfxC, BlocksSlowerThanRealTimeCountAsOverruns)
@@ -43,12 +43,12 @@ TEST(OvfxC, BlocksSlowerThanRealTimeCountAsOverruns)
     std::vector<float> left(480), right(480);
     float* channels[2] = {left.data(), right.data()};
     LogCapture log(5);
-    context.Process(channels, channels, 480); // 480 samples at 48 kHz: a 10 ms budget
+    context.process(channels, channels, 480); // 480 samples at 48 kHz: a 10 ms budget
     EXPECT_EQ(context.getNumOverruns(), 1);
     EXPECT_TRUE(log.contains("overrun detected: 480 samps took 1"))
         << (log.lines().empty() ? "" : log.lines()[0]);
     EXPECT_TRUE(log.contains("ms, expected < 10 ms"));
-    context.Process(channels, channels, 48000); // 12 ms for a 1 s budget
+    context.process(channels, channels, 48000); // 12 ms for a 1 s budget
     EXPECT_EQ(context.getNumOverruns(), 1);
     EXPECT_EQ(RunningStatsCount(&context.getSizeStats()), 2);
     EXPECT_EQ(RunningStatsMax(&context.getSizeStats()), 48000.0);

@@ -6,8 +6,8 @@
 RecordingFx::RecordingFx(float sampleRate, int numInputs, int numOutputs, const char* name)
     : InterpFx(sampleRate, numInputs, numOutputs, name)
 {
-    FxParam::Init(&paramA, this, "A", 0.0f, 10.0f, 0.0f, &RecordingFx::ParamChanged, false);
-    FxParam::Init(&paramB, this, "B", 0.0f, 10.0f, 0.0f, &RecordingFx::ParamChanged, false);
+    paramA.Init(this, "A", 0.0f, 10.0f, 0.0f, &RecordingFx::ParamChanged, false);
+    paramB.Init(this, "B", 0.0f, 10.0f, 0.0f, &RecordingFx::ParamChanged, false);
 }
 
 void RecordingFx::Reset()

@@ -5,6 +5,7 @@
 #include "engine/effects/RestGate.h"
 #include "tests/support/AllocCounter.h"
 #include "tests/support/OfflineRender.h"
+#include "tests/support/RestFxTestAccess.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +160,9 @@ TEST(RestFx, SectionsAllocateNothingWhileEverySwitchToggles)
         if (call % 500 == 250)
             fx.SetSpectrumTap(true, call % 1000 < 500);
         fx.Process(channels, channels, call % 3 == 0 ? frames : frames - 61 * (call % 5));
-        allRan += fx.chainOn && fx.humOn && fx.clickSectionOn && fx.clickOn && fx.crackOn && fx.noiseOn;
+        allRan += RestFxTestAccess::chainOn(fx) && RestFxTestAccess::humOn(fx) &&
+                  RestFxTestAccess::clickSectionOn(fx) && RestFxTestAccess::clickOn(fx) &&
+                  RestFxTestAccess::crackOn(fx) && RestFxTestAccess::noiseOn(fx);
     }
     EXPECT_EQ(counter.count(), 0);
     EXPECT_GT(allRan, 100); // every section and stage ran together for a good part of the run

@@ -97,15 +97,15 @@ TEST(RestFxParams, RegistrationOrderSwapsNoiseSwitchesAndInterleavesBandCurves)
 TEST(RestFxParams, ChainRegistersTheTableInOrderThenBypassDelay)
 {
     RestFx fx(48000.0f, 2);
-    ASSERT_EQ(FxParamList::Count(&fx.params), kRestFxNumParams + 1);
+    ASSERT_EQ(fx.params.Count(), kRestFxNumParams + 1);
     for (int k = 0; k < kRestFxNumParams; ++k)
     {
         const int index = RestFxRegistrationIndex(k);
-        ASSERT_EQ(FxParamList::Get(&fx.params, k), fx.GetParam(index)) << k;
+        ASSERT_EQ(fx.params.Get(k), fx.GetParam(index)) << k;
         EXPECT_STREQ(fx.GetParam(index)->name, "");
         EXPECT_EQ(fx.GetParam(index)->value, RestFxParamSpecAt(index).defaultValue);
     }
-    FxParam* bypass = FxParamList::Get(&fx.params, kRestFxNumParams);
+    FxParam* bypass = fx.params.Get(kRestFxNumParams);
     EXPECT_EQ(bypass, fx.GetBypassDelayParam());
     EXPECT_STREQ(bypass->name, "Bypass delay");
     EXPECT_EQ(bypass->min, 0.0f);

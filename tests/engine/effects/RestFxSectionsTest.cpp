@@ -8,6 +8,7 @@
 #include "engine/effects/HumBuzz.h"
 #include "engine/effects/RestFx.h"
 #include "tests/support/OfflineRender.h"
+#include "tests/support/RestFxTestAccess.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 
 namespace
 {
+using Access = RestFxTestAccess;
+
 // Deterministic noise in [-amplitude, amplitude].
 AudioChannels NoiseAudio(int channels, size_t frames, float amplitude, uint32_t seed = 12345)
 {
@@ -58,19 +61,21 @@ TEST(RestFxSections, EveryModuleIsBuiltAndEverySectionStartsOff)
 {
     RestFx fx(48000.0f, 2);
     ASSERT_TRUE(fx.IsValid());
-    EXPECT_NE(fx.hum, nullptr);
-    EXPECT_NE(fx.clickDetector, nullptr);
-    EXPECT_NE(fx.crackBank, nullptr);
-    EXPECT_NE(fx.denoise, nullptr);
-    EXPECT_NE(fx.analyzer, nullptr);
-    EXPECT_FALSE(fx.humOn || fx.clickSectionOn || fx.clickOn || fx.crackOn || fx.noiseOn);
-    EXPECT_FALSE(fx.tapOn.load());
-    EXPECT_TRUE(fx.tapBeforeHum.load());
+    EXPECT_NE(Access::hum(fx), nullptr);
+    EXPECT_NE(Access::clickDetector(fx), nullptr);
+    EXPECT_NE(Access::crackBank(fx), nullptr);
+    EXPECT_NE(Access::denoise(fx), nullptr);
+    EXPECT_NE(Access::analyzer(fx), nullptr);
+    EXPECT_FALSE(Access::humOn(fx) || Access::clickSectionOn(fx) || Access::clickOn(fx) ||
+                 Access::crackOn(fx) || Access::noiseOn(fx));
+    EXPECT_FALSE(Access::tapOn(fx));
+    EXPECT_TRUE(Access::tapBeforeHum(fx));
     // "Dalmo mon" registers before the other monitor switches and runs the monitor commands at once:
     // it must find them off, so the chain starts outside monitor mode with every residual switch 0.
-    EXPECT_FALSE(fx.monitorMode);
-    EXPECT_EQ(fx.hum->GetParam(HumBuzz::ParamResidual)->value, 0.0f);
-    for (GainRamp* ramp : {fx.clickResidualSwitch, fx.crackResidualSwitch, fx.noiseResidualSwitch})
+    EXPECT_FALSE(Access::monitorMode(fx));
+    EXPECT_EQ(Access::hum(fx)->GetParam(HumBuzz::ParamResidual)->value, 0.0f);
+    for (GainRamp* ramp :
+         {Access::clickResidualSwitch(fx), Access::crackResidualSwitch(fx), Access::noiseResidualSwitch(fx)})
     {
         EXPECT_EQ(ramp->gain, 0.0f);
         EXPECT_EQ(ramp->rampLeft, 0u);
@@ -118,8 +123,8 @@ TEST(RestFxSections, ClickSectionAloneAppliesItsGainAndPostsOneLevelEventPerStea
                                              if (start == 256)
                                                  SetValue(fx, kRestFxClickSectionEnable, 1.0f);
                                          });
-    EXPECT_TRUE(fx.clickSectionOn);
-    EXPECT_FALSE(fx.clickOn || fx.crackOn);
+    EXPECT_TRUE(Access::clickSectionOn(fx));
+    EXPECT_FALSE(Access::clickOn(fx) || Access::crackOn(fx));
     for (int c = 0; c < 2; ++c)
     {
         for (size_t i = 0; i < 256; ++i)
@@ -182,7 +187,7 @@ TEST(RestFxSections, NoiseSectionSwitchedOnStartsEmptyAndFadesItsOutputIn)
                                              if (start == 1024)
                                                  SetValue(fx, kRestFxNoiseSectionEnable, 1.0f);
                                          });
-    EXPECT_TRUE(fx.noiseOn);
+    EXPECT_TRUE(Access::noiseOn(fx));
     for (size_t i = 0; i < 480; ++i)
     {
         const float dry = 1.0f - (float)i / 480.0f; // the dry ramp from 1 down to 0
@@ -198,11 +203,11 @@ TEST(RestFxSections, StageSwitchedOffLeavesAZeroResidual)
     struct Case
     {
         int enable;
-        float* (RestFx::*residual)[2];
+        float* const* (*residual)(const RestFx& fx);
     };
-    const Case cases[] = {{kRestFxClickEnable, &RestFx::clickResidual},
-                          {kRestFxCrackEnable, &RestFx::crackResidual},
-                          {kRestFxNoiseSectionEnable, &RestFx::noiseResidual}};
+    const Case cases[] = {{kRestFxClickEnable, Access::clickResidual},
+                          {kRestFxCrackEnable, Access::crackResidual},
+                          {kRestFxNoiseSectionEnable, Access::noiseResidual}};
     for (const Case& c : cases)
     {
         RestFx fx(48000.0f, 2);
@@ -219,8 +224,8 @@ TEST(RestFxSections, StageSwitchedOffLeavesAZeroResidual)
                               SetValue(fx, c.enable, 0.0f);
                       });
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < fx.workLength; ++i)
-                ASSERT_EQ((fx.*c.residual)[ch][i], 0.0f) << c.enable << " " << i;
+            for (int i = 0; i < Access::workLength(fx); ++i)
+                ASSERT_EQ(c.residual(fx)[ch][i], 0.0f) << c.enable << " " << i;
     }
 }
 
@@ -246,7 +251,8 @@ TEST(RestFxSections, ResidualSwitchOfAStageThatIsOffLandsAtOnce)
                           SetValue(fx, kRestFxNoiseSectionMon, 0.0f);
                       }
                   });
-    for (GainRamp* ramp : {fx.clickResidualSwitch, fx.crackResidualSwitch, fx.noiseResidualSwitch})
+    for (GainRamp* ramp :
+         {Access::clickResidualSwitch(fx), Access::crackResidualSwitch(fx), Access::noiseResidualSwitch(fx)})
     {
         EXPECT_EQ(ramp->gain, 0.0f);
         EXPECT_EQ(ramp->rampLeft, 0u);
@@ -267,18 +273,18 @@ TEST(RestFxSections, HumMonitorHandsItsSwitchToTheHumModuleAndHearsItsResidual)
                                              if (start == 4096)
                                              {
                                                  SetValue(fx, kRestFxHumMon, 1.0f);
-                                                 EXPECT_FALSE(fx.monitorMode);
+                                                 EXPECT_FALSE(Access::monitorMode(fx));
                                              }
                                              if (start == 12288)
                                              {
-                                                 EXPECT_TRUE(fx.monitorMode);
-                                                 EXPECT_EQ(fx.hum->GetParam(HumBuzz::ParamResidual)->value, 1.0f);
-                                                 EXPECT_TRUE(fx.hum->residualOn);
+                                                 EXPECT_TRUE(Access::monitorMode(fx));
+                                                 EXPECT_EQ(Access::hum(fx)->GetParam(HumBuzz::ParamResidual)->value, 1.0f);
+                                                 EXPECT_TRUE(Access::hum(fx)->residualOn);
                                                  SetValue(fx, kRestFxHumMon, 0.0f);
                                              }
                                          });
-    EXPECT_FALSE(fx.monitorMode);
-    EXPECT_EQ(fx.hum->GetParam(HumBuzz::ParamResidual)->value, 0.0f);
+    EXPECT_FALSE(Access::monitorMode(fx));
+    EXPECT_EQ(Access::hum(fx)->GetParam(HumBuzz::ParamResidual)->value, 0.0f);
     // White noise has two thirds of its energy above 8 kHz: in monitor mode the output is that part
     // (the residue the low-pass removes), afterwards the remaining third.
     double residualEnergy = 0.0, inputEnergy = 0.0;
@@ -331,15 +337,15 @@ TEST(RestFxSections, ModuleSettingsReachTheModules)
     SetValue(fx, kRestFxAmtScaleFirst + 10, 0.5f);
     SetValue(fx, kRestFxRelScaleFirst + 3, 1.5f);
     OfflineRender(fx, NoiseAudio(1, 256, 0.1f), 256);
-    EXPECT_FLOAT_EQ(fx.clickDetector->ch[0]->onRatio, std::pow(10.0f, 1.6f)); // 10^(16 / 10)
-    EXPECT_EQ(fx.crackBank->channels[0]->thresholdDb, 30.0f);
-    EXPECT_EQ(fx.crackBank->channels[0]->onsetBypass, 0);
-    EXPECT_EQ(fx.denoise->kneeTable, &NoiseKneeTables[1]); // truncated to "Medium"
+    EXPECT_FLOAT_EQ(Access::clickDetector(fx)->ch[0]->onRatio, std::pow(10.0f, 1.6f)); // 10^(16 / 10)
+    EXPECT_EQ(Access::crackBank(fx)->channels[0]->thresholdDb, 30.0f);
+    EXPECT_EQ(Access::crackBank(fx)->channels[0]->onsetBypass, 0);
+    EXPECT_EQ(Access::denoise(fx)->kneeTable, &NoiseKneeTables[1]); // truncated to "Medium"
     EXPECT_EQ(fx.GetFloor(0, 4), -42.0f);
     EXPECT_EQ(fx.GetFloor(0, 5), -60.0f);  // the other bands keep the default
     EXPECT_EQ(fx.GetFloor(1, 4), -160.0f); // the module has no channel 1
-    EXPECT_EQ(fx.denoise->amountCurve.points[10], 0.5f);
-    EXPECT_EQ(fx.denoise->releaseCurve.points[3], 1.5f);
+    EXPECT_EQ(Access::denoise(fx)->amountCurve.points[10], 0.5f);
+    EXPECT_EQ(Access::denoise(fx)->releaseCurve.points[3], 1.5f);
 }
 
 TEST(RestFxSections, LearnTimeIndexSelectsSecondsOfFramesOrManual)
@@ -359,7 +365,7 @@ TEST(RestFxSections, LearnTimeIndexSelectsSecondsOfFramesOrManual)
         FxParam* entry = fx.GetParam(kRestFxNoiseLearnTime);
         entry->value = c.index; // past the entry's clamping, to show the list clamps as well
         entry->Notify();
-        EXPECT_EQ(fx.denoise->manualLearn, c.manual) << c.index;
-        EXPECT_EQ(fx.denoise->learnFramesTarget, c.frames) << c.index;
+        EXPECT_EQ(Access::denoise(fx)->manualLearn, c.manual) << c.index;
+        EXPECT_EQ(Access::denoise(fx)->learnFramesTarget, c.frames) << c.index;
     }
 }

@@ -7,6 +7,7 @@
 #include "plugin/core/ProductDesc.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/OfflineRender.h"
+#include "tests/support/RestFxTestAccess.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -115,21 +116,22 @@ TEST(RestFx, BlockSizeIsHalfThePowerOfTwoAtOrAboveTenMsAndRampsLastTenMs)
         EXPECT_EQ(fx.blockSize, c.block) << c.rate;
         EXPECT_TRUE(fx.blockMode);
         EXPECT_EQ(fx.GetRampLength(), c.ramp) << c.rate;
-        EXPECT_EQ(fx.outputGain->rampLength, c.ramp);
-        EXPECT_EQ((size_t)fx.workLength, c.block);
+        EXPECT_EQ(RestFxTestAccess::outputGain(fx)->rampLength, c.ramp);
+        EXPECT_EQ((size_t)RestFxTestAccess::workLength(fx), c.block);
     }
 }
 
 TEST(RestFx, FreshChainStartsEnabledWithGateAndMonitorOff)
 {
     RestFx fx(48000.0f, 2);
-    EXPECT_TRUE(fx.chainOn);
-    EXPECT_FALSE(fx.monitorMode);
+    EXPECT_TRUE(RestFxTestAccess::chainOn(fx));
+    EXPECT_FALSE(RestFxTestAccess::monitorMode(fx));
     EXPECT_FALSE(fx.GetGate()->IsOn());
-    EXPECT_EQ(fx.chainWet->gain, 1.0f);
-    EXPECT_EQ(fx.chainDry->gain, 0.0f);
-    EXPECT_EQ(fx.monitorFade->gain, 0.0f); // the monitor mix is faded out outside monitor mode
-    EXPECT_EQ(fx.outputFade->gain, 1.0f);
+    EXPECT_EQ(RestFxTestAccess::chainWet(fx)->gain, 1.0f);
+    EXPECT_EQ(RestFxTestAccess::chainDry(fx)->gain, 0.0f);
+    EXPECT_EQ(RestFxTestAccess::monitorFade(fx)->gain,
+              0.0f); // the monitor mix is faded out outside monitor mode
+    EXPECT_EQ(RestFxTestAccess::outputFade(fx)->gain, 1.0f);
 }
 
 TEST(RestFx, FreshChainPassesAudioBitExactlyAndReportsPeaks)
@@ -222,7 +224,7 @@ TEST(RestFx, NormalPlusMonitorOutputIsTheDelayedInput)
     SetValue(monitor, kRestFxGateMon, 1.0f);
     AudioChannels a = OfflineRender(normal, input, 512);
     AudioChannels b = OfflineRender(monitor, input, 512);
-    EXPECT_TRUE(monitor.monitorMode);
+    EXPECT_TRUE(RestFxTestAccess::monitorMode(monitor));
     for (int ch = 0; ch < 2; ++ch)
         for (size_t i = 96 * 2; i < input[0].size(); ++i)
             ASSERT_NEAR(a[ch][i] + b[ch][i], input[ch][i - 96], 2e-6) << i;
@@ -269,7 +271,7 @@ TEST(RestFx, MonitorToggleAtABlockStartIsALinearCrossFade)
         const double expected = (1.0 - w) * a[0][i] + w * b[0][i];
         ASSERT_NEAR(t[0][i], expected, 1e-5) << i;
     }
-    EXPECT_TRUE(toggled.monitorMode);
+    EXPECT_TRUE(RestFxTestAccess::monitorMode(toggled));
 }
 
 TEST(RestFx, MonitorModeWithTheGateOffIsSilent)
@@ -375,7 +377,7 @@ TEST(RestFx, DisabledChainDelaysTheDryInputAndPostsSilenceEvents)
                                              if (start == off)
                                                  SetValue(fx, kRestFxEnable, 0.0f);
                                          });
-    EXPECT_FALSE(fx.chainOn);
+    EXPECT_FALSE(RestFxTestAccess::chainOn(fx));
     // Once the cross-fade (480 samples) and the faded samples inside the delay (96) are through, the
     // output is the input 96 samples late.
     for (size_t i = off + 480 + 96; i < input[0].size(); ++i)
@@ -446,8 +448,8 @@ TEST(RestFx, SwitchesToggledDuringACrossFadeEndAtTheirLastValue)
                                              if (start == 1408) // still waiting behind the enable fades
                                                  SetValue(fx, kRestFxGateMon, 0.0f);
                                          });
-    EXPECT_TRUE(fx.chainOn);
-    EXPECT_FALSE(fx.monitorMode);
+    EXPECT_TRUE(RestFxTestAccess::chainOn(fx));
+    EXPECT_FALSE(RestFxTestAccess::monitorMode(fx));
     EXPECT_TRUE(fx.IsIdle());
     // Four 480-sample fades from 1024 are over by 2944; then the fresh chain passes the input.
     for (size_t i = 2944; i < input[0].size(); ++i)
@@ -465,7 +467,7 @@ TEST(RestFx, EnablingTheChainClearsTheDisplaysFirst)
     PopAll(fx, true, 0);
     SetValue(fx, kRestFxEnable, 1.0f);
     OfflineRender(fx, input, 256);
-    EXPECT_TRUE(fx.chainOn);
+    EXPECT_TRUE(RestFxTestAccess::chainOn(fx));
     for (int q = 0; q < 3; ++q)
     {
         std::vector<FxEvent> events = q < 2 ? PopAll(fx, false, q) : PopAll(fx, true, 0);

@@ -31,16 +31,16 @@ const float infinity = std::numeric_limits<float>::infinity();
 TEST_F(FxParamTest, InitCallsTheCallbackOnceOnlyWhenAsked)
 {
     FxParam now;
-    FxParam::Init(&now, nullptr, "Gain", -10.0f, 10.0f, 2.5f, &recordValue, true);
+    now.Init(nullptr, "Gain", -10.0f, 10.0f, 2.5f, &recordValue, true);
     EXPECT_EQ(seenValues, (std::vector<float>{2.5f}));
     EXPECT_STREQ(now.name, "Gain");
     EXPECT_EQ(now.pendingValue.load(), 2.5f);
     EXPECT_EQ(now.pendingFlag.load(), 0);
 
     FxParam later;
-    FxParam::Init(&later, nullptr, nullptr, 0.0f, 1.0f, 0.5f, &recordValue, false);
+    later.Init(nullptr, nullptr, 0.0f, 1.0f, 0.5f, &recordValue, false);
     FxParam none;
-    FxParam::Init(&none, nullptr, nullptr, 0.0f, 1.0f, 0.5f, nullptr, true);
+    none.Init(nullptr, nullptr, 0.0f, 1.0f, 0.5f, nullptr, true);
     EXPECT_EQ(seenValues.size(), 1u);
     EXPECT_STREQ(later.name, "");
 }
@@ -48,7 +48,7 @@ TEST_F(FxParamTest, InitCallsTheCallbackOnceOnlyWhenAsked)
 TEST_F(FxParamTest, DefaultOutsideTheRangeStaysUntilTheFirstSet)
 {
     FxParam param;
-    FxParam::InitRange(&param, 0.0f, 1.0f, 5.0f);
+    param.InitRange(0.0f, 1.0f, 5.0f);
     EXPECT_EQ(param.value, 5.0f);
     EXPECT_EQ(param.owner, nullptr);
     param.Set(5.0f); // clamped to 1
@@ -71,7 +71,7 @@ TEST_F(FxParamTest, SetClampsAndCallsBackOnlyOnChange)
     for (const Case& c : cases)
     {
         FxParam param;
-        FxParam::Init(&param, nullptr, "p", -1.0f, 1.0f, 0.0f, &recordValue, false);
+        param.Init(nullptr, "p", -1.0f, 1.0f, 0.0f, &recordValue, false);
         seenValues.clear();
         param.Set(c.set);
         EXPECT_EQ(param.value, c.expected) << c.set;
@@ -82,7 +82,7 @@ TEST_F(FxParamTest, SetClampsAndCallsBackOnlyOnChange)
 TEST_F(FxParamTest, NaNDefaultIsReplacedByAnySet)
 {
     FxParam param;
-    FxParam::Init(&param, nullptr, "p", 0.0f, 1.0f, quietNaN, &recordValue, false);
+    param.Init(nullptr, "p", 0.0f, 1.0f, quietNaN, &recordValue, false);
     param.Set(0.0f); // a NaN value counts as different from everything
     EXPECT_EQ(param.value, 0.0f);
     EXPECT_EQ(seenValues.size(), 1u);
@@ -108,7 +108,7 @@ TEST_F(FxParamTest, HandOffsTakeTheLastValueClamped)
     for (const Case& c : cases)
     {
         FxParam param;
-        FxParam::Init(&param, nullptr, "p", 0.0f, 1.0f, 0.25f, &recordValue, false);
+        param.Init(nullptr, "p", 0.0f, 1.0f, 0.25f, &recordValue, false);
         seenValues.clear();
         for (float v : c.handOffs)
             param.SetPending(v);
@@ -150,7 +150,7 @@ TEST_F(FxParamTest, BusyOwnerKeepsTheValuePending)
 TEST_F(FxParamTest, MarkPendingTakesTheStoredValueAgain)
 {
     FxParam param;
-    FxParam::Init(&param, nullptr, "p", 0.0f, 1.0f, 0.0f, &recordValue, false);
+    param.Init(nullptr, "p", 0.0f, 1.0f, 0.0f, &recordValue, false);
     param.SetPending(0.5f);
     EXPECT_TRUE(param.TakePending());
     EXPECT_FALSE(param.TakePending()); // taken exactly once
@@ -162,7 +162,7 @@ TEST_F(FxParamTest, MarkPendingTakesTheStoredValueAgain)
 TEST_F(FxParamTest, LimitsChangeWithoutClampingTheValue)
 {
     FxParam param;
-    FxParam::InitRange(&param, 0.0f, 10.0f, 8.0f);
+    param.InitRange(0.0f, 10.0f, 8.0f);
     param.SetMax(5.0f);
     param.SetMin(6.0f);
     EXPECT_EQ(param.value, 8.0f);
@@ -183,47 +183,47 @@ TEST_F(FxParamTest, NotifyCallsTheCallbackWithTheOwner)
 TEST(FxParamList, GrowsPastSixteenKeepingTheOrder)
 {
     FxParamList list;
-    FxParamList::Init(&list, nullptr);
+    list.Init(nullptr);
     EXPECT_STREQ(list.name, "");
     EXPECT_EQ(list.capacity, 16);
     FxParam params[17];
     for (int i = 0; i < 17; ++i)
-        EXPECT_EQ(FxParamList::Add(&list, &params[i]), i);
+        EXPECT_EQ(list.Add(&params[i]), i);
     EXPECT_EQ(list.capacity, 32); // the 17th doubled the initial 16
-    EXPECT_EQ(FxParamList::Count(&list), 17);
+    EXPECT_EQ(list.Count(), 17);
     for (int i = 0; i < 17; ++i)
-        EXPECT_EQ(FxParamList::Get(&list, i), &params[i]);
-    EXPECT_EQ(FxParamList::Get(&list, 17), nullptr);
-    EXPECT_EQ(FxParamList::Get(&list, -1), nullptr);
-    FxParamList::Free(&list);
-    EXPECT_EQ(FxParamList::Count(&list), 0);
+        EXPECT_EQ(list.Get(i), &params[i]);
+    EXPECT_EQ(list.Get(17), nullptr);
+    EXPECT_EQ(list.Get(-1), nullptr);
+    list.Free();
+    EXPECT_EQ(list.Count(), 0);
 }
 
 TEST(FxParamList, FailedGrowthLeavesTheListAsItWas)
 {
     FxParamList list;
-    FxParamList::Init(&list, "Fx");
+    list.Init("Fx");
     FxParam params[17];
     for (int i = 0; i < 16; ++i)
-        FxParamList::Add(&list, &params[i]);
+        list.Add(&params[i]);
     {
         AllocCounter counter;
         counter.setFailing(true);
-        EXPECT_EQ(FxParamList::Add(&list, &params[16]), -1);
+        EXPECT_EQ(list.Add(&params[16]), -1);
     }
-    EXPECT_EQ(FxParamList::Count(&list), 16);
+    EXPECT_EQ(list.Count(), 16);
     EXPECT_EQ(list.capacity, 16);
-    EXPECT_EQ(FxParamList::Get(&list, 15), &params[15]);
-    EXPECT_EQ(FxParamList::Add(&list, nullptr), -1);
-    FxParamList::Free(&list);
+    EXPECT_EQ(list.Get(15), &params[15]);
+    EXPECT_EQ(list.Add(nullptr), -1);
+    list.Free();
 }
 
 TEST(FxParamList, ParametersJoinTheirOwnersListInInitOrder)
 {
     RecordingFx fx;
-    EXPECT_EQ(FxParamList::Count(&fx.params), 2);
-    EXPECT_EQ(FxParamList::Get(&fx.params, 0), &fx.paramA);
-    EXPECT_EQ(FxParamList::Get(&fx.params, 1), &fx.paramB);
+    EXPECT_EQ(fx.params.Count(), 2);
+    EXPECT_EQ(fx.params.Get(0), &fx.paramA);
+    EXPECT_EQ(fx.params.Get(1), &fx.paramB);
     EXPECT_EQ(fx.paramA.owner, &fx);
     EXPECT_STREQ(fx.params.name, "RecordingFx");
 }

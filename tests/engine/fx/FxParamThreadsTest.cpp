@@ -39,7 +39,7 @@ TEST(FxParamThreads, HandOffsReachTheAudioThreadCompleteAndInOrder)
     std::vector<float> values;
     takenValues = &values;
     FxParam param;
-    FxParam::Init(&param, nullptr, "p", 0.0f, static_cast<float>(handOffs), 0.0f, &recordTaken, false);
+    param.Init(nullptr, "p", 0.0f, static_cast<float>(handOffs), 0.0f, &recordTaken, false);
     std::atomic<bool> writerDone{false};
 
     std::thread writer(

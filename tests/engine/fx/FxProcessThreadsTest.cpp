@@ -20,7 +20,7 @@ public:
     ScannedFx() : Fx(48000.0f, 0, 0, "ScannedFx")
     {
         for (FxParam& p : values)
-            FxParam::Init(&p, this, "p", 0.0f, 1.0e6f, 0.0f, &Taken, false);
+            p.Init(this, "p", 0.0f, 1.0e6f, 0.0f, &Taken, false);
     }
     void ProcessBlock(const float* const*, float* const*, size_t) override { busy = !busy; }
     bool IsIdle() override { return !busy; }

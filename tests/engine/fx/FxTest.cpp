@@ -119,7 +119,7 @@ TEST(Fx, EmptyCallPreparesButProcessesNothingInBlockMode)
     blockFx.blockMode = true;
     blockFx.SetBlockSize(256);
     FxParam param;
-    FxParam::Init(&param, &blockFx, "p", 0.0f, 1.0f, 0.0f, nullptr, false);
+    param.Init(&blockFx, "p", 0.0f, 1.0f, 0.0f, nullptr, false);
     param.SetPending(0.5f);
     blockFx.Process(nullptr, nullptr, 0); // no channel pointers are read for 0 samples in block mode
     EXPECT_EQ(param.value, 0.5f);
@@ -299,11 +299,11 @@ TEST(Fx, HandOffsAreTakenWhereverTheParameterIsListed)
         GatedFx other;
         FxParam param;
         Fx* owner = listing == ownParameter ? &fx : (listing == otherEffects ? &other : nullptr);
-        FxParam::Init(&param, owner, "p", 0.0f, 1.0f, 0.0f, &recordTaken, false);
+        param.Init(owner, "p", 0.0f, 1.0f, 0.0f, &recordTaken, false);
         if (listing == handedOverFirst)
             param.SetPending(0.25f);
         if (listing != ownParameter)
-            FxParamList::Add(&fx.params, &param);
+            fx.params.Add(&param);
         processCall(fx);
         EXPECT_EQ(takeTaken(), (listing == handedOverFirst ? std::vector<std::string>{"p=0.25"}
                                                            : std::vector<std::string>{}));
@@ -332,12 +332,12 @@ TEST(Fx, ValueWaitingForABusyOwnerIsTakenOnTheFirstCallThatFindsItIdle)
         GatedFx other;
         GatedFx& owner = listedElsewhere ? other : fx;
         FxParam first, waiting, last;
-        FxParam::Init(&first, &owner, "a", 0.0f, 1.0f, 0.0f, &recordTaken, false);
-        FxParam::Init(&waiting, &owner, "b", 0.0f, 1.0f, 0.0f, &recordTaken, false);
-        FxParam::Init(&last, &owner, "c", 0.0f, 1.0f, 0.0f, &recordTaken, false);
+        first.Init(&owner, "a", 0.0f, 1.0f, 0.0f, &recordTaken, false);
+        waiting.Init(&owner, "b", 0.0f, 1.0f, 0.0f, &recordTaken, false);
+        last.Init(&owner, "c", 0.0f, 1.0f, 0.0f, &recordTaken, false);
         if (listedElsewhere)
             for (FxParam* p : {&first, &waiting, &last})
-                FxParamList::Add(&fx.params, p);
+                fx.params.Add(p);
         processCall(fx);
         owner.idleQuestions = 0;
 
@@ -378,9 +378,9 @@ TEST(Fx, ValueHandedOverDuringTheScanIsTakenInListOrder)
         taken.clear();
         GatedFx fx;
         FxParam params[3];
-        FxParam::Init(&params[0], &fx, "a", 0.0f, 1.0f, 0.0f, &recordTaken, false);
-        FxParam::Init(&params[1], &fx, "b", 0.0f, 1.0f, 0.0f, &recordAndHandOn, false);
-        FxParam::Init(&params[2], &fx, "c", 0.0f, 1.0f, 0.0f, &recordTaken, false);
+        params[0].Init(&fx, "a", 0.0f, 1.0f, 0.0f, &recordTaken, false);
+        params[1].Init(&fx, "b", 0.0f, 1.0f, 0.0f, &recordAndHandOn, false);
+        params[2].Init(&fx, "c", 0.0f, 1.0f, 0.0f, &recordTaken, false);
         processCall(fx);
         handOffTarget = &params[c.target];
         handOffValue = 0.7f;

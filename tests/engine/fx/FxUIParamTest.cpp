@@ -26,8 +26,8 @@ struct Row
     Row(float min, float max, float defaultValue, int flags, const ParamFormat* format = &FmtDb,
         float power = 1.0f)
     {
-        FxParam::InitRange(&param, min, max, defaultValue);
-        FxUIParam::Init(&row, "row", format, flags, &param);
+        param.InitRange(min, max, defaultValue);
+        row.Init("row", format, flags, &param);
         row.power = power;
     }
 };
@@ -124,10 +124,10 @@ void RecordingCallback(FxUIParam* row, void* context, float value)
 TEST(FxUIParam, SetValueClampsCallsBackAndHandsTheValueOver)
 {
     FxParam param;
-    FxParam::InitRange(&param, 0, 10, 0);
+    param.InitRange(0, 10, 0);
     FxUIParam row;
     Recorder recorder;
-    FxUIParam::InitWithCallback(&row, "r", &FmtDb, 0, &param, &recorder, RecordingCallback);
+    row.InitWithCallback("r", &FmtDb, 0, &param, &recorder, RecordingCallback);
 
     row.SetValue(12);
     EXPECT_EQ(row.GetValue(), 10.0f);
@@ -171,7 +171,7 @@ TEST(FxUIParam, RowWithoutParamUpdatesItselfOnly)
 {
     FxUIParam row;
     Recorder recorder;
-    FxUIParam::InitWithCallback(&row, "free", &FmtDb, 0, nullptr, &recorder, RecordingCallback);
+    row.InitWithCallback("free", &FmtDb, 0, nullptr, &recorder, RecordingCallback);
     EXPECT_EQ(row.GetMax(), 1.0f);
     row.SetValue(0.5f);
     EXPECT_EQ(row.GetValue(), 0.5f);
@@ -181,9 +181,9 @@ TEST(FxUIParam, RowWithoutParamUpdatesItselfOnly)
 TEST(FxUIParam, SoftPickupWaitsForTheControlToMeetTheValue)
 {
     FxParam param;
-    FxParam::InitRange(&param, 0, 1, 0.6f);
+    param.InitRange(0, 1, 0.6f);
     FxUIParam row;
-    FxUIParam::Init(&row, "soft", &FmtDb, FxUIParamSoftPickup, &param);
+    row.Init("soft", &FmtDb, FxUIParamSoftPickup, &param);
     EXPECT_EQ(row.pickupState, PickupUndecided);
     row.SetNormalized(0.2f); // below: the control must come up to 0.6 - 1/256
     row.SetNormalized(0.4f);
@@ -196,7 +196,7 @@ TEST(FxUIParam, SoftPickupWaitsForTheControlToMeetTheValue)
     EXPECT_EQ(row.GetValue(), 0.1f);
 
     // From above the control must come down to the value plus the window.
-    FxUIParam::Init(&row, "soft", &FmtDb, FxUIParamSoftPickup, &param);
+    row.Init("soft", &FmtDb, FxUIParamSoftPickup, &param);
     row.SetNormalized(0.9f);
     EXPECT_EQ(row.GetValue(), 0.6f);
     EXPECT_EQ(row.pickupState, PickupAbove);
@@ -244,7 +244,7 @@ TEST(FxUIParam, OwnedNameIsFreedOnce)
         FxUIParam row;
         char* name = static_cast<char*>(MemAlloc(12));
         std::strcpy(name, "Floor L 1");
-        FxUIParam::Init(&row, name, &FmtDb, FxUIParamOwnedName, nullptr);
+        row.Init(name, &FmtDb, FxUIParamOwnedName, nullptr);
         char text[kParamTextSize];
         row.GetName(text);
         EXPECT_STREQ(text, "Floor L 1");
@@ -256,7 +256,7 @@ TEST(FxUIParam, OwnedNameIsFreedOnce)
     EXPECT_EQ(counter.frees(), 1);
     {
         FxUIParam row;
-        FxUIParam::Init(&row, static_cast<char*>(MemAlloc(4)), &FmtDb, FxUIParamOwnedName, nullptr);
+        row.Init(static_cast<char*>(MemAlloc(4)), &FmtDb, FxUIParamOwnedName, nullptr);
     }
     EXPECT_EQ(counter.frees(), counter.allocations());
 }
@@ -264,9 +264,9 @@ TEST(FxUIParam, OwnedNameIsFreedOnce)
 TEST(FxUIParam, InitAndBindCopyTheParametersRange)
 {
     FxParam a;
-    FxParam::InitRange(&a, -72, 0, -30);
+    a.InitRange(-72, 0, -30);
     FxUIParam row;
-    FxUIParam::Init(&row, "Gate thresh", &FmtDbCut, 0, &a);
+    row.Init("Gate thresh", &FmtDbCut, 0, &a);
     EXPECT_EQ(row.GetValue(), -30.0f);
     EXPECT_EQ(row.GetMin(), -72.0f);
     EXPECT_EQ(row.GetMax(), 0.0f);
@@ -275,7 +275,7 @@ TEST(FxUIParam, InitAndBindCopyTheParametersRange)
     EXPECT_EQ(row.GetDefault(), -40.0f);
 
     FxParam b;
-    FxParam::InitRange(&b, 1, 2000, 5);
+    b.InitRange(1, 2000, 5);
     row.Bind(&b);
     EXPECT_EQ(row.param, &b);
     EXPECT_EQ(row.GetValue(), 5.0f);

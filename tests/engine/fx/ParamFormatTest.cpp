@@ -278,7 +278,7 @@ TEST(ParamFormat, FullTextIsCutTo127Characters)
     // A number of 127 characters and a unit of 127 characters join into 255; the text keeps the first 127.
     const std::string longUnit(127, 'u');
     ParamFormat wide("", "");
-    ParamFormat::Init(&wide, longUnit.c_str(), "%.120f", nullptr, nullptr, nullptr);
+    wide.Init(longUnit.c_str(), "%.120f", nullptr, nullptr, nullptr);
     char dst[kParamTextSize];
     ParamFormat::Format(&wide, 1.0f, dst);
     const std::string text = dst;
