@@ -14,22 +14,6 @@ namespace
 
 constexpr const char* kTag = "OvRestC";
 
-// The module parameter that a row line drives for band b of the line (0 for a single row); null when
-// the chain lacks the module.
-FxParam* boundParam(RestFx* chain, const RestFxRow& line, int b)
-{
-    switch (line.module)
-    {
-    case RestFxRowModule::Chain:
-        return chain->GetParam(line.param + b);
-    case RestFxRowModule::Hum:
-        return chain->GetHum() != nullptr ? chain->GetHum()->GetParam(line.param + b) : nullptr;
-    case RestFxRowModule::Gate:
-        return chain->GetGate() != nullptr ? chain->GetGate()->GetParam(line.param + b) : nullptr;
-    }
-    return nullptr;
-}
-
 // A copy of text in memory from the engine's allocation hooks; null when none can be had.
 char* allocName(const char* text)
 {
@@ -79,7 +63,7 @@ bool OvRestC::createEffect(OvfxContext* ctx)
     {
         const RestFxRow& line = *RestFxRowLineOf(r);
         const int band = r - line.row;
-        FxParam* param = boundParam(chain, line, band);
+        FxParam* param = RestFxRowParam(chain, line, band);
         // A module row with a range of its own sets it on the module's parameter before the row
         // copies it.
         if (param != nullptr && line.module != RestFxRowModule::Chain && line.min < line.max)

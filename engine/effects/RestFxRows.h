@@ -9,6 +9,7 @@
 #include "engine/effects/HumBuzz.h"
 #include "engine/effects/RestFx.h"
 #include "engine/effects/RestFxParams.h"
+#include "engine/effects/RestGate.h"
 #include "engine/fx/FxUIParam.h"
 #include "engine/fx/ParamFormat.h"
 
@@ -142,3 +143,19 @@ static_assert(RestFxRowsAreConsecutive(), "the row table numbers its rows 0, 1, 
 
 // The line that holds row r, or null outside 0..kRestFxNumRows - 1.
 const RestFxRow* RestFxRowLineOf(int r);
+
+// The module parameter that line drives for band b of the line (0 for a single row), in chain; null
+// when the chain lacks that module.
+inline FxParam* RestFxRowParam(RestFx* chain, const RestFxRow& line, int b)
+{
+    switch (line.module)
+    {
+    case RestFxRowModule::Chain:
+        return chain->GetParam(line.param + b);
+    case RestFxRowModule::Hum:
+        return chain->GetHum() != nullptr ? chain->GetHum()->GetParam(line.param + b) : nullptr;
+    case RestFxRowModule::Gate:
+        return chain->GetGate() != nullptr ? chain->GetGate()->GetParam(line.param + b) : nullptr;
+    }
+    return nullptr;
+}

@@ -3,6 +3,7 @@
 #include "engine/effects/RestFx.h"
 #include "engine/base/OvLog.h"
 #include "engine/effects/RestFxParams.h"
+#include "engine/effects/RestFxRows.h"
 #include "engine/effects/RestGate.h"
 #include "plugin/core/ProductDesc.h"
 #include "tests/support/LogCapture.h"
@@ -47,26 +48,21 @@ constexpr int kFirstHostRow = 147;
 // parameters, which the effect context binds to its rows directly, are set by hand.
 void ApplyPreset(RestFx& fx, int preset)
 {
+    // Each value reaches the parameter its host row drives, through the row table and the binding
+    // the plug-in's context uses: four chain entries and six of the gate's own parameters.
     const float* v = kProductDesc.factoryPresets[preset].values;
     int chainEntries = 0;
-    for (int index = 0; index < kRestFxNumParams; ++index)
+    for (int k = 0; k < kProductDesc.numParams; ++k)
     {
-        const int k = RestFxParamRow(index) - kFirstHostRow;
-        if (k >= 0 && k < kProductDesc.numParams)
-        {
-            fx.GetParam(index)->SetPending(v[k]);
-            ++chainEntries;
-        }
+        const RestFxRow* line = RestFxRowLineOf(kFirstHostRow + k);
+        ASSERT_NE(line, nullptr) << k;
+        FxParam* param = RestFxRowParam(&fx, *line, kFirstHostRow + k - line->row);
+        ASSERT_NE(param, nullptr) << k;
+        param->SetPending(v[k]);
+        chainEntries += line->module == RestFxRowModule::Chain ? 1 : 0;
     }
-    // "Gate mon", "Gate look", "Gate knee" and "Gate mon gain" (rows 148, 153, 154, 156).
+    // "Tarvex mon", "Gate look", "Gate knee" and "Tarvex mon gain" (rows 148, 153, 154, 156).
     EXPECT_EQ(chainEntries, 4);
-    RestGate* gate = fx.GetGate();
-    gate->onParam.SetPending(v[0]);
-    gate->thresholdParam.SetPending(v[2]);
-    gate->ratioParam.SetPending(v[3]);
-    gate->attackParam.SetPending(v[4]);
-    gate->releaseParam.SetPending(v[5]);
-    gate->gainParam.SetPending(v[8]);
 }
 
 // Factory preset 0, "Fast Gate": gate on, -40 dB, ratio 50, lookahead "2 ms" (96 samples at 48 kHz).
