@@ -187,6 +187,20 @@ bool ReadRenderAudio(const RenderArgs& args, Audio* audio)
     return false;
 }
 
+int BenchMain(int argc, char** argv, size_t defaultCall, const std::function<int(const RenderArgs&)>& render)
+{
+    RenderArgs args;
+    args.callSize = defaultCall;
+    if (render && ParseRenderArgs(argc, argv, &args))
+        return render(args);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 const char* FindArg(int argc, char** argv, const char* prefix)
 {
     const size_t length = std::strlen(prefix);

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +108,11 @@ struct WorkChannels
         }
     }
 };
+
+// The main of a benchmark program. With --render=FILE [--call=N] (the call size defaulting to
+// defaultCall), render runs one pass over the file and its result is the exit code; otherwise the
+// registered benchmarks run (an unknown argument is an error). render may be empty: no render mode.
+int BenchMain(int argc, char** argv, size_t defaultCall, const std::function<int(const RenderArgs&)>& render);
 
 // Value of an argument "--name=value" (name given with its leading dashes and "="), or null.
 const char* FindArg(int argc, char** argv, const char* prefix);

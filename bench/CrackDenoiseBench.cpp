@@ -142,20 +142,16 @@ template <typename Rig> int RenderFile(const benchaudio::RenderArgs& args)
 
 int main(int argc, char** argv)
 {
-    benchaudio::RenderArgs args;
-    args.callSize = kCall;
-    if (benchaudio::ParseRenderArgs(argc, argv, &args))
-    {
-        const char* module = benchaudio::FindArg(argc, argv, "--module=");
-        if (module != nullptr && std::strcmp(module, "crack") == 0)
-            return RenderFile<CrackRig>(args);
-        if (module != nullptr && std::strcmp(module, "denoise") == 0)
-            return RenderFile<DenoiseRig>(args);
-        std::fprintf(stderr, "--render needs --module=crack or --module=denoise\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchaudio::BenchMain(argc, argv, kCall,
+                                 [&](const benchaudio::RenderArgs& args)
+                                 {
+                                     const char* module = benchaudio::FindArg(argc, argv, "--module=");
+                                     if (module != nullptr && std::strcmp(module, "crack") == 0)
+                                         return RenderFile<CrackRig>(args);
+                                     if (module != nullptr && std::strcmp(module, "denoise") == 0)
+                                         return RenderFile<DenoiseRig>(args);
+                                     std::fprintf(stderr,
+                                                  "--render needs --module=crack or --module=denoise\n");
+                                     return 1;
+                                 });
 }

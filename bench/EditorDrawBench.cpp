@@ -8,6 +8,7 @@
 // Instructions per repaint: valgrind --tool=callgrind build-rel/bench/EditorDrawBench
 // --benchmark_filter=<name> --benchmark_min_time=0.01, then the inclusive count of the benchmark's
 // function divided by its iterations.
+#include "bench/BenchAudio.h"
 #include "editor/OvComponents.h"
 #include "editor/OvMeters.h"
 #include "plugin/TrvProcessor.h"
@@ -93,10 +94,5 @@ BENCHMARK(BM_KnobRepaint);
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchaudio::BenchMain(argc, argv, 0, {});
 }

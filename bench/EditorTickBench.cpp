@@ -55,7 +55,8 @@ void BM_EditorTickWithAudio(benchmark::State& state)
         {
             if (pos + kBlock > audio->frames)
                 pos = 0;
-            benchaudio::Deinterleave(*audio, pos, kBlock, buffer.getWritePointer(0), buffer.getWritePointer(1));
+            benchaudio::Deinterleave(*audio, pos, kBlock, buffer.getWritePointer(0),
+                                     buffer.getWritePointer(1));
             processor->processBlock(buffer, midi);
             pos += kBlock;
         }
@@ -84,10 +85,5 @@ BENCHMARK(BM_EditorTickWithAudio)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchaudio::BenchMain(argc, argv, 0, {});
 }

@@ -164,15 +164,10 @@ int RenderFile(const benchaudio::RenderArgs& args, const char* rigName)
 
 int main(int argc, char** argv)
 {
-    benchaudio::RenderArgs args;
-    args.callSize = kCall;
-    if (benchaudio::ParseRenderArgs(argc, argv, &args))
-    {
-        const char* rig = benchaudio::FindArg(argc, argv, "--rig=");
-        return RenderFile(args, rig != nullptr ? rig : "hum3");
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchaudio::BenchMain(argc, argv, kCall,
+                                 [&](const benchaudio::RenderArgs& args)
+                                 {
+                                     const char* rig = benchaudio::FindArg(argc, argv, "--rig=");
+                                     return RenderFile(args, rig != nullptr ? rig : "hum3");
+                                 });
 }

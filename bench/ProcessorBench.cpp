@@ -140,12 +140,8 @@ int RenderFile(const benchaudio::RenderArgs& args, bool throughProcessor)
 
 int main(int argc, char** argv)
 {
-    benchaudio::RenderArgs args;
-    args.callSize = kBlock;
-    if (benchaudio::ParseRenderArgs(argc, argv, &args))
-        return RenderFile(args, benchaudio::FindArg(argc, argv, "--chain") == nullptr);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchaudio::BenchMain(
+        argc, argv, kBlock,
+        [&](const benchaudio::RenderArgs& args)
+        { return RenderFile(args, benchaudio::FindArg(argc, argv, "--chain") == nullptr); });
 }

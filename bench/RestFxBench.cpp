@@ -181,15 +181,10 @@ int RenderFile(const benchaudio::RenderArgs& args, const std::string& sections)
 
 int main(int argc, char** argv)
 {
-    benchaudio::RenderArgs args;
-    args.callSize = kCall;
-    if (benchaudio::ParseRenderArgs(argc, argv, &args))
-    {
-        const char* sections = benchaudio::FindArg(argc, argv, "--sections=");
-        return RenderFile(args, sections != nullptr ? sections : "");
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchaudio::BenchMain(argc, argv, kCall,
+                                 [&](const benchaudio::RenderArgs& args)
+                                 {
+                                     const char* sections = benchaudio::FindArg(argc, argv, "--sections=");
+                                     return RenderFile(args, sections != nullptr ? sections : "");
+                                 });
 }

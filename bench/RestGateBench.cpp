@@ -130,15 +130,11 @@ int RenderFile(const benchaudio::RenderArgs& args, float lookaheadMs)
 
 int main(int argc, char** argv)
 {
-    benchaudio::RenderArgs args;
-    args.callSize = kCall;
-    if (benchaudio::ParseRenderArgs(argc, argv, &args))
-    {
-        const char* look = benchaudio::FindArg(argc, argv, "--lookahead=");
-        return RenderFile(args, look != nullptr ? static_cast<float>(std::atof(look)) : 0.0f);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchaudio::BenchMain(argc, argv, kCall,
+                                 [&](const benchaudio::RenderArgs& args)
+                                 {
+                                     const char* look = benchaudio::FindArg(argc, argv, "--lookahead=");
+                                     return RenderFile(
+                                         args, look != nullptr ? static_cast<float>(std::atof(look)) : 0.0f);
+                                 });
 }

@@ -47,11 +47,7 @@ void OvEditor::setParameterFromUI(int index, float plainValue)
     OvParameter* parameter = m_processor->getOvParameter(index);
     if (parameter == nullptr)
         return;
-    const float n = parameter->normalise(plainValue);
-    parameter->beginChangeGesture();
-    parameter->setValue(n);
-    parameter->sendValueChangedMessageToListeners(n);
-    parameter->endChangeGesture();
+    parameter->setValueAsHostEdit(parameter->normalise(plainValue));
 }
 
 void OvEditor::setKnobDragMode(int)

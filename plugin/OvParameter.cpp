@@ -58,6 +58,14 @@ void OvParameter::setValueLocked(float n)
     setValue(n);
 }
 
+void OvParameter::setValueAsHostEdit(float n)
+{
+    beginChangeGesture();
+    setValue(n);
+    sendValueChangedMessageToListeners(n);
+    endChangeGesture();
+}
+
 void OvParameter::applyParkedValue()
 {
     if (m_hasParkedValue.exchange(false, std::memory_order_acquire))

@@ -29,6 +29,9 @@ public:
     // setValue under the processor's lock: the message thread's own sets (editor, presets), kept out
     // of an effect re-creation.
     void setValueLocked(float n);
+    // Normalised n as one whole edit that the host sees and records: begin gesture, the value, the
+    // listeners (the host's wrapper among them), end gesture. Message thread.
+    void setValueAsHostEdit(float n);
     // Sets the row to the value parked during an effect rebuild, if any (the thread that rebuilt).
     void applyParkedValue();
     // The row's default, normalised.

@@ -137,11 +137,7 @@ void OvPluginPresetMgr::sendParamToHost(int index, float plainValue)
     {
         return;
     }
-    const float n = parameter->normalise(plainValue);
-    parameter->beginChangeGesture();
-    parameter->setValue(n);
-    parameter->sendValueChangedMessageToListeners(n);
-    parameter->endChangeGesture();
+    parameter->setValueAsHostEdit(parameter->normalise(plainValue));
 }
 
 void OvPluginPresetMgr::applyCurrentSetting()
