@@ -104,51 +104,41 @@ void BM_PlainCopy(benchmark::State& state)
     benchaudio::SetFrameCounters(state, call, kRate);
 }
 
+// The chain with factory preset 0 and the given sections on ("" for none), over host calls of
+// the benchmark's argument.
+void RunChain(benchmark::State& state, const char* sections)
+{
+    const benchaudio::Audio* audio = benchaudio::BenchSourceFor(state, kSyntheticSeconds);
+    if (audio == nullptr)
+        return;
+    const size_t call = static_cast<size_t>(state.range(0));
+    CallBuffers buffers(call);
+    RestFx fx(kRate, 2);
+    ApplyFastGate(fx);
+    ApplySections(fx, sections);
+    benchaudio::CallWalk walk;
+    for (auto _ : state)
+    {
+        benchaudio::Deinterleave(*audio, walk.Next(audio->frames, call), call, buffers.channels[0],
+                                 buffers.channels[1]);
+        fx.Process(buffers.channels, buffers.channels, call);
+        benchmark::DoNotOptimize(buffers.channels[0][0]);
+        benchmark::ClobberMemory();
+    }
+    benchaudio::SetFrameCounters(state, call, kRate);
+}
+
 void BM_RestFxFastGate(benchmark::State& state)
 {
-    const benchaudio::Audio* audio = benchaudio::BenchSourceFor(state, kSyntheticSeconds);
-    if (audio == nullptr)
-        return;
-    const size_t call = static_cast<size_t>(state.range(0));
-    CallBuffers buffers(call);
-    RestFx fx(kRate, 2);
-    ApplyFastGate(fx);
-    benchaudio::CallWalk walk;
-    for (auto _ : state)
-    {
-        benchaudio::Deinterleave(*audio, walk.Next(audio->frames, call), call, buffers.channels[0],
-                                 buffers.channels[1]);
-        fx.Process(buffers.channels, buffers.channels, call);
-        benchmark::DoNotOptimize(buffers.channels[0][0]);
-        benchmark::ClobberMemory();
-    }
-    benchaudio::SetFrameCounters(state, call, kRate);
+    RunChain(state, "");
 }
 
-// The same with every section on (hum with 10 harmonics, analyser, click, crackle, noise).
+// Every section on (hum with 10 harmonics, analyser, click, crackle, noise).
 void BM_RestFxAllSections(benchmark::State& state)
 {
-    const benchaudio::Audio* audio = benchaudio::BenchSourceFor(state, kSyntheticSeconds);
-    if (audio == nullptr)
-        return;
-    const size_t call = static_cast<size_t>(state.range(0));
-    CallBuffers buffers(call);
-    RestFx fx(kRate, 2);
-    ApplyFastGate(fx);
-    ApplySections(fx, "all");
-    benchaudio::CallWalk walk;
-    for (auto _ : state)
-    {
-        benchaudio::Deinterleave(*audio, walk.Next(audio->frames, call), call, buffers.channels[0],
-                                 buffers.channels[1]);
-        fx.Process(buffers.channels, buffers.channels, call);
-        benchmark::DoNotOptimize(buffers.channels[0][0]);
-        benchmark::ClobberMemory();
-    }
-    benchaudio::SetFrameCounters(state, call, kRate);
+    RunChain(state, "all");
 }
 
-// 512 is the host call the target is stated for; the others show the cost is flat in block size.
 BENCHMARK(BM_PlainCopy)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RestFxFastGate)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RestFxAllSections)->Arg(512)->Unit(benchmark::kMicrosecond);

@@ -6,7 +6,7 @@
 namespace
 {
 
-struct ButtonSpec
+struct ButtonLayout
 {
     const char* name;
     const char* label;
@@ -14,7 +14,7 @@ struct ButtonSpec
 };
 
 // The panel's buttons, 72 x 24 each, in base coordinates.
-const ButtonSpec kButtons[] = {
+const ButtonLayout kButtons[] = {
     {"renameButton", "Rename", 16, 320}, {"deleteButton", "Delete", 96, 320},
     {"upButton", "Move Up", 176, 320},   {"downButton", "Move Dn", 256, 320},
     {"cancelButton", "Cancel", 16, 368}, {"okButton", "OK", 256, 368},
@@ -160,13 +160,13 @@ void PresetListEditor::moveSelectedDown()
 
 PresetMgrComponent::PresetMgrComponent()
 {
-    for (const ButtonSpec& spec : kButtons)
+    for (const ButtonLayout& layout : kButtons)
     {
-        auto* button = m_buttons.add(new juce::TextButton(spec.name));
-        button->setButtonText(TRANS(spec.label));
+        auto* button = m_buttons.add(new juce::TextButton(layout.name));
+        button->setButtonText(TRANS(layout.label));
         button->addListener(this);
         addAndMakeVisible(button);
-        button->setBounds(spec.x, spec.y, kButtonWidth, kButtonHeight);
+        button->setBounds(layout.x, layout.y, kButtonWidth, kButtonHeight);
     }
     m_list = std::make_unique<PresetListEditor>();
     addAndMakeVisible(*m_list);
