@@ -173,7 +173,7 @@ void RestGate::ProcessPieceByPiece(const float* const* in, float* const* out, si
                         {
                             const float* pieceIn[maxChannels];
                             float* pieceDelayed[maxChannels];
-                            float* pieceOut[2 * maxChannels];
+                            float* pieceOut[2 * kLevelDetectorMaxChannels] = {}; // sized as the gain stage reads it
                             for (int c = 0; c < numChannels; ++c)
                             {
                                 pieceIn[c] = in[c] + done;
