@@ -5,12 +5,14 @@
 //   RestFxBench                       Google Benchmark run: time per stereo frame and real-time
 //                                     factor; input from TARVEX_BENCH_WAV when set, else synthetic
 //                                     speech
-//   RestFxBench --render=FILE [--call=N] [--sections=LIST]
+//   RestFxBench --render=FILE [--call=N] [--sections=LIST] [--digest]
 //                                     one pass over a float WAV in calls of N samples (512 by default);
 //                                     LIST switches sections on besides the gate, any of "hum" (10
 //                                     harmonics, buzz comb and both band limits), "tap" (the display
 //                                     analyser, fed after the hum section), "click", "crack", "noise",
-//                                     or "all" for every one of them
+//                                     or "all" for every one of them; --digest also prints a
+//                                     digest of every output sample's bits (FNV-1a, 64 bits), to
+//                                     show that a change leaves the output bit for bit the same
 //
 // Instructions per stereo frame: the render pass under valgrind --tool=callgrind over a 60 s file
 // minus the same over a 10 ms file, divided by the frame difference (see bench/RestGateBench.cpp).
@@ -22,7 +24,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -144,7 +148,7 @@ BENCHMARK(BM_RestFxFastGate)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Arg(1024)->
 BENCHMARK(BM_RestFxAllSections)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 // One pass of the chain over a whole file in place, for instruction counts.
-int RenderFile(const benchaudio::RenderArgs& args, const std::string& sections)
+int RenderFile(const benchaudio::RenderArgs& args, const std::string& sections, bool digest)
 {
     benchaudio::Audio audio;
     if (!benchaudio::ReadRenderAudio(args, &audio))
@@ -154,17 +158,29 @@ int RenderFile(const benchaudio::RenderArgs& args, const std::string& sections)
     ApplyFastGate(fx);
     ApplySections(fx, sections);
     size_t last = 0;
+    uint64_t hash = 14695981039346656037ull;
     benchaudio::RenderInCalls(audio, args.callSize, buffers.channels[0], buffers.channels[1],
                               [&](size_t n)
                               {
                                   fx.Process(buffers.channels, buffers.channels, n);
                                   last = n;
+                                  if (!digest)
+                                      return;
+                                  for (size_t i = 0; i < n; ++i)
+                                      for (const float* channel : buffers.channels)
+                                      {
+                                          uint32_t bits;
+                                          std::memcpy(&bits, &channel[i], sizeof bits);
+                                          hash = (hash ^ bits) * 1099511628211ull;
+                                      }
                               });
     double energy = 0.0; // of the last call, a fixed cost whatever the length
     for (size_t i = 0; i < last; ++i)
         energy += static_cast<double>(buffers.left[i]) * buffers.left[i];
     std::printf("%zu frames through the chain in calls of %zu, last call's energy %g\n", audio.frames,
                 args.callSize, energy);
+    if (digest)
+        std::printf("output digest %016llx\n", static_cast<unsigned long long>(hash));
     return 0;
 }
 } // namespace
@@ -175,6 +191,7 @@ int main(int argc, char** argv)
                                  [&](const benchaudio::RenderArgs& args)
                                  {
                                      const char* sections = benchaudio::FindArg(argc, argv, "--sections=");
-                                     return RenderFile(args, sections != nullptr ? sections : "");
+                                     return RenderFile(args, sections != nullptr ? sections : "",
+                                                       benchaudio::FindArg(argc, argv, "--digest") != nullptr);
                                  });
 }
