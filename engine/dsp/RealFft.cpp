@@ -12,9 +12,10 @@
 // caller's data in and out, so the caller's alignment never matters.
 struct RealFftPlans
 {
-    fftwf_plan forward;    // r2c: time -> freq
-    fftwf_plan inverse;    // c2r: freq -> time (overwrites freq)
-    float* time;           // N floats
+    fftwf_plan forward;    // r2c: time -> freq (time is kept)
+    fftwf_plan inverse;    // c2r: freq -> result (overwrites freq)
+    float* time;           // N floats: the forward transform's input (kept by it)
+    float* result;         // N floats: the inverse transform's output
     fftwf_complex* freq;   // N/2 + 1 complex values
 };
 
@@ -56,6 +57,7 @@ void DestroyPlans(RealFftPlans* plans)
             fftwf_destroy_plan(plans->inverse);
     }
     fftwf_free(plans->time);
+    fftwf_free(plans->result);
     fftwf_free(plans->freq);
     MemFree(plans);
 }
@@ -66,20 +68,25 @@ RealFftPlans* CreatePlans(size_t n)
     if (plans == nullptr)
         return nullptr;
     plans->time = static_cast<float*>(fftwf_malloc(sizeof(float) * n));
+    plans->result = static_cast<float*>(fftwf_malloc(sizeof(float) * n));
     plans->freq = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * (n / 2 + 1)));
-    if (plans->time == nullptr || plans->freq == nullptr)
+    if (plans->time == nullptr || plans->result == nullptr || plans->freq == nullptr)
     {
         DestroyPlans(plans);
         return nullptr;
     }
     std::memset(plans->time, 0, sizeof(float) * n);
+    std::memset(plans->result, 0, sizeof(float) * n);
     std::memset(plans->freq, 0, sizeof(fftwf_complex) * (n / 2 + 1));
     {
         std::unique_lock<std::mutex> lock;
         LockPlanner(lock);
         const int length = static_cast<int>(n);
-        plans->forward = fftwf_plan_dft_r2c_1d(length, plans->time, plans->freq, FFTW_ESTIMATE);
-        plans->inverse = fftwf_plan_dft_c2r_1d(length, plans->freq, plans->time, FFTW_ESTIMATE);
+        // The forward transform keeps its input (FFTW's default for it, asked for all the same):
+        // callers that fill the time buffer in place rely on what they did not write staying zero.
+        plans->forward =
+            fftwf_plan_dft_r2c_1d(length, plans->time, plans->freq, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+        plans->inverse = fftwf_plan_dft_c2r_1d(length, plans->freq, plans->result, FFTW_ESTIMATE);
     }
     if (plans->forward == nullptr || plans->inverse == nullptr)
     {
@@ -94,24 +101,30 @@ bool IsPowerOfTwo(size_t n)
     return n != 0 && (n & (n - 1)) == 0;
 }
 
-// The half-complex spectrum of buffer[0..n-1] into work.
+// The transform of x[0..n-1] into the plans' spectrum.
+void ExecuteForward(RealFftPlans* plans, const float* x, size_t n)
+{
+    std::memcpy(plans->time, x, sizeof(float) * n);
+    fftwf_execute(plans->forward);
+}
+
+// The inverse of the plans' spectrum (its upper half taken as the mirror), times 1/N, into out.
+void ExecuteInverse(RealFftPlans* plans, float* out, size_t n)
+{
+    const float scale = 1.0f / static_cast<float>(n);
+    plans->freq[0][1] = 0.0f;
+    plans->freq[n / 2][1] = 0.0f;
+    fftwf_execute(plans->inverse);
+    const float* r = plans->result;
+    for (size_t i = 0; i < n; ++i)
+        out[i] = r[i] * scale;
+}
+
+// The half-complex spectrum of x[0..n-1] into work, for the lengths below 8 written out here.
 void ForwardToHalfComplex(RealFft* fft, const float* x)
 {
-    const size_t n = fft->size;
     float* w = fft->work;
-    if (fft->fft != nullptr)
-    {
-        RealFftPlans* plans = fft->fft;
-        std::memcpy(plans->time, x, sizeof(float) * n);
-        fftwf_execute(plans->forward);
-        const size_t half = n / 2;
-        for (size_t k = 0; k <= half; ++k)
-            w[k] = plans->freq[k][0];
-        for (size_t k = 1; k < half; ++k)
-            w[half + k] = -plans->freq[k][1];
-        return;
-    }
-    switch (n)
+    switch (fft->size)
     {
     case 1:
         w[0] = x[0];
@@ -133,30 +146,13 @@ void ForwardToHalfComplex(RealFft* fft, const float* x)
     }
 }
 
-// The unscaled inverse of the half-complex spectrum in work, times 1/N, into out[0..n-1].
+// The inverse of the half-complex spectrum in work, times 1/N, into out[0..n-1], for the lengths
+// below 8 written out here.
 void InverseFromHalfComplex(RealFft* fft, float* out)
 {
     const size_t n = fft->size;
     const float scale = 1.0f / static_cast<float>(n);
     const float* w = fft->work;
-    if (fft->fft != nullptr)
-    {
-        RealFftPlans* plans = fft->fft;
-        const size_t half = n / 2;
-        plans->freq[0][0] = w[0];
-        plans->freq[0][1] = 0.0f;
-        for (size_t k = 1; k < half; ++k)
-        {
-            plans->freq[k][0] = w[k];
-            plans->freq[k][1] = -w[half + k];
-        }
-        plans->freq[half][0] = w[half];
-        plans->freq[half][1] = 0.0f;
-        fftwf_execute(plans->inverse);
-        for (size_t i = 0; i < n; ++i)
-            out[i] = plans->time[i] * scale;
-        return;
-    }
     float x[4];
     switch (n)
     {
@@ -229,20 +225,90 @@ void RealFftDestroy(RealFft* fft)
 
 void RealFftForward(RealFft* fft, float* buffer)
 {
-    ForwardToHalfComplex(fft, buffer);
+    const size_t n = fft->size;
+    RealFftPlans* plans = fft->fft;
+    if (plans == nullptr)
+    {
+        ForwardToHalfComplex(fft, buffer);
+        if (fft->packed)
+            RealFftPackFromHalfComplex(fft->work, buffer, n);
+        else
+            RealFftExpandFull(fft->work, buffer, n);
+        return;
+    }
+    ExecuteForward(plans, buffer, n);
+    const float* freq = plans->freq[0];
+    const size_t half = n / 2;
     if (fft->packed)
-        RealFftPackFromHalfComplex(fft->work, buffer, fft->size);
-    else
-        RealFftExpandFull(fft->work, buffer, fft->size);
+    {
+        // FFTW's values 0..N/2 - 1, with the Nyquist term in the place of X[0]'s zero imaginary part.
+        std::memcpy(buffer, freq, sizeof(float) * n);
+        buffer[1] = freq[2 * half];
+        return;
+    }
+    // FFTW's values 0..N/2 are the lower half; the upper half is their mirror.
+    std::memcpy(buffer, freq, sizeof(float) * (n + 2));
+    buffer[1] = 0.0f;
+    buffer[2 * half + 1] = 0.0f;
+    for (size_t k = half + 1; k < n; ++k)
+    {
+        buffer[2 * k] = freq[2 * (n - k)];
+        buffer[2 * k + 1] = -freq[2 * (n - k) + 1];
+    }
 }
 
 void RealFftInverse(RealFft* fft, float* buffer)
 {
+    const size_t n = fft->size;
+    RealFftPlans* plans = fft->fft;
+    if (plans == nullptr)
+    {
+        if (fft->packed)
+            RealFftPackedToHalfComplex(buffer, fft->work, n);
+        else
+            RealFftComplexToHalfComplex(buffer, fft->work, n);
+        InverseFromHalfComplex(fft, buffer);
+        return;
+    }
+    float* freq = plans->freq[0];
     if (fft->packed)
-        RealFftPackedToHalfComplex(buffer, fft->work, fft->size);
+    {
+        std::memcpy(freq, buffer, sizeof(float) * n);
+        freq[n] = buffer[1];
+    }
     else
-        RealFftComplexToHalfComplex(buffer, fft->work, fft->size);
-    InverseFromHalfComplex(fft, buffer);
+    {
+        std::memcpy(freq, buffer, sizeof(float) * (n + 2));
+    }
+    ExecuteInverse(plans, buffer, n);
+}
+
+float* RealFftTimeBuffer(RealFft* fft)
+{
+    return fft->fft != nullptr ? fft->fft->time : nullptr;
+}
+
+float* RealFftSpectrumBuffer(RealFft* fft)
+{
+    return fft->fft != nullptr ? fft->fft->freq[0] : nullptr;
+}
+
+const float* RealFftResultBuffer(const RealFft* fft)
+{
+    return fft->fft != nullptr ? fft->fft->result : nullptr;
+}
+
+void RealFftExecuteForward(RealFft* fft)
+{
+    fftwf_execute(fft->fft->forward);
+}
+
+void RealFftExecuteInverse(RealFft* fft)
+{
+    RealFftPlans* plans = fft->fft;
+    plans->freq[0][1] = 0.0f;
+    plans->freq[fft->size / 2][1] = 0.0f;
+    fftwf_execute(plans->inverse);
 }
 
 void RealFftExpandFull(const float* halfComplex, float* out, size_t n)

@@ -8,7 +8,8 @@
 // Layouts of the caller's buffer:
 // - packed (N floats): [X[0], X[N/2], Re X[1], Im X[1], ..., Re X[N/2 - 1], Im X[N/2 - 1]];
 // - full complex (2N floats, interleaved re, im): X[0] .. X[N - 1], with X[0] and X[N/2]
-//   real and X[N - k] = conj(X[k]).
+//   real and X[N - k] = conj(X[k]);
+//   The transform's own spectrum buffer (below) holds X[0] .. X[N/2] in the same interleaved form.
 // Half-complex order, used between the transform and the layouts and by the helpers below:
 // h[k] = Re X[k] for k = 0..N/2 and h[N/2 + k] = -Im X[k] for k = 1..N/2 - 1. (This is not
 // FFTW's own "halfcomplex" order, which stores the imaginary parts reversed with the other sign.)
@@ -50,6 +51,25 @@ void RealFftForward(RealFft* fft, float* buffer);
 // The full complex layout's upper half (values N/2 + 1 .. N - 1) is not read: the spectrum is taken
 // as conjugate-symmetric.
 void RealFftInverse(RealFft* fft, float* buffer);
+
+// The transform's own buffers, for a caller of N >= 8 that fills and reads them in place instead of
+// handing a buffer to RealFftForward and RealFftInverse (null below 8):
+// - time: N floats, the input of RealFftExecuteForward, which keeps it (RealFftForward and
+//   RealFftInverse overwrite it with their own input);
+// - spectrum: 2 (N/2 + 1) floats, X[0] .. X[N/2] interleaved (re, im): the lower half of the full
+//   complex layout; RealFftExecuteForward's output and RealFftExecuteInverse's input (which it
+//   overwrites);
+// - result: N floats, RealFftExecuteInverse's output, unscaled (N times the inverse).
+float* RealFftTimeBuffer(RealFft* fft);
+float* RealFftSpectrumBuffer(RealFft* fft);
+const float* RealFftResultBuffer(const RealFft* fft);
+
+// Audio thread, N >= 8. The spectrum of the time buffer into the spectrum buffer.
+void RealFftExecuteForward(RealFft* fft);
+
+// Audio thread, N >= 8. The unscaled inverse of the spectrum buffer (the imaginary parts of X[0] and
+// X[N/2] taken as 0, the upper half as the mirror of the lower) into the result buffer.
+void RealFftExecuteInverse(RealFft* fft);
 
 // Writes the full complex layout (2n floats, mirror included) from n half-complex floats.
 void RealFftExpandFull(const float* halfComplex, float* out, size_t n);

@@ -6,6 +6,10 @@
 #include "engine/dsp/SampleRates.h"
 #include "engine/dsp/VecMath.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -211,50 +215,142 @@ inline float KneeLookup(const UniformTable* table, float x)
     return table->segments[i].base + fraction * table->segments[i].slope;
 }
 
-// The gain rule over every bin of the current spectrum in fftBuf, with the display values.
-void ApplyGains(Denoise* d, int ch, AutoFlags flags)
+// The per-bin arrays of the gain rule over one channel's spectrum.
+struct GainBins
 {
-    float* const X = d->fftBuf;
-    const float* const power = d->power;
-    const float* const profile = d->noiseProfile[ch];
-    const float* const thr = d->thresholdCurve.perBin;
-    const float* const amount = d->amountCurve.perBin;
-    const float* const attack = d->attackCurve.perBin;
-    const float* const release = d->releaseCurve.perBin;
-    float* const gain = d->gain[ch];
-    float* const display = d->outSpectrum[ch];
-    const UniformTable* const knee = d->kneeTable;
-    const float scale2 = d->specScale * d->specScale;
-    for (int k = 0; k < d->numBins; ++k)
+    float* spectrum;       // interleaved (re, im), scaled in place by the new gains
+    float* power;          // power of each bin, written
+    float* input;          // display value of the input bin, written
+    const float* profile;  // noise power of each bin
+    const float* thr;      // threshold factor
+    const float* amount;   // lowest gain
+    const float* attack;   // smoothing coefficient while the gain rises
+    const float* release;  // smoothing coefficient while it falls
+    float* gain;           // smoothed gains, updated
+    float* display;        // display value of the processed bin
+};
+
+// The power, the input's display value and the gain rule over bins [begin, end), one at a time.
+void ApplyGainsScalar(const GainBins& b, const UniformTable* knee, AutoFlags flags, float scale2, int begin,
+                      int end)
+{
+    for (int k = begin; k < end; ++k)
     {
-        const float noise = profile[k] * thr[k];
+        const float re = b.spectrum[2 * k];
+        const float im = b.spectrum[2 * k + 1];
+        b.power[k] = re * re + im * im;
+        b.input[k] = scale2 * b.power[k];
+        const float noise = b.profile[k] * b.thr[k];
         // Zero power: a bin with noise left in the profile is all noise (x 1); with none it takes
         // the law at 0 (gain 1), never 0 / 0.
         float x;
-        if (power[k] > 0.0f)
-            x = std::min(1.0f, noise / power[k]);
+        if (b.power[k] > 0.0f)
+            x = std::min(1.0f, noise / b.power[k]);
         else
             x = noise > 0.0f ? 1.0f : 0.0f;
         const float v = KneeLookup(knee, x);
-        const float target = std::max(amount[k], v);
-        const float g = gain[k];
+        const float target = std::max(b.amount[k], v);
+        const float g = b.gain[k];
         const float coef =
-            target > g ? (flags.fastAttack ? 1.0f : attack[k]) : (flags.fastRelease ? 1.0f : release[k]);
+            target > g ? (flags.fastAttack ? 1.0f : b.attack[k]) : (flags.fastRelease ? 1.0f : b.release[k]);
         const float next = g + (target - g) * coef;
-        gain[k] = next;
-        X[2 * k] *= next;
-        X[2 * k + 1] *= next;
-        display[k] = next * next * power[k] * scale2;
+        b.gain[k] = next;
+        b.spectrum[2 * k] *= next;
+        b.spectrum[2 * k + 1] *= next;
+        b.display[k] = next * next * b.power[k] * scale2;
     }
 }
 
-// Inverse transform and overlap-add of the frame in fftBuf into the channel's output ring.
+#if defined(__SSE2__)
+// ApplyGainsScalar over bins [0, 4 m), four at a time: per bin the same operations in the same order
+// (the selections become masks), so every result is the same to the bit.
+void ApplyGainsSse(const GainBins& b, const UniformTable* knee, AutoFlags flags, float scale2, int m)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 invStep = _mm_set1_ps(knee->invStep);
+    const __m128i lastSegment = _mm_set1_epi32(knee->n - 1);
+    const __m128 scale = _mm_set1_ps(scale2);
+    const UniformSegment* segments = knee->segments;
+    for (int j = 0; j < m; ++j)
+    {
+        const int k = 4 * j;
+        float* X = b.spectrum + 2 * k;
+        const __m128 x01 = _mm_loadu_ps(X); // re0 im0 re1 im1
+        const __m128 x23 = _mm_loadu_ps(X + 4);
+        const __m128 re = _mm_shuffle_ps(x01, x23, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 im = _mm_shuffle_ps(x01, x23, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 power = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
+        _mm_storeu_ps(b.power + k, power);
+        _mm_storeu_ps(b.input + k, _mm_mul_ps(scale, power));
+        const __m128 noise = _mm_mul_ps(_mm_loadu_ps(b.profile + k), _mm_loadu_ps(b.thr + k));
+        // x = power > 0 ? min(1, noise / power) : (noise > 0 ? 1 : 0); the quotient of a lane
+        // without power is computed and dropped.
+        const __m128 ratio = _mm_min_ps(_mm_div_ps(noise, power), one);
+        const __m128 positive = _mm_cmpgt_ps(power, zero);
+        const __m128 silent = _mm_and_ps(_mm_cmpgt_ps(noise, zero), one);
+        const __m128 x = _mm_or_ps(_mm_and_ps(positive, ratio), _mm_andnot_ps(positive, silent));
+
+        // The gain law: segment i = trunc(x invStep), the last one at fraction 1 from its end on.
+        const __m128 a = _mm_mul_ps(x, invStep);
+        __m128i index = _mm_cvttps_epi32(a);
+        __m128 fraction = _mm_sub_ps(a, _mm_cvtepi32_ps(index));
+        const __m128i beyond = _mm_cmpgt_epi32(index, lastSegment);
+        index = _mm_or_si128(_mm_and_si128(beyond, lastSegment), _mm_andnot_si128(beyond, index));
+        const __m128 beyondMask = _mm_castsi128_ps(beyond);
+        fraction = _mm_or_ps(_mm_and_ps(beyondMask, one), _mm_andnot_ps(beyondMask, fraction));
+        alignas(16) int at[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+        // Each segment is (base, slope): two floats read as one 64-bit load.
+        const __m128 s0 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(segments + at[0])));
+        const __m128 s1 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(segments + at[1])));
+        const __m128 s2 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(segments + at[2])));
+        const __m128 s3 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(segments + at[3])));
+        const __m128 s01 = _mm_unpacklo_ps(s0, s1); // base0 base1 slope0 slope1
+        const __m128 s23 = _mm_unpacklo_ps(s2, s3);
+        const __m128 base = _mm_movelh_ps(s01, s23);
+        const __m128 slope = _mm_movehl_ps(s23, s01);
+        const __m128 v = _mm_add_ps(base, _mm_mul_ps(fraction, slope));
+
+        const __m128 target = _mm_max_ps(v, _mm_loadu_ps(b.amount + k));
+        const __m128 g = _mm_loadu_ps(b.gain + k);
+        const __m128 rising = _mm_cmpgt_ps(target, g);
+        const __m128 attack = flags.fastAttack ? one : _mm_loadu_ps(b.attack + k);
+        const __m128 release = flags.fastRelease ? one : _mm_loadu_ps(b.release + k);
+        const __m128 coef = _mm_or_ps(_mm_and_ps(rising, attack), _mm_andnot_ps(rising, release));
+        const __m128 next = _mm_add_ps(g, _mm_mul_ps(_mm_sub_ps(target, g), coef));
+        _mm_storeu_ps(b.gain + k, next);
+
+        _mm_storeu_ps(X, _mm_mul_ps(x01, _mm_unpacklo_ps(next, next)));
+        _mm_storeu_ps(X + 4, _mm_mul_ps(x23, _mm_unpackhi_ps(next, next)));
+        _mm_storeu_ps(b.display + k, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(next, next), power), scale));
+    }
+}
+#endif
+
+// The gain rule over every bin of the channel's spectrum in the transform's buffer, with the power
+// and the display values of the input and the output.
+void ApplyGains(Denoise* d, int ch, AutoFlags flags)
+{
+    const GainBins bins{RealFftSpectrumBuffer(d->fft), d->power, d->displayRows[ch], d->noiseProfile[ch],
+                        d->thresholdCurve.perBin, d->amountCurve.perBin, d->attackCurve.perBin,
+                        d->releaseCurve.perBin, d->gain[ch], d->outSpectrum[ch]};
+    const float scale2 = d->specScale * d->specScale;
+    int done = 0;
+#if defined(__SSE2__)
+    ApplyGainsSse(bins, d->kneeTable, flags, scale2, d->numBins / 4);
+    done = d->numBins / 4 * 4;
+#endif
+    ApplyGainsScalar(bins, d->kneeTable, flags, scale2, done, d->numBins);
+}
+
+// Inverse transform and overlap-add of the channel's spectrum into its output ring.
 void Synthesise(Denoise* d, int ch)
 {
-    float* const buf = d->fftBuf;
-    // The inverse reads only the lower half of the spectrum (it is taken as conjugate-symmetric),
-    // so the gains need not be mirrored into the upper half.
-    RealFftInverse(d->fft, buf);
+    // The spectrum is kept as its lower half only: the inverse takes the upper half as its mirror.
+    RealFftExecuteInverse(d->fft);
+    const float* const r = RealFftResultBuffer(d->fft); // the frame times fftSize
+    const float invSize = 1.0f / static_cast<float>(d->fftSize);
     const int hop = d->hop;
     const int frame = d->frame;
     float* const ring = d->outRing[ch];
@@ -262,22 +358,22 @@ void Synthesise(Denoise* d, int ch)
     auto slot = [&](int s) { return ring + (d->outRingPos + s * hop) % len; };
 
     // Before the frame: the tail that wrapped to the end of the transform.
-    const float* wrapped = buf + d->fftSize - hop;
+    const float* wrapped = r + d->fftSize - hop;
     float* s0 = slot(0);
     for (int i = 0; i < hop; ++i)
-        s0[i] += 0.5f * wrapped[i] * d->fadeIn[i];
+        s0[i] += 0.5f * (wrapped[i] * invSize) * d->fadeIn[i];
     for (int s = 0; s < frame / hop; ++s)
     {
         float* dst = slot(1 + s);
-        const float* src = buf + s * hop;
+        const float* src = r + s * hop;
         for (int i = 0; i < hop; ++i)
-            dst[i] += 0.5f * src[i];
+            dst[i] += 0.5f * (src[i] * invSize);
     }
     // After the frame: starts the last slot afresh.
     float* s5 = slot(1 + frame / hop);
-    const float* after = buf + frame;
+    const float* after = r + frame;
     for (int i = 0; i < hop; ++i)
-        s5[i] = 0.5f * after[i] * d->fadeOut[i];
+        s5[i] = 0.5f * (after[i] * invSize) * d->fadeOut[i];
 }
 
 void AnalyzeFrame(Denoise* d)
@@ -287,7 +383,10 @@ void AnalyzeFrame(Denoise* d)
 
     const AutoFlags flags = AutoAttackRelease(d);
     const float scale2 = d->specScale * d->specScale;
-    float* const buf = d->fftBuf;
+    // The frame goes straight into the transform's input (whose zero padding after the frame is
+    // never written) and its spectrum is worked on where the transform leaves it.
+    float* const buf = RealFftTimeBuffer(d->fft);
+    const float* const spectrum = RealFftSpectrumBuffer(d->fft);
     const int frame = d->frame;
     const int oldest = (d->inRingPos + d->hop) % d->inRingLen;
     for (int ch = 0; ch < d->numChannels; ++ch)
@@ -299,14 +398,12 @@ void AnalyzeFrame(Denoise* d)
             buf[i] = ring[oldest + i] * d->analysisWindow[i];
         for (int i = first; i < frame; ++i)
             buf[i] = ring[i - first] * d->analysisWindow[i];
-        VecClear(buf + frame, d->fftSize - frame);
-        RealFftForward(d->fft, buf);
-        PowerSpectrum(d->power, buf, d->numBins);
-        VecCopyScaled(d->displayRows[ch], d->power, d->numBins, scale2);
-
+        RealFftExecuteForward(d->fft);
         if (d->learning)
         {
             // The frame passes unprocessed: the output spectrum is the input's.
+            PowerSpectrum(d->power, spectrum, d->numBins);
+            VecCopyScaled(d->displayRows[ch], d->power, d->numBins, scale2);
             VecAdd(d->learnAcc[ch], d->power, d->numBins);
             VecCopy(d->outSpectrum[ch], d->displayRows[ch], d->numBins);
         }
@@ -524,12 +621,11 @@ bool DenoiseInit(Denoise* d, float sampleRate, int numChannels)
     d->outRingLen = d->frame + 2 * d->hop;
 
     d->fft = RealFftCreate(0, static_cast<size_t>(d->fftSize));
-    d->fftBuf = AllocFloats(2 * d->fftSize);
     d->power = AllocFloats(d->numBins);
     d->analysisWindow = WindowCreateHannSym(d->frame);
     d->fadeIn = WindowCreateHannHalfRise(d->hop);
     d->fadeOut = WindowCreateHannHalfFall(d->hop);
-    bool ok = d->fft != nullptr && d->fftBuf != nullptr && d->power != nullptr &&
+    bool ok = d->fft != nullptr && d->power != nullptr &&
               d->analysisWindow != nullptr && d->fadeIn != nullptr && d->fadeOut != nullptr;
     for (int ch = 0; ch < d->numChannels; ++ch)
     {
@@ -604,7 +700,6 @@ void DenoiseFree(Denoise* d)
     WriteLogNotes(d);
     RealFftDestroy(d->fft);
     d->fft = nullptr;
-    FreeArray(d->fftBuf);
     FreeArray(d->power);
     FreeArray(d->analysisWindow);
     FreeArray(d->fadeIn);

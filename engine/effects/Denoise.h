@@ -63,7 +63,6 @@ struct Denoise
     int inRingLen, inRingPos, hopPos;
     float* outRing[kDenoiseMaxChannels]; // overlap-add output, frame + 2 hop samples (six hops)
     int outRingLen, outRingPos;
-    float* fftBuf;                            // 2 x fftSize floats: frame and spectrum
     float* power;                             // numBins: power spectrum of the current frame
     float* learnAcc[kDenoiseMaxChannels];     // numBins: summed power spectra while learning
     float* noiseProfile[kDenoiseMaxChannels]; // numBins: noise power per bin (unnormalised)
@@ -98,7 +97,7 @@ struct Denoise
     FirstOrderCoefs dcCoefs;
     void* learnUser;
     LearnCompleteCallback learnCallback;
-    RealFft* fft;
+    RealFft* fft; // fftSize points: its own buffers hold each channel's frame, spectrum and result in turn
     // Work of a learn's completion, prepared with the record so completion allocates nothing.
     float* smoothWindow; // smoothWindowCap floats: the smoothing window in use
     int smoothWindowCap; // the longest window the smoothing needs
