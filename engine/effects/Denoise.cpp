@@ -42,9 +42,12 @@ constexpr int kNoteLearnMode = 4;
 
 constexpr int kKneePoints = 101;
 
+// Each law's 101 segments and one more zero segment past the table's end: x = 1 reads segment 101
+// (a fraction of 0 into it), so the vector loop needs no clamp to stay in the array and reads the
+// same 0 as the clamped lookup does.
 struct KneeSegments
 {
-    UniformSegment segments[kDenoiseKneeCount][kKneePoints];
+    UniformSegment segments[kDenoiseKneeCount][kKneePoints + 1];
 };
 
 double KneeLaw(int law, double x)
@@ -72,6 +75,7 @@ KneeSegments BuildKneeSegments()
             k.segments[law][i] = UniformSegment{static_cast<float>(a), static_cast<float>(b - a)};
         }
         k.segments[law][kKneePoints - 1] = UniformSegment{0.0f, 0.0f};
+        k.segments[law][kKneePoints] = UniformSegment{0.0f, 0.0f};
     }
     return k;
 }
@@ -264,12 +268,12 @@ void ApplyGainsScalar(const GainBins& b, const UniformTable* knee, AutoFlags fla
 #if defined(__SSE2__)
 // ApplyGainsScalar over bins [0, 4 m), four at a time: per bin the same operations in the same order
 // (the selections become masks), so every result is the same to the bit.
+// knee is one of NoiseKneeTables, with its zero segment past the end.
 void ApplyGainsSse(const GainBins& b, const UniformTable* knee, AutoFlags flags, float scale2, int m)
 {
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 invStep = _mm_set1_ps(knee->invStep);
-    const __m128i lastSegment = _mm_set1_epi32(knee->n - 1);
     const __m128 scale = _mm_set1_ps(scale2);
     const UniformSegment* segments = knee->segments;
     for (int j = 0; j < m; ++j)
@@ -286,19 +290,17 @@ void ApplyGainsSse(const GainBins& b, const UniformTable* knee, AutoFlags flags,
         const __m128 noise = _mm_mul_ps(_mm_loadu_ps(b.profile + k), _mm_loadu_ps(b.thr + k));
         // x = power > 0 ? min(1, noise / power) : (noise > 0 ? 1 : 0); the quotient of a lane
         // without power is computed and dropped.
+        // min(noise / power, 1) is 1 for a bin without power (or not a number for 0 / 0) and the
+        // quotient otherwise; noise > 0 as a mask then leaves 1 where there is noise, 0 where there is
+        // none, as the scalar rule has it.
         const __m128 ratio = _mm_min_ps(_mm_div_ps(noise, power), one);
-        const __m128 positive = _mm_cmpgt_ps(power, zero);
-        const __m128 silent = _mm_and_ps(_mm_cmpgt_ps(noise, zero), one);
-        const __m128 x = _mm_or_ps(_mm_and_ps(positive, ratio), _mm_andnot_ps(positive, silent));
+        const __m128 x = _mm_and_ps(ratio, _mm_cmpgt_ps(noise, zero));
 
-        // The gain law: segment i = trunc(x invStep), the last one at fraction 1 from its end on.
+        // The gain law: segment trunc(x invStep) at the fraction past its start (x = 1 reads the zero
+        // segment after the table, where the clamped lookup reads 0 as well).
         const __m128 a = _mm_mul_ps(x, invStep);
-        __m128i index = _mm_cvttps_epi32(a);
-        __m128 fraction = _mm_sub_ps(a, _mm_cvtepi32_ps(index));
-        const __m128i beyond = _mm_cmpgt_epi32(index, lastSegment);
-        index = _mm_or_si128(_mm_and_si128(beyond, lastSegment), _mm_andnot_si128(beyond, index));
-        const __m128 beyondMask = _mm_castsi128_ps(beyond);
-        fraction = _mm_or_ps(_mm_and_ps(beyondMask, one), _mm_andnot_ps(beyondMask, fraction));
+        const __m128i index = _mm_cvttps_epi32(a);
+        const __m128 fraction = _mm_sub_ps(a, _mm_cvtepi32_ps(index));
         alignas(16) int at[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
         // Each segment is (base, slope): two floats read as one 64-bit load.
