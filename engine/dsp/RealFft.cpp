@@ -146,12 +146,11 @@ void ForwardToHalfComplex(RealFft* fft, const float* x)
     }
 }
 
-// The inverse of the half-complex spectrum in work, times 1/N, into out[0..n-1], for the lengths
+// The inverse of the half-complex spectrum in work, times scale, into out[0..n-1], for the lengths
 // below 8 written out here.
-void InverseFromHalfComplex(RealFft* fft, float* out)
+void InverseFromHalfComplex(RealFft* fft, float* out, float scale)
 {
     const size_t n = fft->size;
-    const float scale = 1.0f / static_cast<float>(n);
     const float* w = fft->work;
     float x[4];
     switch (n)
@@ -210,7 +209,20 @@ RealFft* RealFftCreate(int packed, size_t n)
             RealFftDestroy(fft);
             return nullptr;
         }
+        fft->time = fft->fft->time;
+        fft->spectrum = fft->fft->freq[0];
+        fft->result = fft->fft->result;
+        return fft;
     }
+    fft->own = static_cast<float*>(MemAllocZeroed(sizeof(float) * (3 * n + 2)));
+    if (fft->own == nullptr)
+    {
+        RealFftDestroy(fft);
+        return nullptr;
+    }
+    fft->time = fft->own;
+    fft->spectrum = fft->own + n;
+    fft->result = fft->own + 2 * n + 2;
     return fft;
 }
 
@@ -219,6 +231,7 @@ void RealFftDestroy(RealFft* fft)
     if (fft == nullptr)
         return;
     DestroyPlans(fft->fft);
+    MemFree(fft->own);
     MemFree(fft->work);
     MemFree(fft);
 }
@@ -267,7 +280,7 @@ void RealFftInverse(RealFft* fft, float* buffer)
             RealFftPackedToHalfComplex(buffer, fft->work, n);
         else
             RealFftComplexToHalfComplex(buffer, fft->work, n);
-        InverseFromHalfComplex(fft, buffer);
+        InverseFromHalfComplex(fft, buffer, 1.0f / static_cast<float>(n));
         return;
     }
     float* freq = plans->freq[0];
@@ -285,30 +298,61 @@ void RealFftInverse(RealFft* fft, float* buffer)
 
 float* RealFftTimeBuffer(RealFft* fft)
 {
-    return fft->fft != nullptr ? fft->fft->time : nullptr;
+    return fft->time;
 }
 
 float* RealFftSpectrumBuffer(RealFft* fft)
 {
-    return fft->fft != nullptr ? fft->fft->freq[0] : nullptr;
+    return fft->spectrum;
 }
 
 const float* RealFftResultBuffer(const RealFft* fft)
 {
-    return fft->fft != nullptr ? fft->fft->result : nullptr;
+    return fft->result;
 }
 
 void RealFftExecuteForward(RealFft* fft)
 {
-    fftwf_execute(fft->fft->forward);
+    if (fft->fft != nullptr)
+    {
+        fftwf_execute(fft->fft->forward);
+        // X[0] and X[N/2] are real: their imaginary parts are exactly 0, as in the other layouts.
+        fft->spectrum[1] = 0.0f;
+        fft->spectrum[fft->size + 1] = 0.0f;
+        return;
+    }
+    ForwardToHalfComplex(fft, fft->time);
+    const size_t n = fft->size;
+    const size_t half = n / 2;
+    const float* w = fft->work;
+    float* spectrum = fft->spectrum;
+    spectrum[0] = w[0];
+    spectrum[1] = 0.0f;
+    for (size_t k = 1; k < half; ++k)
+    {
+        spectrum[2 * k] = w[k];
+        spectrum[2 * k + 1] = -w[half + k];
+    }
+    if (n >= 2)
+    {
+        spectrum[2 * half] = w[half];
+        spectrum[2 * half + 1] = 0.0f;
+    }
 }
 
 void RealFftExecuteInverse(RealFft* fft)
 {
-    RealFftPlans* plans = fft->fft;
-    plans->freq[0][1] = 0.0f;
-    plans->freq[fft->size / 2][1] = 0.0f;
-    fftwf_execute(plans->inverse);
+    const size_t n = fft->size;
+    if (fft->fft != nullptr)
+    {
+        RealFftPlans* plans = fft->fft;
+        plans->freq[0][1] = 0.0f;
+        plans->freq[n / 2][1] = 0.0f;
+        fftwf_execute(plans->inverse);
+        return;
+    }
+    RealFftComplexToHalfComplex(fft->spectrum, fft->work, n);
+    InverseFromHalfComplex(fft, fft->result, 1.0f);
 }
 
 void RealFftExpandFull(const float* halfComplex, float* out, size_t n)

@@ -33,6 +33,10 @@ struct RealFft
     int packed;         // 1: packed layout; 0: full complex layout
     float* work;        // N floats in half-complex order
     RealFftPlans* fft;  // the transform for N >= 8; null below, where the transform is written out
+    float* own;         // below 8: the block behind time, spectrum and result
+    float* time;        // N floats (see RealFftTimeBuffer)
+    float* spectrum;    // 2 (N/2 + 1) floats
+    float* result;      // N floats
 };
 
 // Allocates an FFT of length n in the packed (packed = 1) or full complex (packed = 0) layout
@@ -52,8 +56,8 @@ void RealFftForward(RealFft* fft, float* buffer);
 // as conjugate-symmetric.
 void RealFftInverse(RealFft* fft, float* buffer);
 
-// The transform's own buffers, for a caller of N >= 8 that fills and reads them in place instead of
-// handing a buffer to RealFftForward and RealFftInverse (null below 8):
+// The transform's own buffers, for a caller that fills and reads them in place instead of handing a
+// buffer to RealFftForward and RealFftInverse:
 // - time: N floats, the input of RealFftExecuteForward, which keeps it (RealFftForward and
 //   RealFftInverse overwrite it with their own input);
 // - spectrum: 2 (N/2 + 1) floats, X[0] .. X[N/2] interleaved (re, im): the lower half of the full
@@ -64,10 +68,10 @@ float* RealFftTimeBuffer(RealFft* fft);
 float* RealFftSpectrumBuffer(RealFft* fft);
 const float* RealFftResultBuffer(const RealFft* fft);
 
-// Audio thread, N >= 8. The spectrum of the time buffer into the spectrum buffer.
+// Audio thread. The spectrum of the time buffer into the spectrum buffer.
 void RealFftExecuteForward(RealFft* fft);
 
-// Audio thread, N >= 8. The unscaled inverse of the spectrum buffer (the imaginary parts of X[0] and
+// Audio thread. The unscaled inverse of the spectrum buffer (the imaginary parts of X[0] and
 // X[N/2] taken as 0, the upper half as the mirror of the lower) into the result buffer.
 void RealFftExecuteInverse(RealFft* fft);
 

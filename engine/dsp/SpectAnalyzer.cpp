@@ -27,7 +27,7 @@ bool ConfigUsable(const SpectConfig& config, int numChannels)
 
 SpectAnalyzer::SpectAnalyzer(const SpectConfig& cfg, int channels)
     : config(cfg), numChannels(channels), numRows(0), hop(0), numBins(0), overlap(cfg.overlap), scale(0.0f),
-      rings{nullptr, nullptr}, ringSize(0), ringPos(0), sinceAnalysis(0), fftBuffer(nullptr),
+      rings{nullptr, nullptr}, ringSize(0), ringPos(0), sinceAnalysis(0),
       powerBuffer(nullptr), window(nullptr), spectrum(nullptr), fft(nullptr)
 {
     if (!ConfigUsable(config, numChannels))
@@ -60,13 +60,12 @@ SpectAnalyzer::~SpectAnalyzer()
 bool SpectAnalyzer::Allocate()
 {
     const size_t fftSize = static_cast<size_t>(config.fftSize);
-    fftBuffer = static_cast<float*>(MemAllocZeroed(sizeof(float) * 2 * fftSize));
     powerBuffer = static_cast<float*>(MemAlloc(sizeof(float) * static_cast<size_t>(numRows * numBins)));
     window = HannWindowCreate(config.frameSize);
     for (int r = 0; r < numRows; ++r)
         rings[r] = static_cast<float*>(MemAllocZeroed(sizeof(float) * ringSize));
     fft = RealFftCreate(0, fftSize);
-    if (fftBuffer == nullptr || powerBuffer == nullptr || window == nullptr || fft == nullptr)
+    if (powerBuffer == nullptr || window == nullptr || fft == nullptr)
         return false;
     for (int r = 0; r < numRows; ++r)
         if (rings[r] == nullptr)
@@ -78,7 +77,6 @@ bool SpectAnalyzer::Allocate()
 void SpectAnalyzer::Release()
 {
     RealFftDestroy(fft);
-    MemFree(fftBuffer);
     MemFree(powerBuffer);
     for (float*& ring : rings)
     {
@@ -88,7 +86,7 @@ void SpectAnalyzer::Release()
     MemFree(window);
     SpectData::Delete(spectrum);
     fft = nullptr;
-    fftBuffer = powerBuffer = window = nullptr;
+    powerBuffer = window = nullptr;
     spectrum = nullptr;
 }
 
@@ -161,25 +159,26 @@ void SpectAnalyzer::Analyze()
 {
     if (!IsValid())
         return;
-    const size_t frame = ringSize;
-    const size_t fftSize = static_cast<size_t>(config.fftSize);
     const float scale2 = scale * scale;
+    // The frame goes straight into the transform's input, whose zero padding after the frame is never
+    // written, and the power is read where the transform leaves the spectrum.
+    float* const time = RealFftTimeBuffer(fft);
+    const float* const X = RealFftSpectrumBuffer(fft);
     const float* rows[kSpectDataMaxRows] = {nullptr, nullptr};
     for (int r = 0; r < numRows; ++r)
     {
         // The last frame, oldest sample first, windowed and zero-padded to the FFT size.
+        const float* ring = rings[r];
         const size_t tail = ringSize - ringPos;
-        std::memcpy(fftBuffer, rings[r] + ringPos, sizeof(float) * tail);
-        std::memcpy(fftBuffer + tail, rings[r], sizeof(float) * ringPos);
-        for (size_t i = 0; i < frame; ++i)
-            fftBuffer[i] *= window[i];
-        if (fftSize > frame)
-            std::memset(fftBuffer + frame, 0, sizeof(float) * (fftSize - frame));
-        RealFftForward(fft, fftBuffer);
+        for (size_t i = 0; i < tail; ++i)
+            time[i] = ring[ringPos + i] * window[i];
+        for (size_t i = 0; i < ringPos; ++i)
+            time[tail + i] = ring[i] * window[tail + i];
+        RealFftExecuteForward(fft);
         float* power = powerBuffer + static_cast<size_t>(r) * static_cast<size_t>(numBins);
         for (int k = 0; k < numBins; ++k)
         {
-            const float re = fftBuffer[2 * k], im = fftBuffer[2 * k + 1];
+            const float re = X[2 * k], im = X[2 * k + 1];
             power[k] = (re * re + im * im) * scale2;
         }
         rows[r] = power;

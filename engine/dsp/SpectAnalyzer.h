@@ -64,9 +64,8 @@ private:
     size_t ringSize;      // frameSize
     size_t ringPos;       // next write position in the rings
     size_t sinceAnalysis; // samples fed since the last analysis
-    float* fftBuffer;     // 2 x fftSize floats (fftSize complex values)
     float* powerBuffer;   // numRows x numBins floats: one set, stored at once
     float* window;        // frameSize floats
     SpectData* spectrum;
-    RealFft* fft;         // full complex layout
+    RealFft* fft;         // fftSize points, worked on in its own buffers
 };

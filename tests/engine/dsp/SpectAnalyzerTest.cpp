@@ -241,8 +241,8 @@ TEST(SpectAnalyzer, CreateFailsCleanlyWhenMemoryIsShort)
 {
     AllocCounter counter;
     SpectConfig config(2048);
-    // The object, FFT buffer, power buffer, window, two rings, the FFT's three and the spectrum's three.
-    for (int allowed = 0; allowed < 12; ++allowed)
+    // The object, power buffer, window, two rings, the FFT's three and the spectrum's three.
+    for (int allowed = 0; allowed < 11; ++allowed)
     {
         counter.reset();
         counter.failAfter(allowed);
