@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -274,5 +275,44 @@ TEST(RealFft, TransformsAllocateNothing)
         RealFftForward(fft.get(), buffer.data());
         RealFftInverse(fft.get(), buffer.data());
         EXPECT_EQ(heap.count(), 0);
+    }
+}
+
+// The transform's own buffers, as the noise reducer and the analyser use them: frames shorter than N
+// written into the time buffer, whose zero padding must survive every forward and inverse, give the
+// lower half of RealFftForward's full layout and RealFftInverse's samples times N, to the bit.
+TEST(RealFft, OwnBuffersKeepThePaddingAndMatchTheLayouts)
+{
+    for (size_t n : {size_t{1}, size_t{2}, size_t{4}, size_t{8}, size_t{512}})
+    {
+        const size_t frame = n >= 8 ? n / 4 : n; // a zero-padded frame where there is room for one
+        FftPtr own(RealFftCreate(kComplex, n));
+        FftPtr reference(RealFftCreate(kComplex, n));
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(reference, nullptr);
+        for (uint32_t seed : {1u, 2u})
+        {
+            const std::vector<float> x = testsig::Noise(static_cast<int>(frame), 0.5f, seed);
+            float* time = RealFftTimeBuffer(own.get());
+            std::copy(x.begin(), x.end(), time);
+            RealFftExecuteForward(own.get());
+            for (size_t i = frame; i < n; ++i)
+                ASSERT_EQ(time[i], 0.0f) << n << " " << i;
+
+            std::vector<float> full(2 * n, 0.0f);
+            std::copy(x.begin(), x.end(), full.begin());
+            RealFftForward(reference.get(), full.data());
+            const float* spectrum = RealFftSpectrumBuffer(own.get());
+            const size_t values = n >= 2 ? n + 2 : 2;
+            for (size_t i = 0; i < values; ++i)
+                EXPECT_EQ(spectrum[i], full[i]) << n << " " << i;
+
+            RealFftExecuteInverse(own.get());
+            RealFftInverse(reference.get(), full.data());
+            const float* result = RealFftResultBuffer(own.get());
+            const float scale = 1.0f / static_cast<float>(n);
+            for (size_t i = 0; i < n; ++i)
+                EXPECT_EQ(result[i] * scale, full[i]) << n << " " << i;
+        }
     }
 }
