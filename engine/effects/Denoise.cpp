@@ -6,7 +6,9 @@
 #include "engine/dsp/SampleRates.h"
 #include "engine/dsp/VecMath.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -266,19 +268,20 @@ void ApplyGainsScalar(const GainBins& b, const UniformTable* knee, AutoFlags fla
 }
 
 #if defined(__SSE2__)
-// ApplyGainsScalar over bins [0, 4 m), four at a time: per bin the same operations in the same order
-// (the selections become masks), so every result is the same to the bit.
-// knee is one of NoiseKneeTables, with its zero segment past the end.
-void ApplyGainsSse(const GainBins& b, const UniformTable* knee, AutoFlags flags, float scale2, int m)
+// ApplyGainsScalar from bin begin on, four at a time while four are left before end: per bin the
+// same operations in the same order (the selections become masks), so every result is the same to
+// the bit. Returns the first bin not done. knee is one of NoiseKneeTables, with its zero segment past
+// the end.
+int ApplyGainsSse(const GainBins& b, const UniformTable* knee, AutoFlags flags, float scale2, int begin, int end)
 {
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 invStep = _mm_set1_ps(knee->invStep);
     const __m128 scale = _mm_set1_ps(scale2);
     const UniformSegment* segments = knee->segments;
-    for (int j = 0; j < m; ++j)
+    int k = begin;
+    for (; k + 4 <= end; k += 4)
     {
-        const int k = 4 * j;
         float* X = b.spectrum + 2 * k;
         const __m128 x01 = _mm_loadu_ps(X); // re0 im0 re1 im1
         const __m128 x23 = _mm_loadu_ps(X + 4);
@@ -327,6 +330,66 @@ void ApplyGainsSse(const GainBins& b, const UniformTable* knee, AutoFlags flags,
         _mm_storeu_ps(X + 4, _mm_mul_ps(x23, _mm_unpackhi_ps(next, next)));
         _mm_storeu_ps(b.display + k, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(next, next), power), scale));
     }
+    return k;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TARVEX_DENOISE_AVX2 1
+// ApplyGainsSse eight bins at a time on processors with AVX2: the same operations, so every result
+// is again the same to the bit (no fused multiply-adds).
+__attribute__((target("avx2"))) int ApplyGainsAvx2(const GainBins& b, const UniformTable* knee,
+                                                   AutoFlags flags, float scale2, int begin, int end)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 invStep = _mm256_set1_ps(knee->invStep);
+    const __m256 scale = _mm256_set1_ps(scale2);
+    const float* bases = &knee->segments[0].base;
+    const float* slopes = &knee->segments[0].slope;
+    int k = begin;
+    for (; k + 8 <= end; k += 8)
+    {
+        float* X = b.spectrum + 2 * k;
+        const __m256 x03 = _mm256_loadu_ps(X); // re0 im0 .. re3 im3
+        const __m256 x47 = _mm256_loadu_ps(X + 8);
+        // Within each 128-bit half the shuffle gives re0 re1 re4 re5 | re2 re3 re6 re7; the
+        // permutation of 64-bit pairs puts them in order.
+        const __m256 re = _mm256_castpd_ps(_mm256_permute4x64_pd(
+            _mm256_castps_pd(_mm256_shuffle_ps(x03, x47, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0)));
+        const __m256 im = _mm256_castpd_ps(_mm256_permute4x64_pd(
+            _mm256_castps_pd(_mm256_shuffle_ps(x03, x47, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0)));
+        const __m256 power = _mm256_add_ps(_mm256_mul_ps(re, re), _mm256_mul_ps(im, im));
+        _mm256_storeu_ps(b.power + k, power);
+        _mm256_storeu_ps(b.input + k, _mm256_mul_ps(scale, power));
+        const __m256 noise = _mm256_mul_ps(_mm256_loadu_ps(b.profile + k), _mm256_loadu_ps(b.thr + k));
+        const __m256 ratio = _mm256_min_ps(_mm256_div_ps(noise, power), one);
+        const __m256 x = _mm256_and_ps(ratio, _mm256_cmp_ps(noise, zero, _CMP_GT_OQ));
+
+        const __m256 a = _mm256_mul_ps(x, invStep);
+        const __m256i index = _mm256_cvttps_epi32(a);
+        const __m256 fraction = _mm256_sub_ps(a, _mm256_cvtepi32_ps(index));
+        const __m256 base = _mm256_i32gather_ps(bases, index, 8); // segments are 8 bytes apart
+        const __m256 slope = _mm256_i32gather_ps(slopes, index, 8);
+        const __m256 v = _mm256_add_ps(base, _mm256_mul_ps(fraction, slope));
+
+        const __m256 target = _mm256_max_ps(v, _mm256_loadu_ps(b.amount + k));
+        const __m256 g = _mm256_loadu_ps(b.gain + k);
+        const __m256 rising = _mm256_cmp_ps(target, g, _CMP_GT_OQ);
+        const __m256 attack = flags.fastAttack ? one : _mm256_loadu_ps(b.attack + k);
+        const __m256 release = flags.fastRelease ? one : _mm256_loadu_ps(b.release + k);
+        const __m256 coef = _mm256_blendv_ps(release, attack, rising);
+        const __m256 next = _mm256_add_ps(g, _mm256_mul_ps(_mm256_sub_ps(target, g), coef));
+        _mm256_storeu_ps(b.gain + k, next);
+
+        const __m256 lo = _mm256_unpacklo_ps(next, next); // n0 n0 n1 n1 | n4 n4 n5 n5
+        const __m256 hi = _mm256_unpackhi_ps(next, next); // n2 n2 n3 n3 | n6 n6 n7 n7
+        _mm256_storeu_ps(X, _mm256_mul_ps(x03, _mm256_permute2f128_ps(lo, hi, 0x20)));
+        _mm256_storeu_ps(X + 8, _mm256_mul_ps(x47, _mm256_permute2f128_ps(lo, hi, 0x31)));
+        _mm256_storeu_ps(b.display + k,
+                         _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(next, next), power), scale));
+    }
+    return k;
 }
 #endif
 
@@ -339,9 +402,13 @@ void ApplyGains(Denoise* d, int ch, AutoFlags flags)
                         d->releaseCurve.perBin, d->gain[ch], d->outSpectrum[ch]};
     const float scale2 = d->specScale * d->specScale;
     int done = 0;
+#if defined(TARVEX_DENOISE_AVX2)
+    if (d->gainLanes == 8)
+        done = ApplyGainsAvx2(bins, d->kneeTable, flags, scale2, done, d->numBins);
+#endif
 #if defined(__SSE2__)
-    ApplyGainsSse(bins, d->kneeTable, flags, scale2, d->numBins / 4);
-    done = d->numBins / 4 * 4;
+    if (d->gainLanes >= 4)
+        done = ApplyGainsSse(bins, d->kneeTable, flags, scale2, done, d->numBins);
 #endif
     ApplyGainsScalar(bins, d->kneeTable, flags, scale2, done, d->numBins);
 }
@@ -549,6 +616,19 @@ float* WindowCreateNamed(const char* name, int n)
 
 // ---- sizes ----
 
+int DenoiseWidestGainLanes()
+{
+#if defined(TARVEX_DENOISE_AVX2)
+    if (__builtin_cpu_supports("avx2"))
+        return 8;
+#endif
+#if defined(__SSE2__)
+    return 4;
+#else
+    return 1;
+#endif
+}
+
 int DenoiseRateIndex(float sampleRate)
 {
     return SampleRateIndex(sampleRate);
@@ -676,6 +756,7 @@ bool DenoiseInit(Denoise* d, float sampleRate, int numChannels)
     d->kneeTable = &NoiseKneeTables[0];
     DenoiseSetLearnTime(d, 0, kDenoiseDefaultLearnSec);
     d->autoAttack = 1;
+    d->gainLanes = DenoiseWidestGainLanes();
     d->heldDecay = static_cast<float>(OnePoleCoef(d->frameRate, kHeldDecayHz));
     d->dcCoefs = FirstOrderDesignHighpass(sampleRate, std::min(sampleRate / 2.0f, kDcBlockHz), 1.0f);
     DenoiseAnchorBins(d);

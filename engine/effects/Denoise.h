@@ -85,6 +85,7 @@ struct Denoise
     int learnFrames, learnFramesTarget;
     float learnTimeSec;
     int autoAttack;
+    int gainLanes; // bins the gain rule works on at once: 8 (AVX2), 4 (SSE2) or 1; the results are the same
     float frameRate;                  // frames per second: sampleRate / hop
     float* gain[kDenoiseMaxChannels]; // numBins: smoothed per-bin gains
     int anchorBins[kDenoiseNumAnchors];
@@ -112,6 +113,9 @@ extern const UniformTable NoiseKneeTables[kDenoiseKneeCount];
 int DenoiseRateIndex(float sampleRate);
 // Frame length in samples for a sample rate in Hz.
 int DenoiseFrameSize(float sampleRate);
+
+// The widest gain loop this processor runs: 8 bins at once with AVX2, else 4 with SSE2, else 1.
+int DenoiseWidestGainLanes();
 
 // Allocates and initialises a reducer for a rate in Hz and 1 or 2 channels (more are cut to 2);
 // null when memory is short. Not for the audio thread.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -287,6 +288,42 @@ TEST(Denoise, OutputDoesNotDependOnTheCallSize)
     const Rendered pieces = Process(b.get(), {x}, 77);
     EXPECT_EQ(one.out[0], pieces.out[0]);
     EXPECT_EQ(one.residual[0], pieces.residual[0]);
+}
+
+// The gain rule runs 8 (AVX2), 4 (SSE2) or 1 bin at a time; each width must give the same output to
+// the bit, for every gain law, over material that takes every branch: bins below, at and above the
+// noise, silent bins over an empty profile (the digital silence at the start) and level jumps.
+TEST(Denoise, EveryGainLoopWidthGivesTheSameOutput)
+{
+    const int n = 24000;
+    std::vector<float> speech = testsig::Mix(testsig::Sine(n, 700.0, kRate, 0.4f), testsig::Noise(n, 0.05f, 11));
+    for (int i = 0; i < n; ++i)
+        if ((i / 3000) % 2 == 0)
+            speech[i] *= 0.02f; // bursts and pauses
+    std::fill(speech.begin(), speech.begin() + 2000, 0.0f);
+    const std::vector<std::vector<float>> in = {speech, testsig::Noise(n, 0.08f, 12)};
+    std::vector<int> widths = {1, 4};
+    if (DenoiseWidestGainLanes() == 8)
+        widths.push_back(8);
+    for (int knee = 0; knee < kDenoiseKneeCount; ++knee)
+    {
+        std::vector<Rendered> runs;
+        for (int lanes : widths)
+        {
+            DenoisePtr d(DenoiseCreate(kRate, 2));
+            d->gainLanes = lanes;
+            DenoiseSetKnee(d.get(), knee);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int band = 0; band < kDenoiseNumBands; ++band)
+                    DenoiseSetFloor(d.get(), ch, band, -50.0f + static_cast<float>(band % 7) * 4.0f);
+            runs.push_back(Process(d.get(), in, 500));
+        }
+        for (size_t w = 1; w < runs.size(); ++w)
+        {
+            EXPECT_EQ(runs[w].out, runs[0].out) << "knee " << knee << " lanes " << widths[w];
+            EXPECT_EQ(runs[w].residual, runs[0].residual) << "knee " << knee << " lanes " << widths[w];
+        }
+    }
 }
 
 TEST(Denoise, LearnedWhiteNoiseIsRemovedWhileASineStays)
