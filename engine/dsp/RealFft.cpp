@@ -101,25 +101,6 @@ bool IsPowerOfTwo(size_t n)
     return n != 0 && (n & (n - 1)) == 0;
 }
 
-// The transform of x[0..n-1] into the plans' spectrum.
-void ExecuteForward(RealFftPlans* plans, const float* x, size_t n)
-{
-    std::memcpy(plans->time, x, sizeof(float) * n);
-    fftwf_execute(plans->forward);
-}
-
-// The inverse of the plans' spectrum (its upper half taken as the mirror), times 1/N, into out.
-void ExecuteInverse(RealFftPlans* plans, float* out, size_t n)
-{
-    const float scale = 1.0f / static_cast<float>(n);
-    plans->freq[0][1] = 0.0f;
-    plans->freq[n / 2][1] = 0.0f;
-    fftwf_execute(plans->inverse);
-    const float* r = plans->result;
-    for (size_t i = 0; i < n; ++i)
-        out[i] = r[i] * scale;
-}
-
 // The half-complex spectrum of x[0..n-1] into work, for the lengths below 8 written out here.
 void ForwardToHalfComplex(RealFft* fft, const float* x)
 {
@@ -249,8 +230,9 @@ void RealFftForward(RealFft* fft, float* buffer)
             RealFftExpandFull(fft->work, buffer, n);
         return;
     }
-    ExecuteForward(plans, buffer, n);
-    const float* freq = plans->freq[0];
+    std::memcpy(fft->time, buffer, sizeof(float) * n);
+    RealFftExecuteForward(fft);
+    const float* freq = fft->spectrum;
     const size_t half = n / 2;
     if (fft->packed)
     {
@@ -283,7 +265,7 @@ void RealFftInverse(RealFft* fft, float* buffer)
         InverseFromHalfComplex(fft, buffer, 1.0f / static_cast<float>(n));
         return;
     }
-    float* freq = plans->freq[0];
+    float* freq = fft->spectrum;
     if (fft->packed)
     {
         std::memcpy(freq, buffer, sizeof(float) * n);
@@ -293,7 +275,11 @@ void RealFftInverse(RealFft* fft, float* buffer)
     {
         std::memcpy(freq, buffer, sizeof(float) * (n + 2));
     }
-    ExecuteInverse(plans, buffer, n);
+    RealFftExecuteInverse(fft);
+    const float scale = 1.0f / static_cast<float>(n);
+    const float* r = fft->result;
+    for (size_t i = 0; i < n; ++i)
+        buffer[i] = r[i] * scale;
 }
 
 float* RealFftTimeBuffer(RealFft* fft)
