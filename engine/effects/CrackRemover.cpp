@@ -179,6 +179,108 @@ void BurstEnds(CrackRemover* r)
     }
 }
 
+// The followers, the onset hold, the bursts and the repair envelope over n samples of the
+// emphasised power w (chunk starting at input position start), sample by sample as
+//   fast, slow := the followers' next values; an onset due at this sample starts the hold, and
+//   the hold counts down; a burst begins or ends by the threshold; the envelope steps,
+// and w[i] := the envelope for i in [*first, *last] (first > last: none); outside, the envelope
+// is idle, which is a weight of 0, and w is left as it was. Quiet stretches (no burst, an idle
+// envelope) run the followers alone.
+void DetectChunk(CrackRemover* r, float* w, int n, int64_t start, int* first, int* last)
+{
+    const float fastCoef = r->fastCoef;
+    const float fastKeep = 1.0f - fastCoef;
+    const float slowCoef = r->slowCoef;
+    const float slowKeep = 1.0f - slowCoef;
+    const float threshold = r->threshold;
+    float fast = r->fastEnergy;
+    float slow = r->slowEnergy;
+    int active = r->active;
+
+    // The first sample at or after the pending onset's position (n: none in this chunk).
+    int onsetAt = n;
+    if (r->onsetPending)
+        onsetAt = static_cast<int>(std::clamp<int64_t>(r->onsetPosition - start, 0, n));
+    // A running hold: holdLeft was holdFrom before the countdown of sample holdSince, and the hold
+    // is on for the samples before holdEnd.
+    bool holdRuns = r->holdOn != 0;
+    int64_t holdSince = 0;
+    int64_t holdFrom = r->holdLeft;
+    int64_t holdEnd = holdRuns ? holdFrom - 1 : 0;
+
+    int lo = n;
+    int hi = -1;
+    bool quiet = r->envState == CrackEnvIdle && !active;
+    int i = 0;
+    while (i < n)
+    {
+        if (quiet && i != onsetAt)
+        {
+            const int end = onsetAt > i ? onsetAt : n;
+            while (i < end)
+            {
+                const float e2 = w[i];
+                fast = fastKeep * e2 + fastCoef * fast;
+                slow = slowKeep * e2 + slowCoef * slow;
+                if (fast > slow * threshold)
+                    break;
+                ++i;
+            }
+            if (i == end)
+                continue;
+        }
+        else
+        {
+            const float e2 = w[i];
+            fast = fastKeep * e2 + fastCoef * fast;
+            slow = slowKeep * e2 + slowCoef * slow;
+            if (i == onsetAt)
+            {
+                r->onsetPending = false;
+                holdRuns = true;
+                holdSince = i;
+                holdFrom = r->holdLength;
+                holdEnd = i + holdFrom - 1;
+                PostEvent(r, FxEventCrackleOnset, 0.0f);
+            }
+        }
+
+        const float t = slow * threshold;
+        if (active ? t > fast : fast > t)
+        {
+            r->fastEnergy = fast;
+            r->slowEnergy = slow;
+            r->holdOn = holdRuns && i < holdEnd;
+            if (active)
+                BurstEnds(r);
+            else
+                BurstBegins(r);
+            active = r->active;
+        }
+        if (r->envState != CrackEnvIdle)
+        {
+            StepEnvelope(r);
+            if (lo > hi)
+                lo = i;
+            else if (hi < i - 1) // an idle stretch since the last repair sample: weight 0
+                std::memset(w + hi + 1, 0, sizeof(float) * static_cast<size_t>(i - 1 - hi));
+            w[i] = r->envelope;
+            hi = i;
+        }
+        quiet = r->envState == CrackEnvIdle && !active;
+        ++i;
+    }
+    r->fastEnergy = fast;
+    r->slowEnergy = slow;
+    if (holdRuns)
+    {
+        r->holdOn = n - 1 < holdEnd;
+        r->holdLeft = static_cast<int>(r->holdOn ? holdFrom - (n - holdSince) : (holdFrom >= 1 ? 0 : holdFrom - 1));
+    }
+    *first = lo;
+    *last = hi;
+}
+
 } // namespace
 
 int CrackRateIndex(float sampleRate)
@@ -369,57 +471,11 @@ void CrackRemoverProcess(CrackRemover* r, const float* in, float* out, float* re
         r->x2 = n >= 2 ? x[n - 2] : p2;
     }
 
-    // The followers, the onset hold, the bursts and the repair envelope; w[i] becomes the
-    // repair weight of sample i.
-    const float fastCoef = r->fastCoef;
-    const float fastKeep = 1.0f - fastCoef;
-    const float slowCoef = r->slowCoef;
-    const float slowKeep = 1.0f - slowCoef;
-    const float threshold = r->threshold;
-    float fast = r->fastEnergy;
-    float slow = r->slowEnergy;
-    int active = r->active;
-    // The first sample at or after the pending onset's position.
-    const int64_t onsetAt = r->onsetPending ? std::max<int64_t>(r->onsetPosition - start, 0) : INT64_MAX;
-    // Samples first..last hold every weight that is not 0 (an idle envelope is 0).
-    int first = r->envState != CrackEnvIdle || r->envelope != 0.0f ? 0 : n;
-    int last = first == 0 ? n - 1 : -1;
-    for (int i = 0; i < n; ++i)
-    {
-        const float e2 = w[i];
-        fast = fastKeep * e2 + fastCoef * fast;
-        slow = slowKeep * e2 + slowCoef * slow;
-        if (i == onsetAt)
-        {
-            r->holdOn = 1;
-            r->onsetPending = false;
-            r->holdLeft = r->holdLength;
-            PostEvent(r, FxEventCrackleOnset, 0.0f);
-        }
-        if (r->holdOn && --r->holdLeft <= 0)
-            r->holdOn = 0;
-
-        const float t = slow * threshold;
-        if (active ? t > fast : fast > t)
-        {
-            r->fastEnergy = fast;
-            r->slowEnergy = slow;
-            if (active)
-                BurstEnds(r);
-            else
-                BurstBegins(r);
-            active = r->active;
-        }
-        if (r->envState != CrackEnvIdle)
-        {
-            StepEnvelope(r);
-            first = std::min(first, i);
-            last = std::max(last, i);
-        }
-        w[i] = r->envelope;
-    }
-    r->fastEnergy = fast;
-    r->slowEnergy = slow;
+    // The followers, the onset hold, the bursts and the repair envelope: w[first..last] becomes
+    // the repair weight of those samples, and every other weight is 0.
+    int first = n;
+    int last = -1;
+    DetectChunk(r, w, n, start, &first, &last);
 
     // Repair path and the cross-fade. Where the weight is 0 the cross-fade is the delayed input
     // itself and the residual +0, as long as no odd input is within reach of the low-pass or the
@@ -428,6 +484,14 @@ void CrackRemoverProcess(CrackRemover* r, const float* in, float* out, float* re
     const int reach = std::max(latency, r->repairDelay + r->repairFilter->order);
     if (r->oddPosition >= start - reach)
     {
+        // The whole chunk through the cross-fade: the weights outside first..last are 0.
+        if (first > last)
+        {
+            first = n;
+            last = n - 1;
+        }
+        std::memset(w, 0, sizeof(float) * static_cast<size_t>(first));
+        std::memset(w + last + 1, 0, sizeof(float) * static_cast<size_t>(n - 1 - last));
         first = 0;
         last = n - 1;
     }
