@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -68,8 +72,7 @@ bool TransientChannelInit(TransientChannel* channel, float sampleRate)
         return false;
     }
     channel->sums = channel->work;
-    channel->squares = channel->sums + chunk;
-    channel->past = reinterpret_cast<float*>(channel->squares + chunk);
+    channel->past = reinterpret_cast<float*>(channel->sums + 2 * chunk);
     channel->peaks = channel->past + channel->delay + chunk;
     channel->vars = channel->peaks + (winLen > 0 ? winLen : 1) + chunk;
     channel->outs = channel->vars + chunk;
@@ -104,6 +107,12 @@ void RunStates(TransientChannel* channel, int m)
         if (channel->state == kIdle && channel->repairLeft < 1)
         {
             // Idle with no repair: the output is the delayed input until an attack starts.
+#if defined(__SSE2__)
+            const __m128 ratios = _mm_set1_ps(onRatio);
+            while (i + 4 <= m &&
+                   _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(vars + i), _mm_mul_ps(_mm_loadu_ps(olds + i), ratios))) == 0)
+                i += 4;
+#endif
             while (i < m && !(vars[i] > olds[i] * onRatio))
                 ++i;
             if (i == m)
@@ -183,36 +192,71 @@ void ProcessChunk(TransientChannel* channel, const float* in, float* out, float*
             std::memset(now, 0, sizeof(float) * static_cast<size_t>(m));
     }
 
-    // The window's running sums: the steps side by side, then added up one after the other.
+    // The window's running sums: the steps side by side, then added up one after the other, the
+    // sum and the sum of squares of a sample as one pair [sum, squares] (sums[2i], sums[2i + 1]).
     double* const sums = channel->sums;
-    double* const squares = channel->squares;
     const float* const entering = now - channel->winNewOffset;
     const float* const leaving = now - channel->winOldOffset;
-    for (int i = 0; i < m; ++i)
+    float* const vars = channel->vars;
+    const double winLen = channel->winLen;
+    const double varNorm = channel->varNorm;
+#if defined(__SSE2__)
     {
-        const double a = entering[i];
-        const double b = leaving[i];
-        sums[i] = a - b;
-        squares[i] = a * a - b * b;
+        int i = 0;
+        for (; i + 2 <= m; i += 2)
+        {
+            const __m128d a = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(entering + i))));
+            const __m128d b = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(leaving + i))));
+            const __m128d d = _mm_sub_pd(a, b);
+            const __m128d q = _mm_sub_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b));
+            _mm_storeu_pd(sums + 2 * i, _mm_unpacklo_pd(d, q));
+            _mm_storeu_pd(sums + 2 * i + 2, _mm_unpackhi_pd(d, q));
+        }
+        for (; i < m; ++i)
+        {
+            const double a = entering[i];
+            const double b = leaving[i];
+            sums[2 * i] = a - b;
+            sums[2 * i + 1] = a * a - b * b;
+        }
+        __m128d total = _mm_set_pd(channel->sumSq, channel->sum);
+        for (i = 0; i < m; ++i)
+        {
+            total = _mm_add_pd(total, _mm_loadu_pd(sums + 2 * i));
+            _mm_storeu_pd(sums + 2 * i, total);
+        }
+        channel->sum = _mm_cvtsd_f64(total);
+        channel->sumSq = _mm_cvtsd_f64(_mm_unpackhi_pd(total, total));
+        const __m128d lens = _mm_set1_pd(winLen);
+        const __m128d norms = _mm_set1_pd(varNorm);
+        for (i = 0; i + 2 <= m; i += 2)
+        {
+            const __m128d p0 = _mm_loadu_pd(sums + 2 * i);
+            const __m128d p1 = _mm_loadu_pd(sums + 2 * i + 2);
+            const __m128d sum = _mm_unpacklo_pd(p0, p1);
+            const __m128d sumSq = _mm_unpackhi_pd(p0, p1);
+            const __m128d var = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(lens, sumSq), _mm_mul_pd(sum, sum)), norms);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(vars + i), _mm_castps_si128(_mm_cvtpd_ps(var)));
+        }
+        for (; i < m; ++i)
+            vars[i] = static_cast<float>((winLen * sums[2 * i + 1] - sums[2 * i] * sums[2 * i]) * varNorm);
     }
+#else
     {
         double sum = channel->sum;
         double sumSq = channel->sumSq;
         for (int i = 0; i < m; ++i)
         {
-            sum += sums[i];
-            sumSq += squares[i];
-            sums[i] = sum;
-            squares[i] = sumSq;
+            const double a = entering[i];
+            const double b = leaving[i];
+            sum += a - b;
+            sumSq += a * a - b * b;
+            vars[i] = static_cast<float>((winLen * sumSq - sum * sum) * varNorm);
         }
         channel->sum = sum;
         channel->sumSq = sumSq;
     }
-    float* const vars = channel->vars;
-    const double winLen = channel->winLen;
-    const double varNorm = channel->varNorm;
-    for (int i = 0; i < m; ++i)
-        vars[i] = static_cast<float>((winLen * squares[i] - sums[i] * sums[i]) * varNorm);
+#endif
 
     // The decaying peak of the variance after each sample, behind the peak history.
     const int history = channel->winLen > 0 ? channel->winLen : 1;
@@ -326,7 +370,7 @@ void TransientChannelFree(TransientChannel* channel)
     channel->ring = nullptr;
     channel->peakHistory = nullptr;
     channel->work = nullptr;
-    channel->sums = channel->squares = nullptr;
+    channel->sums = nullptr;
     channel->past = channel->peaks = channel->vars = channel->outs = nullptr;
 }
 

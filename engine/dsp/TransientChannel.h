@@ -53,8 +53,7 @@ struct TransientChannel
     float repairMs;         // repair time, ms
     float thresholdDb;      // threshold, dB
     double* work;           // the chunk's work arrays below, one allocation (owned)
-    double* sums;           // kTransientChunk: the window's running sum after each sample
-    double* squares;        // kTransientChunk: its running sum of squares
+    double* sums;           // 2 kTransientChunk: the window's running sum and sum of squares after each sample
     float* past;            // delay + kTransientChunk: the last delay inputs oldest first, then the chunk
     float* peaks;           // winLen (at least 1) + kTransientChunk: the peak history oldest first, then the chunk's
     float* vars;            // kTransientChunk: the variance of each sample
