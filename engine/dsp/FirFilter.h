@@ -42,7 +42,7 @@ void FirFilterProcess(FirFilter* filter, const float* input, float* output, int 
 void FirFilterProcessFixed(FirFilter* filter, const float* input, float* output, int n);
 
 // Audio thread. Takes n inputs into the history without computing outputs: the filter then
-// goes on exactly as if FirFilterProcessFixed had run over them.
+// goes on exactly as if FirFilterProcessFixed had run over them (for fixed taps: no ramp runs).
 void FirFilterSkip(FirFilter* filter, const float* input, int n);
 
 // Audio thread. The ramp loop over n samples: every tap is used, then moved by its step
