@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -25,6 +29,61 @@ inline float HistorySum(const float* history, const float* b, int order, int pos
     for (int j = 0; j < pos; ++j)
         sum += b[pos - j] * history[j];
     return sum;
+}
+
+// y[i] for i < m from w, which holds order inputs of history and then the m inputs: every
+// output sums b[order] w[i] + b[order - 1] w[i + 1] + ... + b[0] w[i + order] in that order from
+// 0, as HistorySum and the newest tap do one output at a time; the vector loops only compute
+// neighbouring outputs side by side.
+void FixedBlock(const float* b, int order, const float* w, float* y, int m)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= m; i += 16)
+    {
+        __m128 a0 = _mm_setzero_ps();
+        __m128 a1 = _mm_setzero_ps();
+        __m128 a2 = _mm_setzero_ps();
+        __m128 a3 = _mm_setzero_ps();
+        const float* x = w + i;
+        for (int k = order; k >= 0; --k, ++x)
+        {
+            const __m128 c = _mm_set1_ps(b[k]);
+            a0 = _mm_add_ps(a0, _mm_mul_ps(c, _mm_loadu_ps(x)));
+            a1 = _mm_add_ps(a1, _mm_mul_ps(c, _mm_loadu_ps(x + 4)));
+            a2 = _mm_add_ps(a2, _mm_mul_ps(c, _mm_loadu_ps(x + 8)));
+            a3 = _mm_add_ps(a3, _mm_mul_ps(c, _mm_loadu_ps(x + 12)));
+        }
+        _mm_storeu_ps(y + i, a0);
+        _mm_storeu_ps(y + i + 4, a1);
+        _mm_storeu_ps(y + i + 8, a2);
+        _mm_storeu_ps(y + i + 12, a3);
+    }
+    for (; i + 4 <= m; i += 4)
+    {
+        __m128 a = _mm_setzero_ps();
+        const float* x = w + i;
+        for (int k = order; k >= 0; --k, ++x)
+            a = _mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(b[k]), _mm_loadu_ps(x)));
+        _mm_storeu_ps(y + i, a);
+    }
+#endif
+    for (; i < m; ++i)
+    {
+        float sum = 0.0f;
+        const float* x = w + i;
+        for (int k = order; k >= 0; --k, ++x)
+            sum += b[k] * *x;
+        y[i] = sum;
+    }
+}
+
+// Copies the ring into w oldest first.
+void UnrollHistory(const FirFilter* filter, float* w)
+{
+    const int tail = filter->order - filter->pos;
+    std::memcpy(w, filter->history + filter->pos, sizeof(float) * static_cast<size_t>(tail));
+    std::memcpy(w + tail, filter->history, sizeof(float) * static_cast<size_t>(filter->pos));
 }
 
 // Stores x as the newest input.
@@ -49,8 +108,10 @@ FirFilter* FirFilterCreate(int order, const float* coefficients)
     filter->coef = static_cast<float*>(MemAllocZeroed(bytes));
     filter->coefStep = static_cast<float*>(MemAllocZeroed(bytes));
     filter->scratch = static_cast<float*>(MemAllocZeroed(bytes));
+    filter->work = static_cast<float*>(
+        MemAllocZeroed(sizeof(float) * (static_cast<size_t>(order) + static_cast<size_t>(kFirWorkBlock))));
     if (filter->history == nullptr || filter->coef == nullptr || filter->coefStep == nullptr ||
-        filter->scratch == nullptr)
+        filter->scratch == nullptr || filter->work == nullptr)
     {
         FirFilterDestroy(filter);
         return nullptr;
@@ -89,13 +150,35 @@ void FirFilterProcessFixed(FirFilter* filter, const float* input, float* output,
             output[i] = b0 * input[i];
         return;
     }
-    for (int i = 0; i < n; ++i)
+    // In passes of at most a work block: [history | inputs] side by side, the outputs from that,
+    // then the newest order inputs back into the ring from its start.
+    float* w = filter->work;
+    const size_t historyBytes = sizeof(float) * static_cast<size_t>(order);
+    for (int done = 0; done < n;)
     {
-        const float x = input[i];
-        const float sum = HistorySum(filter->history, b, order, filter->pos);
-        output[i] = sum + b[0] * x;
-        Push(filter, x);
+        const int m = n - done < kFirWorkBlock ? n - done : kFirWorkBlock;
+        UnrollHistory(filter, w);
+        std::memcpy(w + order, input + done, sizeof(float) * static_cast<size_t>(m));
+        FixedBlock(b, order, w, output + done, m);
+        std::memcpy(filter->history, w + m, historyBytes);
+        filter->pos = 0;
+        done += m;
     }
+}
+
+void FirFilterSkip(FirFilter* filter, const float* input, int n)
+{
+    const int order = filter->order;
+    if (order == 0 || n <= 0)
+        return;
+    if (n >= order)
+    {
+        std::memcpy(filter->history, input + (n - order), sizeof(float) * static_cast<size_t>(order));
+        filter->pos = 0;
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        Push(filter, input[i]);
 }
 
 void FirFilterProcessRamp(FirFilter* filter, const float* input, float* output, int n)
@@ -174,7 +257,8 @@ void FirFilterFree(FirFilter* filter)
     MemFree(filter->coef);
     MemFree(filter->coefStep);
     MemFree(filter->scratch);
-    filter->history = filter->coef = filter->coefStep = filter->scratch = nullptr;
+    MemFree(filter->work);
+    filter->history = filter->coef = filter->coefStep = filter->scratch = filter->work = nullptr;
 }
 
 void FirFilterDestroy(FirFilter* filter)

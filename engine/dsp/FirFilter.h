@@ -3,10 +3,13 @@
 // Single-channel direct-form FIR filter over a circular history, owning its taps.
 // A coefficient ramp (every tap moving by its own step per sample for rampLeft samples,
 // then an optional order change) is carried by the record; with rampLeft 0 the filter
-// runs its fixed-coefficient loop. Processing runs on the audio thread, allocates
+// runs its fixed-coefficient loop, which computes several outputs at once over a linear
+// copy of the history and the block. Processing runs on the audio thread, allocates
 // nothing and takes no lock.
 
 #include <cstdint>
+
+constexpr int kFirWorkBlock = 512; // inputs the fixed loop takes per pass (the work buffer's block)
 
 struct FirFilter
 {
@@ -15,6 +18,7 @@ struct FirFilter
     float* coef;       // taps b[0..order]; b[k] weighs x[n - k] (capacityOrder + 1 floats)
     float* coefStep;   // per-tap step added after each ramp sample (capacityOrder + 1 floats)
     float* scratch;    // work area for an order change (capacityOrder + 1 floats)
+    float* work;       // the fixed loop's [history oldest first | block] (capacityOrder + kFirWorkBlock floats)
     int newOrder;      // order to adopt when the ramp ends
     int capacityOrder; // order the arrays were allocated for
     int order;         // current order (order + 1 taps)
@@ -37,6 +41,10 @@ void FirFilterProcess(FirFilter* filter, const float* input, float* output, int 
 // Audio thread. The fixed-coefficient loop over n samples (input == output allowed).
 void FirFilterProcessFixed(FirFilter* filter, const float* input, float* output, int n);
 
+// Audio thread. Takes n inputs into the history without computing outputs: the filter then
+// goes on exactly as if FirFilterProcessFixed had run over them (for fixed taps: no ramp runs).
+void FirFilterSkip(FirFilter* filter, const float* input, int n);
+
 // Audio thread. The ramp loop over n samples: every tap is used, then moved by its step
 // (input == output allowed). Does not count rampLeft down.
 void FirFilterProcessRamp(FirFilter* filter, const float* input, float* output, int n);
@@ -48,8 +56,8 @@ void FirFilterApplyOrder(FirFilter* filter);
 // Zeroes the history and its position: the next outputs are those of a filter fed zeros before.
 void FirFilterClear(FirFilter* filter);
 
-// Frees the four arrays; null is ignored.
+// Frees the five arrays; null is ignored.
 void FirFilterFree(FirFilter* filter);
 
-// Frees the four arrays and the record; null is ignored.
+// Frees the five arrays and the record; null is ignored.
 void FirFilterDestroy(FirFilter* filter);

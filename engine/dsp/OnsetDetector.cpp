@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 const OnsetParams kOnsetDefaultParams = {0.1f, 0.1f, 9.0f, -1.0f, -40.0f};
 
 namespace
@@ -80,20 +84,55 @@ void OnsetDetectorProcess(OnsetDetector* detector, const float* const* in, int n
 
         const float onRatio = detector->onRatio, offRatio = detector->offRatio, minLevel = detector->minLevel;
         int on = detector->on;
-        for (int i = 0; i < chunk; ++i)
+        const int64_t base = detector->position; // the position of sample 0 of the chunk
+        int i = 0;
+        while (i < chunk)
         {
-            const float e = envelope[i];
-            const float r = reference[i];
-            int next = on;
-            if (e > minLevel && e > r * onRatio)
-                next = 1;
-            else if (e < r * offRatio)
-                next = 0;
-            if (next && !on && detector->callback != nullptr)
-                detector->callback(detector->user, detector->position, minLevel);
-            on = next;
-            ++detector->position;
+#if defined(__SSE2__)
+            // Four samples at a time while none of them changes the state: off with no "on"
+            // condition among them, or on with no "off" condition that the "on" one does not
+            // override.
+            {
+                const __m128 minLevels = _mm_set1_ps(minLevel);
+                const __m128 onRatios = _mm_set1_ps(onRatio);
+                const __m128 offRatios = _mm_set1_ps(offRatio);
+                for (; i + 4 <= chunk; i += 4)
+                {
+                    const __m128 e = _mm_loadu_ps(envelope + i);
+                    const __m128 r = _mm_loadu_ps(reference + i);
+                    const __m128 setOn =
+                        _mm_and_ps(_mm_cmpgt_ps(e, minLevels), _mm_cmpgt_ps(e, _mm_mul_ps(r, onRatios)));
+                    const __m128 change =
+                        on ? _mm_andnot_ps(setOn, _mm_cmplt_ps(e, _mm_mul_ps(r, offRatios))) : setOn;
+                    if (_mm_movemask_ps(change) != 0)
+                        break;
+                }
+                if (i == chunk)
+                    break;
+            }
+            // The group with a change, sample by sample.
+            const int end = i + 4 < chunk ? i + 4 : chunk;
+#else
+            const int end = chunk;
+#endif
+            for (; i < end; ++i)
+            {
+                const float e = envelope[i];
+                const float r = reference[i];
+                int next = on;
+                if (e > minLevel && e > r * onRatio)
+                    next = 1;
+                else if (e < r * offRatio)
+                    next = 0;
+                if (next && !on && detector->callback != nullptr)
+                {
+                    detector->position = base + i;
+                    detector->callback(detector->user, base + i, minLevel);
+                }
+                on = next;
+            }
         }
+        detector->position = base + chunk;
         detector->on = on;
         done += chunk;
     }

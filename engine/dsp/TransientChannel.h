@@ -7,16 +7,22 @@
 // hold in which the disturbance must die down; a confirmed click posts a click event
 // and replaces winLen + the repair time of the delayed signal by a line. Audio thread
 // after creation; no allocation, no lock.
+//
+// Processing runs in chunks of at most kTransientChunk samples over a linear copy of the history
+// and the chunk, in passes: the window sums, the variances, their peaks, then the states and the
+// repairs (sample by sample only while an attack, a hold or a repair runs).
 
 #include "engine/dsp/EventFifo.h"
+
+constexpr int kTransientChunk = 256; // samples per processing pass
 
 struct TransientChannel
 {
     float sampleRate;       // fs, Hz
-    float* ring;            // input history (owned); ring[(writePos + k) & ringMask] is k samples ago
+    float* ring;            // input history (owned); ring[(writePos - k) & ringMask] is k samples ago
     int ringSize;           // smallest power of two not below delay + 1
     int ringMask;           // ringSize - 1
-    int writePos;           // slot of the newest sample; moves backwards
+    int writePos;           // slot of the next sample
     int winNewOffset;       // 10 ms - 2 x 1 ms: newest sample of the variance window
     int winOldOffset;       // winNewOffset + winLen: the sample leaving the window
     int delay;              // winLen + 10 ms: output tap and latency, samples
@@ -46,6 +52,12 @@ struct TransientChannel
     int repairLen;          // winLen + repairSamples
     float repairMs;         // repair time, ms
     float thresholdDb;      // threshold, dB
+    double* work;           // the chunk's work arrays below, one allocation (owned)
+    double* sums;           // 2 kTransientChunk: the window's running sum and sum of squares after each sample
+    float* past;            // delay + kTransientChunk: the last delay inputs oldest first, then the chunk
+    float* peaks;           // winLen (at least 1) + kTransientChunk: the peak history oldest first, then the chunk's
+    float* vars;            // kTransientChunk: the variance of each sample
+    float* outs;            // kTransientChunk: the output of each sample
 };
 
 // Allocates and initialises a channel for the sample rate (Hz); null when memory is short.

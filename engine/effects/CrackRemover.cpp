@@ -4,8 +4,13 @@
 #include "engine/effects/CrackRemoverTaps.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -24,6 +29,66 @@ int RingSizeFor(int n)
     while (size < n + 1)
         size <<= 1;
     return size;
+}
+
+// No input position before this one: nothing odd has been seen.
+constexpr int64_t kNoOddPosition = INT64_MIN / 2;
+
+// Inputs from this magnitude on (2^100), and not-a-number, may give a repair product that is not
+// a finite number; with -0 they are the inputs after which the delayed input may differ from the
+// cross-fade of weight 0 (see CrackRemover.h).
+constexpr uint32_t kOddMagnitudeBits = 0x71800000u;
+
+// True when one of the n inputs is -0, at least 2^100 in magnitude, infinite or not a number.
+bool HasOddInput(const float* x, int n)
+{
+    int i = 0;
+    uint32_t odd = 0;
+#if defined(__SSE2__)
+    const __m128i negZero = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    const __m128i absMask = _mm_set1_epi32(0x7fffffff);
+    const __m128i below = _mm_set1_epi32(static_cast<int>(kOddMagnitudeBits) - 1);
+    __m128i any = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128i bits = _mm_castps_si128(_mm_loadu_ps(x + i));
+        const __m128i zero = _mm_cmpeq_epi32(bits, negZero);
+        const __m128i big = _mm_cmpgt_epi32(_mm_and_si128(bits, absMask), below);
+        any = _mm_or_si128(any, _mm_or_si128(zero, big));
+    }
+    odd = static_cast<uint32_t>(_mm_movemask_epi8(any));
+#endif
+    for (; i < n; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, x + i, sizeof(bits));
+        odd |= static_cast<uint32_t>(bits == 0x80000000u || (bits & 0x7fffffffu) >= kOddMagnitudeBits);
+    }
+    return odd != 0;
+}
+
+// The `count` inputs before the ring's next slot, oldest first, into out.
+void RingRead(const CrackRemover* r, float* out, int count)
+{
+    const int start = (r->ringPos - count) & r->ringMask;
+    const int first = std::min(count, r->ringSize - start);
+    std::memcpy(out, r->ring + start, sizeof(float) * static_cast<size_t>(first));
+    std::memcpy(out + first, r->ring, sizeof(float) * static_cast<size_t>(count - first));
+}
+
+// Appends n inputs to the ring (only the newest ringSize of them stay).
+void RingWrite(CrackRemover* r, const float* x, int n)
+{
+    if (n > r->ringSize)
+    {
+        r->ringPos = (r->ringPos + (n - r->ringSize)) & r->ringMask;
+        x += n - r->ringSize;
+        n = r->ringSize;
+    }
+    const int first = std::min(n, r->ringSize - r->ringPos);
+    std::memcpy(r->ring + r->ringPos, x, sizeof(float) * static_cast<size_t>(first));
+    std::memcpy(r->ring, x + first, sizeof(float) * static_cast<size_t>(n - first));
+    r->ringPos = (r->ringPos + n) & r->ringMask;
 }
 
 void PostEvent(const CrackRemover* remover, int type, float value)
@@ -114,6 +179,108 @@ void BurstEnds(CrackRemover* r)
     }
 }
 
+// The followers, the onset hold, the bursts and the repair envelope over n samples of the
+// emphasised power w (chunk starting at input position start), sample by sample as
+//   fast, slow := the followers' next values; an onset due at this sample starts the hold, and
+//   the hold counts down; a burst begins or ends by the threshold; the envelope steps,
+// and w[i] := the envelope for i in [*first, *last] (first > last: none); outside, the envelope
+// is idle, which is a weight of 0, and w is left as it was. Quiet stretches (no burst, an idle
+// envelope) run the followers alone.
+void DetectChunk(CrackRemover* r, float* w, int n, int64_t start, int* first, int* last)
+{
+    const float fastCoef = r->fastCoef;
+    const float fastKeep = 1.0f - fastCoef;
+    const float slowCoef = r->slowCoef;
+    const float slowKeep = 1.0f - slowCoef;
+    const float threshold = r->threshold;
+    float fast = r->fastEnergy;
+    float slow = r->slowEnergy;
+    int active = r->active;
+
+    // The first sample at or after the pending onset's position (n: none in this chunk).
+    int onsetAt = n;
+    if (r->onsetPending)
+        onsetAt = static_cast<int>(std::clamp<int64_t>(r->onsetPosition - start, 0, n));
+    // A running hold: holdLeft was holdFrom before the countdown of sample holdSince, and the hold
+    // is on for the samples before holdEnd.
+    bool holdRuns = r->holdOn != 0;
+    int64_t holdSince = 0;
+    int64_t holdFrom = r->holdLeft;
+    int64_t holdEnd = holdRuns ? holdFrom - 1 : 0;
+
+    int lo = n;
+    int hi = -1;
+    bool quiet = r->envState == CrackEnvIdle && !active;
+    int i = 0;
+    while (i < n)
+    {
+        if (quiet && i != onsetAt)
+        {
+            const int end = onsetAt > i ? onsetAt : n;
+            while (i < end)
+            {
+                const float e2 = w[i];
+                fast = fastKeep * e2 + fastCoef * fast;
+                slow = slowKeep * e2 + slowCoef * slow;
+                if (fast > slow * threshold)
+                    break;
+                ++i;
+            }
+            if (i == end)
+                continue;
+        }
+        else
+        {
+            const float e2 = w[i];
+            fast = fastKeep * e2 + fastCoef * fast;
+            slow = slowKeep * e2 + slowCoef * slow;
+            if (i == onsetAt)
+            {
+                r->onsetPending = false;
+                holdRuns = true;
+                holdSince = i;
+                holdFrom = r->holdLength;
+                holdEnd = i + holdFrom - 1;
+                PostEvent(r, FxEventCrackleOnset, 0.0f);
+            }
+        }
+
+        const float t = slow * threshold;
+        if (active ? t > fast : fast > t)
+        {
+            r->fastEnergy = fast;
+            r->slowEnergy = slow;
+            r->holdOn = holdRuns && i < holdEnd;
+            if (active)
+                BurstEnds(r);
+            else
+                BurstBegins(r);
+            active = r->active;
+        }
+        if (r->envState != CrackEnvIdle)
+        {
+            StepEnvelope(r);
+            if (lo > hi)
+                lo = i;
+            else if (hi < i - 1) // an idle stretch since the last repair sample: weight 0
+                std::memset(w + hi + 1, 0, sizeof(float) * static_cast<size_t>(i - 1 - hi));
+            w[i] = r->envelope;
+            hi = i;
+        }
+        quiet = r->envState == CrackEnvIdle && !active;
+        ++i;
+    }
+    r->fastEnergy = fast;
+    r->slowEnergy = slow;
+    if (holdRuns)
+    {
+        r->holdOn = n - 1 < holdEnd;
+        r->holdLeft = static_cast<int>(r->holdOn ? holdFrom - (n - holdSince) : (holdFrom >= 1 ? 0 : holdFrom - 1));
+    }
+    *first = lo;
+    *last = hi;
+}
+
 } // namespace
 
 int CrackRateIndex(float sampleRate)
@@ -160,6 +327,8 @@ bool CrackRemoverInit(CrackRemover* r, float sampleRate)
     r->chunkSize = kCrackChunkSize;
     r->repaired = static_cast<float*>(MemAllocZeroed(kCrackChunkSize * sizeof(float)));
     r->onsetInput = static_cast<float*>(MemAllocZeroed(kCrackChunkSize * sizeof(float)));
+    r->weights = static_cast<float*>(MemAllocZeroed(kCrackChunkSize * sizeof(float)));
+    r->oddPosition = kNoOddPosition;
 
     const int f = DurationSamples(sampleRate, kCrackRampMs);
     const int l = DurationSamples(sampleRate, kCrackLookaheadMs);
@@ -186,10 +355,10 @@ bool CrackRemoverInit(CrackRemover* r, float sampleRate)
     r->ringSize = RingSizeFor(r->latency);
     r->ringMask = r->ringSize - 1;
     r->ring = static_cast<float*>(MemAllocZeroed(static_cast<size_t>(r->ringSize) * sizeof(float)));
-    r->repairDelayLine = DelayLineCreate(r->repairDelay, static_cast<float>(r->repairDelay));
-    r->onsetDelayLine = DelayLineCreate(r->onsetDelay, static_cast<float>(r->onsetDelay));
-    if (r->repaired == nullptr || r->onsetInput == nullptr || r->ring == nullptr ||
-        r->repairDelayLine == nullptr || r->onsetDelayLine == nullptr)
+    r->past = static_cast<float*>(
+        MemAllocZeroed((static_cast<size_t>(r->latency) + kCrackChunkSize) * sizeof(float)));
+    if (r->repaired == nullptr || r->onsetInput == nullptr || r->weights == nullptr || r->ring == nullptr ||
+        r->past == nullptr)
     {
         CrackRemoverFree(r);
         return false;
@@ -233,17 +402,17 @@ void CrackRemoverFree(CrackRemover* r)
         return;
     OnsetDetectorDestroy(r->onset);
     FirFilterDestroy(r->repairFilter);
-    DelayLineDestroy(r->repairDelayLine);
-    DelayLineDestroy(r->onsetDelayLine);
     MemFree(r->repaired);
     MemFree(r->onsetInput);
+    MemFree(r->weights);
+    MemFree(r->past);
     MemFree(r->ring);
     r->onset = nullptr;
     r->repairFilter = nullptr;
-    r->repairDelayLine = nullptr;
-    r->onsetDelayLine = nullptr;
     r->repaired = nullptr;
     r->onsetInput = nullptr;
+    r->weights = nullptr;
+    r->past = nullptr;
     r->ring = nullptr;
 }
 
@@ -261,61 +430,109 @@ void CrackRemoverProcess(CrackRemover* r, const float* in, float* out, float* re
         return;
     n = std::min(n, kCrackChunkSize);
 
-    // Repair path: the input delayed so that the filter's output lines up with the output tap.
-    DelayLineProcess(r->repairDelayLine, in, r->repaired, n);
-    FirFilterProcess(r->repairFilter, r->repaired, r->repaired, n);
+    // [the last latency inputs | the chunk]: every path reads its delayed input from here.
+    const int latency = r->latency;
+    float* const past = r->past;
+    RingRead(r, past, latency);
+    std::memcpy(past + latency, in, sizeof(float) * static_cast<size_t>(n));
+    const float* const now = past + latency; // now[i - d] is the input d samples before sample i
+    const int64_t start = static_cast<int64_t>(r->samplesProcessed);
+    if (HasOddInput(in, n))
+        r->oddPosition = start + n - 1;
 
     // Onset path: low-passed, so crackle itself does not count as an attack.
-    DelayLineProcess(r->onsetDelayLine, in, r->onsetInput, n);
-    BiquadProcess(r->onsetInput, r->onsetInput, n, &r->onsetFilter, &r->onsetFilterState);
+    BiquadProcess(now - r->onsetDelay, r->onsetInput, n, &r->onsetFilter, &r->onsetFilterState);
     const float* onsetChannels[1] = {r->onsetInput};
     OnsetDetectorProcess(r->onset, onsetChannels, n);
 
-    float* const ring = r->ring;
-    const int mask = r->ringMask;
+    // The emphasised power of the detector's input (a second difference), sample by sample.
+    float* const w = r->weights;
+    const float* const x = now - r->detectorDelay;
     const float g0 = r->emphasis[0];
     const float g1 = r->emphasis[1];
     const float g2 = r->emphasis[2];
-    for (int i = 0; i < n; ++i)
     {
-        ring[r->ringPos] = in[i];
-        const float x = ring[(r->ringPos + r->detectorDelay) & mask];
-        const float e = g0 * x + g1 * r->x1 + g2 * r->x2;
-        r->x2 = r->x1;
-        r->x1 = x;
-        const float e2 = e * e;
-        r->fastEnergy = (1.0f - r->fastCoef) * e2 + r->fastCoef * r->fastEnergy;
-        r->slowEnergy = (1.0f - r->slowCoef) * e2 + r->slowCoef * r->slowEnergy;
-
-        if (r->onsetPending && static_cast<int64_t>(r->samplesProcessed) + i >= r->onsetPosition)
+        float p1 = r->x1;
+        float p2 = r->x2;
+        int i = 0;
+        for (; i < n && i < 2; ++i)
         {
-            r->holdOn = 1;
-            r->onsetPending = false;
-            r->holdLeft = r->holdLength;
-            PostEvent(r, FxEventCrackleOnset, 0.0f);
+            const float e = g0 * x[i] + g1 * p1 + g2 * p2;
+            w[i] = e * e;
+            p2 = p1;
+            p1 = x[i];
         }
-        if (r->holdOn && --r->holdLeft <= 0)
-            r->holdOn = 0;
-
-        const float t = r->slowEnergy * r->threshold;
-        if (r->active)
+        for (; i < n; ++i)
         {
-            if (t > r->fastEnergy)
-                BurstEnds(r);
+            const float e = g0 * x[i] + g1 * x[i - 1] + g2 * x[i - 2];
+            w[i] = e * e;
         }
-        else if (r->fastEnergy > t)
-        {
-            BurstBegins(r);
-        }
-
-        const float v = ring[(r->ringPos + r->latency) & mask];
-        StepEnvelope(r);
-        const float y = r->envelope * r->repaired[i] + (1.0f - r->envelope) * v;
-        out[i] = y;
-        if (residual != nullptr)
-            residual[i] = v - y;
-        r->ringPos = (r->ringPos - 1) & mask;
+        r->x1 = x[n - 1];
+        r->x2 = n >= 2 ? x[n - 2] : p2;
     }
+
+    // The followers, the onset hold, the bursts and the repair envelope: w[first..last] becomes
+    // the repair weight of those samples, and every other weight is 0.
+    int first = n;
+    int last = -1;
+    DetectChunk(r, w, n, start, &first, &last);
+
+    // Repair path and the cross-fade. Where the weight is 0 the cross-fade is the delayed input
+    // itself and the residual +0, as long as no odd input is within reach of the low-pass or the
+    // output tap; the low-pass is computed over the rest and only takes its inputs in elsewhere.
+    const float* const repairIn = now - r->repairDelay;
+    const int reach = std::max(latency, r->repairDelay + r->repairFilter->order);
+    if (r->oddPosition >= start - reach)
+    {
+        // The whole chunk through the cross-fade: the weights outside first..last are 0.
+        if (first > last)
+        {
+            first = n;
+            last = n - 1;
+        }
+        std::memset(w, 0, sizeof(float) * static_cast<size_t>(first));
+        std::memset(w + last + 1, 0, sizeof(float) * static_cast<size_t>(n - 1 - last));
+        first = 0;
+        last = n - 1;
+    }
+    const int mixEnd = last + 1;
+    if (first > 0)
+    {
+        const int m = std::min(first, n);
+        FirFilterSkip(r->repairFilter, repairIn, m);
+        std::memcpy(out, past, sizeof(float) * static_cast<size_t>(m));
+        if (residual != nullptr)
+            std::memset(residual, 0, sizeof(float) * static_cast<size_t>(m));
+    }
+    if (first < mixEnd)
+    {
+        FirFilterProcess(r->repairFilter, repairIn + first, r->repaired + first, mixEnd - first);
+        const float* const rep = r->repaired;
+        if (residual != nullptr)
+        {
+            for (int i = first; i < mixEnd; ++i)
+            {
+                const float v = past[i];
+                const float y = w[i] * rep[i] + (1.0f - w[i]) * v;
+                out[i] = y;
+                residual[i] = v - y;
+            }
+        }
+        else
+        {
+            for (int i = first; i < mixEnd; ++i)
+                out[i] = w[i] * rep[i] + (1.0f - w[i]) * past[i];
+        }
+    }
+    if (mixEnd < n && first < mixEnd)
+    {
+        const int m = n - mixEnd;
+        FirFilterSkip(r->repairFilter, repairIn + mixEnd, m);
+        std::memcpy(out + mixEnd, past + mixEnd, sizeof(float) * static_cast<size_t>(m));
+        if (residual != nullptr)
+            std::memset(residual + mixEnd, 0, sizeof(float) * static_cast<size_t>(m));
+    }
+    RingWrite(r, now, n);
     r->samplesProcessed += static_cast<uint64_t>(n);
 }
 
@@ -386,8 +603,6 @@ void CrackRemoverReset(CrackRemover* r)
     r->x2 = 0.0f;
     r->onsetFilterState = BiquadState{0.0, 0.0};
     FirFilterClear(r->repairFilter);
-    DelayLineClear(r->repairDelayLine);
-    DelayLineClear(r->onsetDelayLine);
     r->slowCoef = r->fastCoef;
     r->warmup = 0;
 }

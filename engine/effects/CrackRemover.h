@@ -6,9 +6,14 @@
 // complete in time. An onset detector marks musical attacks; with the onset bypass on, bursts
 // that begin during the 25 ms after an attack are left alone. Bursts and attacks are posted as
 // display events. CrackRemoverBank holds one remover per channel.
+//
+// The repair path, the onset path and the output tap all read one history of the input. While
+// no repair runs, the output is the delayed input as the cross-fade with weight 0 gives it, and
+// the repair low-pass only takes its inputs in; it is computed for a chunk whenever a repair
+// weight in it is not 0, or an input in its reach could make that product anything but a zero
+// (a huge or non-finite input) or make the sum differ from the delayed input (a -0).
 
 #include "engine/dsp/Biquad.h"
-#include "engine/dsp/DelayLine.h"
 #include "engine/dsp/EventFifo.h"
 #include "engine/dsp/FirFilter.h"
 #include "engine/dsp/OnsetDetector.h"
@@ -42,24 +47,25 @@ struct CrackRemover
     float sampleRate;
     BiquadCoefs onsetFilter; // 500 Hz low-pass before the onset detector
     BiquadState onsetFilterState;
-    DelayLine* onsetDelayLine;  // delays the onset path by onsetDelay
-    int onsetDelay;             // samples
+    int onsetDelay;             // samples by which the onset path is late
     int lookahead;              // samples: round(sampleRate x 2.5 ms)
     OnsetDetector* onset;       // owned
     bool onsetPending;          // set by the onset handler
     int64_t onsetPosition;      // sample position reported by the onset handler
     uint64_t samplesProcessed;  // samples processed since creation
-    int repairDelay;            // samples
-    DelayLine* repairDelayLine; // delays the repair path by repairDelay
+    int64_t oddPosition;        // position of the last input that was -0, huge or not a number
+    int repairDelay;            // samples by which the repair path's input is late
     FirFilter* repairFilter;    // the rate's low-pass
     int repairTaps;
     float* repaired;   // kCrackChunkSize floats: the repair path of the current chunk
     float* onsetInput; // kCrackChunkSize floats: the onset path of the current chunk
+    float* weights;    // kCrackChunkSize floats: the emphasised power, then the repair weight, per sample
+    float* past;       // latency + kCrackChunkSize floats: the last latency inputs oldest first, then the chunk
     int chunkSize;
     float* ring;  // input history, ringSize floats
     int ringSize; // smallest power of two above latency
     int ringMask;
-    int ringPos;       // slot of the current sample; moves backwards
+    int ringPos;       // slot of the next input; the input k samples back is at ringPos - k
     int detectorDelay; // samples by which the detector's input is late
     int latency;       // samples by which the output is late
     float x2, x1;      // detector input two samples and one sample back

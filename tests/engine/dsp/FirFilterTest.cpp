@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -194,7 +195,7 @@ TEST(FirFilter, BadArgumentsFailWithoutHarm)
     }
     {
         AllocCounter counter;
-        for (int allowed = 0; allowed < 5; ++allowed) // record and four arrays
+        for (int allowed = 0; allowed < 6; ++allowed) // record and five arrays
         {
             counter.reset();
             counter.failAfter(allowed);
@@ -205,4 +206,129 @@ TEST(FirFilter, BadArgumentsFailWithoutHarm)
     }
     FirFilterDestroy(nullptr);
     FirFilterFree(nullptr);
+}
+
+namespace
+{
+
+// The filter as a plain loop, one output at a time: the taps from the oldest input (b[order])
+// to the newest (b[0]) summed from 0, the ring of past inputs kept oldest first, a ramp moving
+// every tap after each output and then switching order as FirFilterApplyOrder does.
+struct ReferenceFir
+{
+    std::vector<float> b, step, past; // past: the last `order` inputs, oldest first
+    int order = 0;
+    int newOrder = 0;
+    uint64_t rampLeft = 0;
+
+    float Next(float x)
+    {
+        float sum = 0.0f;
+        for (int k = order; k >= 1; --k)
+            sum += b[k] * past[order - k];
+        const float y = sum + b[0] * x;
+        if (rampLeft > 0)
+        {
+            for (int k = 0; k <= order; ++k)
+                b[k] += step[k];
+        }
+        if (order > 0)
+        {
+            past.erase(past.begin());
+            past.push_back(x);
+        }
+        if (rampLeft > 0 && --rampLeft == 0 && newOrder != order)
+        {
+            if (newOrder > order)
+                past.insert(past.begin(), static_cast<size_t>(newOrder - order), 0.0f);
+            else
+                past.erase(past.begin(), past.begin() + (order - newOrder));
+            order = newOrder;
+        }
+        return y;
+    }
+};
+
+} // namespace
+
+TEST(FirFilter, FixedLoopMatchesThePlainLoopExactly)
+{
+    // Orders around the vector widths and the crackle remover's (5..169), blocks of awkward
+    // lengths (beyond the work block too), in place and out of place, ramps and order changes
+    // and skipped stretches in between: every output bit for bit as the one-at-a-time loop.
+    struct Case
+    {
+        int capacity;
+        int order;
+    };
+    const Case cases[] = {{1, 1}, {2, 2}, {3, 3}, {5, 5}, {15, 15}, {16, 16}, {43, 43}, {60, 43}, {169, 169}};
+    const int blocks[] = {1, 3, 0, 16, 17, 4, 5, 511, 512, 513, 1200, 31, 2, 64, 100, 7};
+    for (const Case& c : cases)
+    {
+        std::vector<float> taps = testsig::Noise(c.capacity + 1, 0.3f, 5u + static_cast<uint32_t>(c.order));
+        FirPtr filter(FirFilterCreate(c.capacity, taps.data()));
+        ASSERT_NE(filter, nullptr);
+        filter->order = c.order;
+        filter->newOrder = c.order;
+        ReferenceFir ref;
+        ref.b = taps;
+        ref.step.assign(taps.size(), 0.0f);
+        ref.order = c.order;
+        ref.newOrder = c.order;
+        ref.past.assign(static_cast<size_t>(c.order), 0.0f);
+
+        // Noise with exact zeros of both signs and large values, which the sum must treat alike.
+        std::vector<float> x = testsig::Noise(9000, 1.0f, 77u + static_cast<uint32_t>(c.order));
+        for (size_t i = 0; i < x.size(); i += 37)
+            x[i] = (i % 74 == 0) ? -0.0f : 0.0f;
+        for (size_t i = 5; i < x.size(); i += 1001)
+            x[i] = 3.0e37f;
+        size_t at = 0;
+        for (size_t b = 0; at < x.size(); ++b)
+        {
+            const int n = std::min<int>(blocks[b % 16], static_cast<int>(x.size() - at));
+            if (b % 11 == 5)
+            {
+                // A short ramp, in both records, that lands on another order.
+                const int target = (b % 22 == 5) ? c.capacity : std::max(1, c.order / 2);
+                for (int k = 0; k <= c.capacity; ++k)
+                {
+                    filter->coefStep[k] = 0.001f * static_cast<float>((k % 5) - 2);
+                    ref.step[static_cast<size_t>(k)] = filter->coefStep[k];
+                }
+                filter->rampLeft = ref.rampLeft = 9;
+                filter->newOrder = ref.newOrder = target;
+            }
+            std::vector<float> expected(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                expected[static_cast<size_t>(i)] = ref.Next(x[at + static_cast<size_t>(i)]);
+            if (b % 13 == 6 && filter->rampLeft == 0)
+            {
+                FirFilterSkip(filter.get(), x.data() + at, n); // outputs not wanted: the history still moves
+            }
+            else
+            {
+                std::vector<float> y(x.begin() + static_cast<std::ptrdiff_t>(at),
+                                     x.begin() + static_cast<std::ptrdiff_t>(at) + n);
+                if (b % 2 == 0)
+                {
+                    FirFilterProcess(filter.get(), y.data(), y.data(), n);
+                }
+                else
+                {
+                    std::vector<float> out(static_cast<size_t>(n), 99.0f);
+                    FirFilterProcess(filter.get(), y.data(), out.data(), n);
+                    y = out;
+                }
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(std::signbit(y[static_cast<size_t>(i)]), std::signbit(expected[static_cast<size_t>(i)]))
+                        << "order " << c.order << " at " << at + static_cast<size_t>(i);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(y[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
+                        << "order " << c.order << " at " << at + static_cast<size_t>(i);
+            }
+            ASSERT_EQ(filter->order, ref.order);
+            at += static_cast<size_t>(n);
+        }
+    }
 }

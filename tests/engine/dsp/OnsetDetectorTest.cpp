@@ -200,3 +200,65 @@ TEST(OnsetDetector, CreateFailsCleanlyWhenMemoryIsShort)
         EXPECT_EQ(counter.frees(), allowed) << allowed;
     }
 }
+
+TEST(OnsetDetector, OnsetsMatchThePlainStateLoop)
+{
+    // Settings that switch on and off often (a low on-threshold, an off-threshold close to the
+    // reference) over clicks, tone bursts and silence in blocks of awkward lengths: every onset at
+    // the position the one-sample loop over the same envelope and reference gives.
+    OnsetLog log;
+    OnsetPtr detector = MakeDetector(log);
+    ASSERT_NE(detector, nullptr);
+    OnsetParams params = kOnsetDefaultParams;
+    params.onDb = 1.0f;
+    params.offDb = -0.2f;
+    params.minLevelDb = -60.0f;
+    params.peakDecaySec = 0.005f;
+    OnsetDetectorSetParams(detector.get(), params);
+
+    std::vector<float> x = testsig::Noise(96000, 0.002f, 12);
+    testsig::NoiseStream stream;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const float u = stream.Next(1.0f);
+        if (u > 0.998f)
+            x[i] = stream.Next(0.9f);
+        else if (u < -0.9995f)
+            for (size_t k = 0; k < 400 && i + k < x.size(); ++k)
+                x[i + k] += 0.3f * std::sin(0.07f * static_cast<float>(k));
+    }
+    std::fill(x.begin() + 40000, x.begin() + 50000, 0.0f);
+
+    // The plain loop: the peak envelope, its low-pass and the state, sample by sample.
+    std::vector<float> envelope(x.size()), reference(x.size());
+    double env = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        env *= static_cast<double>(detector->follower->coef);
+        const double a = std::fabs(static_cast<double>(x[i]));
+        env = a > env ? a : env;
+        envelope[i] = static_cast<float>(env);
+    }
+    BiquadState refState{0.0, 0.0};
+    BiquadProcess(envelope.data(), reference.data(), static_cast<int>(x.size()), &detector->refCoefs, &refState);
+    std::vector<int64_t> expected;
+    int on = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const float e = envelope[i], r = reference[i];
+        int next = on;
+        if (e > detector->minLevel && e > r * detector->onRatio)
+            next = 1;
+        else if (e < r * detector->offRatio)
+            next = 0;
+        if (next && !on)
+            expected.push_back(static_cast<int64_t>(i));
+        on = next;
+    }
+
+    RunBlocks(detector.get(), x, {1, 3, 600, 4, 5, 512, 513, 2, 77});
+    EXPECT_GT(expected.size(), 50u);
+    EXPECT_EQ(log.positions, expected);
+    EXPECT_EQ(detector->on, on);
+    EXPECT_EQ(detector->position, static_cast<int64_t>(x.size()));
+}

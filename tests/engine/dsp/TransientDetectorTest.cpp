@@ -282,3 +282,172 @@ TEST(TransientDetector, CreateFailsCleanlyWhenMemoryIsShort)
         EXPECT_EQ(counter.frees(), allowed) << allowed;
     }
 }
+
+namespace
+{
+
+// One channel of the detector as a plain loop, one sample at a time over a ring of the inputs:
+// the window sums, the variance and its decaying peak, the peak of winLen samples before, the
+// attack and hold states and the repair line, in the order the detector documents.
+struct ReferenceChannel
+{
+    const TransientChannel& c; // sizes and settings only
+    std::vector<float> ring;
+    std::vector<float> peakHistory;
+    size_t peakPos = 0;
+    size_t newest = 0; // ring index of the newest input
+    double sum = 0.0, sumSq = 0.0;
+    float peak = 0.0f, maxVar = 0.0f, repairValue = 0.0f, repairStep = 0.0f;
+    int state = 0, stateCount = 0, repairLeft = 0;
+    std::vector<float> clicks; // the values of the click events
+
+    explicit ReferenceChannel(const TransientChannel& channel)
+        : c(channel), ring(static_cast<size_t>(channel.ringSize), 0.0f),
+          peakHistory(static_cast<size_t>(std::max(channel.winLen, 1)), 0.0f)
+    {
+    }
+    float Ago(int k) const { return ring[(newest + ring.size() - static_cast<size_t>(k & c.ringMask)) % ring.size()]; }
+
+    // The output of x; *residual := output minus the delayed input.
+    float Next(float x, float* residual)
+    {
+        newest = (newest + 1) % ring.size();
+        ring[newest] = x;
+        const double a = Ago(c.winNewOffset), b = Ago(c.winOldOffset);
+        sum += a - b;
+        sumSq += a * a - b * b;
+        const float var = static_cast<float>((c.winLen * sumSq - sum * sum) * static_cast<double>(c.varNorm));
+        if (peak < var)
+            peak = var;
+        else
+        {
+            peak *= c.peakDecay;
+            if (peak < 1e-16f)
+                peak = 0.0f;
+        }
+        const float old = peakHistory[peakPos];
+        peakHistory[peakPos] = peak;
+        peakPos = (peakPos + 1) % peakHistory.size();
+        if (state == 0)
+        {
+            if (var > old * c.onRatio)
+            {
+                state = 1;
+                stateCount = 0;
+                maxVar = var;
+            }
+        }
+        else if (state == 1)
+        {
+            if (stateCount >= c.attackLen)
+            {
+                state = 2;
+                stateCount = 0;
+            }
+            else
+            {
+                maxVar = std::max(var, maxVar);
+                ++stateCount;
+            }
+        }
+        else if (stateCount >= c.holdLen)
+        {
+            state = 0;
+            clicks.push_back(10.0f * std::log10(maxVar));
+            const float start = repairLeft >= 1 ? repairValue : Ago(c.delay);
+            const float end = Ago(c.repairTargetOffset);
+            repairLeft = c.repairLen;
+            repairValue = start;
+            repairStep = (end - start) / static_cast<float>(c.repairLen);
+        }
+        else if (var > maxVar * c.offRatio)
+            state = 0;
+        else
+            ++stateCount;
+        const float d = Ago(c.delay);
+        float y = d;
+        if (repairLeft >= 1)
+        {
+            y = repairValue;
+            --repairLeft;
+            repairValue += repairStep;
+        }
+        *residual = y - d;
+        return y;
+    }
+};
+
+} // namespace
+
+TEST(TransientDetector, ChunkedPassesMatchThePlainLoopExactly)
+{
+    // Noise with clicks of several sizes, bursts and silent stretches, at rates with and without a
+    // power-of-two margin, repair times up to where the repair target lies beyond the output tap, in blocks of
+    // awkward lengths (beyond the work chunk too), in place, with a null input and null outputs: every
+    // output, residual and event bit for bit as the plain loop gives it.
+    struct Case
+    {
+        float rate;
+        float repairMs;
+        float thresholdDb;
+    };
+    const Case cases[] = {{48000.0f, 2.0f, 12.0f}, {44100.0f, 10.0f, 6.0f}, {8000.0f, 12.0f, 12.0f},
+                          {96000.0f, 12.0f, 9.0f}, {22050.0f, 0.5f, 3.0f}};
+    const int blocks[] = {256, 1, 511, 64, 3, 257, 1000, 17, 0, 255};
+    for (const Case& c : cases)
+    {
+        DetectorPtr detector(TransientDetectorCreate(c.rate, 1));
+        FifoPtr fifo(EventFifoCreate(c.rate, 1, 4096));
+        ASSERT_NE(detector, nullptr);
+        ASSERT_NE(fifo, nullptr);
+        TransientDetectorSetFifo(detector.get(), fifo.get());
+        TransientDetectorSetRepairTime(detector.get(), c.repairMs);
+        TransientDetectorSetThreshold(detector.get(), c.thresholdDb);
+        ReferenceChannel ref(*detector->ch[0]);
+
+        const int n = static_cast<int>(c.rate) * 2;
+        std::vector<float> x = testsig::Noise(n, 0.01f, 31);
+        testsig::NoiseStream stream;
+        for (int i = 0; i < n; ++i)
+        {
+            const float u = stream.Next(1.0f);
+            if (u > 0.9993f)
+                x[i] += 0.8f * stream.Next(1.0f); // a click
+            else if (u < -0.9998f)
+                for (int k = 0; k < 300 && i + k < n; ++k)
+                    x[i + k] += 0.2f * stream.Next(1.0f); // a burst
+        }
+        std::fill(x.begin() + n / 2, x.begin() + n / 2 + n / 10, 0.0f);
+
+        int at = 0;
+        for (int b = 0; at < n; ++b)
+        {
+            const int len = std::min(blocks[b % 10], n - at);
+            const bool silent = b % 7 == 3; // a null input is silence
+            std::vector<float> io(x.begin() + at, x.begin() + at + len), residual(static_cast<size_t>(len), 7.0f);
+            std::vector<float> expected(static_cast<size_t>(len)), expectedResidual(static_cast<size_t>(len));
+            for (int i = 0; i < len; ++i)
+                expected[i] = ref.Next(silent ? 0.0f : io[i], &expectedResidual[i]);
+            const float* in[1] = {silent ? nullptr : io.data()};
+            float* out[1] = {io.data()};
+            float* res[1] = {residual.data()};
+            const bool noOutput = b % 5 == 2;
+            TransientDetectorProcess(detector.get(), in, noOutput ? nullptr : out, res, len);
+            for (int i = 0; i < len; ++i)
+            {
+                ASSERT_EQ(residual[i], expectedResidual[i]) << c.rate << " sample " << at + i;
+                if (!noOutput)
+                {
+                    ASSERT_EQ(io[i], expected[i]) << c.rate << " sample " << at + i;
+                }
+            }
+            at += len;
+        }
+        EventFifoAdvance(fifo.get(), static_cast<uint64_t>(n));
+        const std::vector<FxEvent> events = Drain(fifo.get(), 0);
+        ASSERT_EQ(events.size(), ref.clicks.size()) << c.rate;
+        EXPECT_GT(events.size(), 3u) << c.rate;
+        for (size_t e = 0; e < events.size(); ++e)
+            EXPECT_EQ(events[e].value, ref.clicks[e]) << c.rate << " event " << e;
+    }
+}

@@ -374,3 +374,41 @@ TEST(CrackRemoverBank, ProcessingAllocatesNothing)
     CrackRemoverBankReset(bank.get());
     EXPECT_EQ(counter.count(), 0);
 }
+
+TEST(CrackRemover, OutsideRepairsTheOutputIsTheCrossFadeOfWeightZero)
+{
+    // Away from any repair the output is 0 x the repair path + 1 x the delayed input, bit for bit,
+    // also where that is not the delayed input itself: a -0 input comes out as +0 (with a residual
+    // of -0), and an infinite input makes the whole reach of the repair low-pass not a number.
+    {
+        RemoverPtr r(CrackRemoverCreate(kRate));
+        const std::vector<float> x(3000, -0.0f);
+        const Rendered run = Process(r.get(), x, 700);
+        for (int i = 0; i < 3000; ++i)
+        {
+            ASSERT_FALSE(std::signbit(run.out[i])) << i;
+            ASSERT_EQ(run.out[i], 0.0f) << i;
+            ASSERT_EQ(std::signbit(run.residual[i]), i >= kLatency48k) << i;
+        }
+    }
+    {
+        RemoverPtr r(CrackRemoverCreate(kRate));
+        std::vector<float> x = testsig::Sine(20000, 200.0, kRate, 0.3f);
+        const int at = 9000;
+        x[at] = INFINITY;
+        const Rendered run = Process(r.get(), x, 512);
+        const int first = at + r->repairDelay;
+        const int last = first + r->repairTaps - 1; // the low-pass's reach on the output
+        for (int i = kLatency48k; i < 20000; ++i)
+        {
+            if (i >= first && i <= last)
+            {
+                ASSERT_TRUE(std::isnan(run.out[i])) << i;
+            }
+            else
+            {
+                ASSERT_EQ(run.out[i], x[i - kLatency48k]) << i;
+            }
+        }
+    }
+}
