@@ -152,6 +152,13 @@ void BiquadProcess(const float* in, float* out, int n, const BiquadCoefs* coefs,
 void BiquadProcessMulti(int channels, const float** in, float** out, int n, const BiquadCoefs* coefs,
                         BiquadState* states);
 
+// Audio thread. Runs `sections` biquads in series over every channel, section s with coefs[s]
+// and its states states[s][0..channels-1], the signal rounded to float between sections: the
+// samples BiquadProcessMulti gives section after section, in fewer passes. in == out allowed; the
+// pointers do not move. No section copies in to out; n <= 0 does nothing.
+void BiquadProcessSeries(int channels, const float* const* in, float* const* out, int n,
+                         const BiquadCoefs* const* coefs, BiquadState* const* states, int sections);
+
 // Audio thread. As BiquadProcessMulti, adding `increments` to every coefficient
 // before each sample; afterwards `coefs` holds the stepped values.
 void BiquadProcessInterp(int channels, const float** in, float** out, int n, BiquadCoefs* coefs,
