@@ -357,16 +357,17 @@ constexpr int kSeriesGroup = 5;
 // One sample of two channels (one per lane) through the sections: lane by lane the operations
 // of BiquadProcess in the same order. w1 and w2 are the delay elements; the new one is written
 // over w2 (the caller swaps the two). Returns the two floats in the low lanes.
-template <int sections>
+template <int sections, bool sharedA1>
 inline __m128 SeriesPairStep(__m128d x, const __m128d* b0, const __m128d* b1, const __m128d* b2,
                              const __m128d* a1, const __m128d* a2, const __m128d* w1, __m128d* w2)
 {
     __m128 v = _mm_setzero_ps();
     for (int s = 0; s < sections; ++s)
     {
-        const __m128d w = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(a1[s], w1[s])), _mm_mul_pd(a2[s], w2[s]));
-        const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b0[s], w), _mm_mul_pd(b1[s], w1[s])),
-                                     _mm_mul_pd(b2[s], w2[s]));
+        const __m128d a1w1 = _mm_mul_pd(a1[s], w1[s]);
+        const __m128d b1w1 = sharedA1 ? a1w1 : _mm_mul_pd(b1[s], w1[s]);
+        const __m128d w = _mm_sub_pd(_mm_sub_pd(x, a1w1), _mm_mul_pd(a2[s], w2[s]));
+        const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b0[s], w), b1w1), _mm_mul_pd(b2[s], w2[s]));
         w2[s] = w;
         v = _mm_cvtpd_ps(y);
         if (s + 1 < sections)
@@ -378,7 +379,7 @@ inline __m128 SeriesPairStep(__m128d x, const __m128d* b0, const __m128d* b1, co
 // Channels c0 and c1 at once, one per lane of a pair of doubles; each channel's samples come out
 // bit for bit as BiquadProcess gives them section after section. A single channel is run as c0 ==
 // c1 (with x0 == x1, y0 == y1): both lanes then compute the same values.
-template <int sections>
+template <int sections, bool sharedA1>
 void SeriesPair(const BiquadCoefs* const* coefs, BiquadState* const* states, int c0, int c1, const float* x0,
                 const float* x1, float* y0, float* y1, int n)
 {
@@ -402,7 +403,7 @@ void SeriesPair(const BiquadCoefs* const* coefs, BiquadState* const* states, int
     };
     for (int i = 0; i < n; ++i)
     {
-        store(i, SeriesPairStep<sections>(load(i), b0, b1, b2, a1, a2, p, q));
+        store(i, SeriesPairStep<sections, sharedA1>(load(i), b0, b1, b2, a1, a2, p, q));
         // The new delay element is in q: p and q trade the roles of w1 and w2.
         for (int s = 0; s < sections; ++s)
             std::swap(p[s], q[s]);
@@ -416,27 +417,46 @@ void SeriesPair(const BiquadCoefs* const* coefs, BiquadState* const* states, int
     }
 }
 
-void SeriesPairAny(const BiquadCoefs* const* coefs, BiquadState* const* states, int sections, int c0, int c1,
-                   const float* x0, const float* x1, float* y0, float* y1, int n)
+template <bool sharedA1>
+void SeriesPairAnyCount(const BiquadCoefs* const* coefs, BiquadState* const* states, int sections, int c0, int c1,
+                        const float* x0, const float* x1, float* y0, float* y1, int n)
 {
     switch (sections)
     {
     case 1:
-        SeriesPair<1>(coefs, states, c0, c1, x0, x1, y0, y1, n);
+        SeriesPair<1, sharedA1>(coefs, states, c0, c1, x0, x1, y0, y1, n);
         return;
     case 2:
-        SeriesPair<2>(coefs, states, c0, c1, x0, x1, y0, y1, n);
+        SeriesPair<2, sharedA1>(coefs, states, c0, c1, x0, x1, y0, y1, n);
         return;
     case 3:
-        SeriesPair<3>(coefs, states, c0, c1, x0, x1, y0, y1, n);
+        SeriesPair<3, sharedA1>(coefs, states, c0, c1, x0, x1, y0, y1, n);
         return;
     case 4:
-        SeriesPair<4>(coefs, states, c0, c1, x0, x1, y0, y1, n);
+        SeriesPair<4, sharedA1>(coefs, states, c0, c1, x0, x1, y0, y1, n);
         return;
     default:
-        SeriesPair<5>(coefs, states, c0, c1, x0, x1, y0, y1, n);
+        SeriesPair<5, sharedA1>(coefs, states, c0, c1, x0, x1, y0, y1, n);
         return;
     }
+}
+
+// Whether b1 and a1 are the same double, bit for bit (as in a notch): then b1 w1 is a1 w1.
+bool SharesA1(const BiquadCoefs* c)
+{
+    return std::memcmp(&c->a1, &c->b1, sizeof(double)) == 0;
+}
+
+void SeriesPairAny(const BiquadCoefs* const* coefs, BiquadState* const* states, int sections, int c0, int c1,
+                   const float* x0, const float* x1, float* y0, float* y1, int n)
+{
+    bool shared = true;
+    for (int s = 0; s < sections; ++s)
+        shared = shared && SharesA1(coefs[s]);
+    if (shared)
+        SeriesPairAnyCount<true>(coefs, states, sections, c0, c1, x0, x1, y0, y1, n);
+    else
+        SeriesPairAnyCount<false>(coefs, states, sections, c0, c1, x0, x1, y0, y1, n);
 }
 #endif
 
