@@ -395,7 +395,8 @@ void SeriesPair(const BiquadCoefs* const* coefs, BiquadState* const* states, int
         p[s] = _mm_set_pd(states[s][c1].w1, states[s][c0].w1);
         q[s] = _mm_set_pd(states[s][c1].w2, states[s][c0].w2);
     }
-    auto load = [&](int i) { return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(x0 + i), _mm_load_ss(x1 + i))); };
+    auto load = [&](int i)
+    { return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(x0 + i), _mm_load_ss(x1 + i))); };
     auto store = [&](int i, __m128 v)
     {
         _mm_store_ss(y0 + i, v);
@@ -418,8 +419,8 @@ void SeriesPair(const BiquadCoefs* const* coefs, BiquadState* const* states, int
 }
 
 template <bool sharedA1>
-void SeriesPairAnyCount(const BiquadCoefs* const* coefs, BiquadState* const* states, int sections, int c0, int c1,
-                        const float* x0, const float* x1, float* y0, float* y1, int n)
+void SeriesPairAnyCount(const BiquadCoefs* const* coefs, BiquadState* const* states, int sections, int c0,
+                        int c1, const float* x0, const float* x1, float* y0, float* y1, int n)
 {
     switch (sections)
     {

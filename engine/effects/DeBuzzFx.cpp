@@ -95,7 +95,8 @@ void CombChannelSteady(const float* in, float* out, float* ring, int mask, int p
 #if defined(__SSE2__)
     if (period >= 4)
     {
-        const __m128 fb = _mm_set1_ps(c.feedback), tap = _mm_set1_ps(c.tapGain), scale = _mm_set1_ps(c.outScale);
+        const __m128 fb = _mm_set1_ps(c.feedback), tap = _mm_set1_ps(c.tapGain),
+                     scale = _mm_set1_ps(c.outScale);
         const size_t size = static_cast<size_t>(mask) + 1;
         size_t i = 0;
         while (i < n)
@@ -112,7 +113,8 @@ void CombChannelSteady(const float* in, float* out, float* ring, int mask, int p
             }
             readIndex = static_cast<int>((r + j) & static_cast<size_t>(mask));
             writeIndex = static_cast<int>((w + j) & static_cast<size_t>(mask));
-            CombChannel<false>(in + i + j, out + i + j, ring, mask, readIndex, writeIndex, run - j, coefs, none);
+            CombChannel<false>(in + i + j, out + i + j, ring, mask, readIndex, writeIndex, run - j, coefs,
+                               none);
             i += run;
         }
         return;
