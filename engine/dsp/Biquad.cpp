@@ -356,10 +356,14 @@ constexpr int kSeriesGroup = 5;
 
 // One sample of two channels (one per lane) through the sections: lane by lane the operations
 // of BiquadProcess in the same order. w1 and w2 are the delay elements; the new one is written
-// over w2 (the caller swaps the two). Returns the two floats in the low lanes.
-template <int sections, bool sharedA1>
+// over w2 (the caller swaps the two). With sharedA1 (b1 equal to a1, as in the notch and peak
+// designs at unit output gain) the product a1 w1 also serves as b1 w1; with notch as well (b2
+// equal to b0) b2 w2 is the product b0 w of two samples before, kept in b0w2 and replaced by
+// the new one. Returns the two floats in the low lanes.
+template <int sections, bool sharedA1, bool notch>
 inline __m128 SeriesPairStep(__m128d x, const __m128d* b0, const __m128d* b1, const __m128d* b2,
-                             const __m128d* a1, const __m128d* a2, const __m128d* w1, __m128d* w2)
+                             const __m128d* a1, const __m128d* a2, const __m128d* w1, __m128d* w2,
+                             __m128d* b0w2)
 {
     __m128 v = _mm_setzero_ps();
     for (int s = 0; s < sections; ++s)
@@ -367,8 +371,11 @@ inline __m128 SeriesPairStep(__m128d x, const __m128d* b0, const __m128d* b1, co
         const __m128d a1w1 = _mm_mul_pd(a1[s], w1[s]);
         const __m128d b1w1 = sharedA1 ? a1w1 : _mm_mul_pd(b1[s], w1[s]);
         const __m128d w = _mm_sub_pd(_mm_sub_pd(x, a1w1), _mm_mul_pd(a2[s], w2[s]));
-        const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b0[s], w), b1w1), _mm_mul_pd(b2[s], w2[s]));
+        const __m128d b0w = _mm_mul_pd(b0[s], w);
+        const __m128d y = _mm_add_pd(_mm_add_pd(b0w, b1w1), notch ? b0w2[s] : _mm_mul_pd(b2[s], w2[s]));
         w2[s] = w;
+        if (notch)
+            b0w2[s] = b0w;
         v = _mm_cvtpd_ps(y);
         if (s + 1 < sections)
             x = _mm_cvtps_pd(v);
@@ -379,12 +386,12 @@ inline __m128 SeriesPairStep(__m128d x, const __m128d* b0, const __m128d* b1, co
 // Channels c0 and c1 at once, one per lane of a pair of doubles; each channel's samples come out
 // bit for bit as BiquadProcess gives them section after section. A single channel is run as c0 ==
 // c1 (with x0 == x1, y0 == y1): both lanes then compute the same values.
-template <int sections, bool sharedA1>
+template <int sections, bool sharedA1, bool notch>
 void SeriesPair(const BiquadCoefs* const* coefs, BiquadState* const* states, int c0, int c1, const float* x0,
                 const float* x1, float* y0, float* y1, int n)
 {
     __m128d b0[sections], b1[sections], b2[sections], a1[sections], a2[sections];
-    __m128d p[sections], q[sections];
+    __m128d p[sections], q[sections], b0p[sections], b0q[sections];
     for (int s = 0; s < sections; ++s)
     {
         b0[s] = _mm_set1_pd(coefs[s]->b0);
@@ -394,6 +401,8 @@ void SeriesPair(const BiquadCoefs* const* coefs, BiquadState* const* states, int
         a2[s] = _mm_set1_pd(coefs[s]->a2);
         p[s] = _mm_set_pd(states[s][c1].w1, states[s][c0].w1);
         q[s] = _mm_set_pd(states[s][c1].w2, states[s][c0].w2);
+        b0p[s] = _mm_mul_pd(b0[s], p[s]);
+        b0q[s] = _mm_mul_pd(b0[s], q[s]);
     }
     auto load = [&](int i)
     { return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(x0 + i), _mm_load_ss(x1 + i))); };
@@ -404,10 +413,14 @@ void SeriesPair(const BiquadCoefs* const* coefs, BiquadState* const* states, int
     };
     auto step = [&](__m128d x)
     {
-        const __m128 v = SeriesPairStep<sections, sharedA1>(x, b0, b1, b2, a1, a2, p, q);
-        // The new delay element is in q: p and q trade the roles of w1 and w2.
+        const __m128 v = SeriesPairStep<sections, sharedA1, notch>(x, b0, b1, b2, a1, a2, p, q, b0q);
+        // The new delay element is in q: p and q trade the roles of w1 and w2 (and their products).
         for (int s = 0; s < sections; ++s)
+        {
             std::swap(p[s], q[s]);
+            if (notch)
+                std::swap(b0p[s], b0q[s]);
+        }
         return v;
     };
     int i = 0;
@@ -435,46 +448,51 @@ void SeriesPair(const BiquadCoefs* const* coefs, BiquadState* const* states, int
     }
 }
 
-template <bool sharedA1>
+template <bool sharedA1, bool notch>
 void SeriesPairAnyCount(const BiquadCoefs* const* coefs, BiquadState* const* states, int sections, int c0,
                         int c1, const float* x0, const float* x1, float* y0, float* y1, int n)
 {
     switch (sections)
     {
     case 1:
-        SeriesPair<1, sharedA1>(coefs, states, c0, c1, x0, x1, y0, y1, n);
+        SeriesPair<1, sharedA1, notch>(coefs, states, c0, c1, x0, x1, y0, y1, n);
         return;
     case 2:
-        SeriesPair<2, sharedA1>(coefs, states, c0, c1, x0, x1, y0, y1, n);
+        SeriesPair<2, sharedA1, notch>(coefs, states, c0, c1, x0, x1, y0, y1, n);
         return;
     case 3:
-        SeriesPair<3, sharedA1>(coefs, states, c0, c1, x0, x1, y0, y1, n);
+        SeriesPair<3, sharedA1, notch>(coefs, states, c0, c1, x0, x1, y0, y1, n);
         return;
     case 4:
-        SeriesPair<4, sharedA1>(coefs, states, c0, c1, x0, x1, y0, y1, n);
+        SeriesPair<4, sharedA1, notch>(coefs, states, c0, c1, x0, x1, y0, y1, n);
         return;
     default:
-        SeriesPair<5, sharedA1>(coefs, states, c0, c1, x0, x1, y0, y1, n);
+        SeriesPair<5, sharedA1, notch>(coefs, states, c0, c1, x0, x1, y0, y1, n);
         return;
     }
 }
 
-// Whether b1 and a1 are the same double, bit for bit (as in a notch): then b1 w1 is a1 w1.
-bool SharesA1(const BiquadCoefs* c)
+bool SameBits(const double& a, const double& b)
 {
-    return std::memcmp(&c->a1, &c->b1, sizeof(double)) == 0;
+    return std::memcmp(&a, &b, sizeof(double)) == 0;
 }
 
 void SeriesPairAny(const BiquadCoefs* const* coefs, BiquadState* const* states, int sections, int c0, int c1,
                    const float* x0, const float* x1, float* y0, float* y1, int n)
 {
-    bool shared = true;
+    // Bit for bit equal coefficients give bit for bit equal products, which are then computed once.
+    bool sharedA1 = true, notch = true;
     for (int s = 0; s < sections; ++s)
-        shared = shared && SharesA1(coefs[s]);
-    if (shared)
-        SeriesPairAnyCount<true>(coefs, states, sections, c0, c1, x0, x1, y0, y1, n);
+    {
+        sharedA1 = sharedA1 && SameBits(coefs[s]->a1, coefs[s]->b1);
+        notch = notch && SameBits(coefs[s]->b0, coefs[s]->b2);
+    }
+    if (sharedA1 && notch)
+        SeriesPairAnyCount<true, true>(coefs, states, sections, c0, c1, x0, x1, y0, y1, n);
+    else if (sharedA1)
+        SeriesPairAnyCount<true, false>(coefs, states, sections, c0, c1, x0, x1, y0, y1, n);
     else
-        SeriesPairAnyCount<false>(coefs, states, sections, c0, c1, x0, x1, y0, y1, n);
+        SeriesPairAnyCount<false, false>(coefs, states, sections, c0, c1, x0, x1, y0, y1, n);
 }
 #endif
 
