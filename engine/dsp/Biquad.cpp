@@ -7,10 +7,6 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace
 {
 
@@ -404,41 +400,21 @@ void SeriesPair(const BiquadCoefs* const* coefs, BiquadState* const* states, int
         b0p[s] = _mm_mul_pd(b0[s], p[s]);
         b0q[s] = _mm_mul_pd(b0[s], q[s]);
     }
-    auto load = [&](int i)
-    { return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(x0 + i), _mm_load_ss(x1 + i))); };
-    auto store = [&](int i, __m128 v)
-    {
-        _mm_store_ss(y0 + i, v);
-        _mm_store_ss(y1 + i, _mm_shuffle_ps(v, v, 1));
-    };
-    auto step = [&](__m128d x)
-    {
-        const __m128 v = SeriesPairStep<sections, sharedA1, notch>(x, b0, b1, b2, a1, a2, p, q, b0q);
-        // The new delay element is in q: p and q trade the roles of w1 and w2 (and their products).
-        for (int s = 0; s < sections; ++s)
-        {
-            std::swap(p[s], q[s]);
-            if (notch)
-                std::swap(b0p[s], b0q[s]);
-        }
-        return v;
-    };
-    int i = 0;
-    // Four frames per turn, loaded and stored four samples of a channel at a time.
-    for (; i + 4 <= n; i += 4)
-    {
-        const __m128 l = _mm_loadu_ps(x0 + i), r = _mm_loadu_ps(x1 + i);
-        const __m128 lo = _mm_unpacklo_ps(l, r), hi = _mm_unpackhi_ps(l, r);
-        const __m128 v0 = step(_mm_cvtps_pd(lo));
-        const __m128 v1 = step(_mm_cvtps_pd(_mm_movehl_ps(lo, lo)));
-        const __m128 v2 = step(_mm_cvtps_pd(hi));
-        const __m128 v3 = step(_mm_cvtps_pd(_mm_movehl_ps(hi, hi)));
-        const __m128 f01 = _mm_movelh_ps(v0, v1), f23 = _mm_movelh_ps(v2, v3);
-        _mm_storeu_ps(y0 + i, _mm_shuffle_ps(f01, f23, _MM_SHUFFLE(2, 0, 2, 0)));
-        _mm_storeu_ps(y1 + i, _mm_shuffle_ps(f01, f23, _MM_SHUFFLE(3, 1, 3, 1)));
-    }
-    for (; i < n; ++i)
-        store(i, step(load(i)));
+    StereoFramesProcess(x0, x1, y0, y1, n,
+                        [&](__m128d x)
+                        {
+                            const __m128 v =
+                                SeriesPairStep<sections, sharedA1, notch>(x, b0, b1, b2, a1, a2, p, q, b0q);
+                            // The new delay element is in q: p and q trade the roles of w1 and w2
+                            // (and b0p and b0q their products).
+                            for (int s = 0; s < sections; ++s)
+                            {
+                                std::swap(p[s], q[s]);
+                                if (notch)
+                                    std::swap(b0p[s], b0q[s]);
+                            }
+                            return v;
+                        });
     for (int s = 0; s < sections; ++s)
     {
         _mm_storeh_pd(&states[s][c1].w1, p[s]);

@@ -1,6 +1,7 @@
 #include "engine/effects/SosCascade.h"
 
 #include "engine/base/AllocHooks.h"
+#include "engine/dsp/Biquad.h"
 
 #include <algorithm>
 #include <cstring>
@@ -66,38 +67,21 @@ void FilterPair(const double* coefs, double* stateL, double* stateR, double gain
         a2[s] = _mm_set1_pd(coefs[4 * s + 3]);
     }
     const __m128d g = _mm_set1_pd(gain);
-    // One frame of both channels through the sections; returns the two floats in the low lanes.
-    auto step = [&](__m128d x)
-    {
-        for (int s = 0; s < sections; ++s)
+    // One frame of both channels through the sections.
+    StereoFramesProcess(
+        inL, inR, outL, outR, n,
+        [&](__m128d x)
         {
-            const __m128d w = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(a1[s], w1[s])), _mm_mul_pd(a2[s], w2[s]));
-            x = _mm_add_pd(_mm_add_pd(w, _mm_mul_pd(b1[s], w1[s])), _mm_mul_pd(b2[s], w2[s]));
-            w2[s] = w1[s];
-            w1[s] = w;
-        }
-        return _mm_cvtpd_ps(_mm_mul_pd(x, g));
-    };
-    int i = 0;
-    // Four frames per turn, loaded and stored four samples of a channel at a time.
-    for (; i + 4 <= n; i += 4)
-    {
-        const __m128 l = _mm_loadu_ps(inL + i), r = _mm_loadu_ps(inR + i);
-        const __m128 lo = _mm_unpacklo_ps(l, r), hi = _mm_unpackhi_ps(l, r);
-        const __m128 y0 = step(_mm_cvtps_pd(lo));
-        const __m128 y1 = step(_mm_cvtps_pd(_mm_movehl_ps(lo, lo)));
-        const __m128 y2 = step(_mm_cvtps_pd(hi));
-        const __m128 y3 = step(_mm_cvtps_pd(_mm_movehl_ps(hi, hi)));
-        const __m128 y01 = _mm_movelh_ps(y0, y1), y23 = _mm_movelh_ps(y2, y3);
-        _mm_storeu_ps(outL + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0)));
-        _mm_storeu_ps(outR + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(3, 1, 3, 1)));
-    }
-    for (; i < n; ++i)
-    {
-        const __m128 y = step(_mm_set_pd(static_cast<double>(inR[i]), static_cast<double>(inL[i])));
-        outL[i] = _mm_cvtss_f32(y);
-        outR[i] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 1));
-    }
+            for (int s = 0; s < sections; ++s)
+            {
+                const __m128d w =
+                    _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(a1[s], w1[s])), _mm_mul_pd(a2[s], w2[s]));
+                x = _mm_add_pd(_mm_add_pd(w, _mm_mul_pd(b1[s], w1[s])), _mm_mul_pd(b2[s], w2[s]));
+                w2[s] = w1[s];
+                w1[s] = w;
+            }
+            return _mm_cvtpd_ps(_mm_mul_pd(x, g));
+        });
     for (int s = 0; s < sections; ++s)
     {
         _mm_storel_pd(&stateL[2 * s], w1[s]);
