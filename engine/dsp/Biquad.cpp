@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace
 {
@@ -340,6 +342,148 @@ BiquadCoefs EqDesignBiquad(int type, const EqParams& p)
     }
 }
 
+namespace
+{
+
+#if defined(__SSE2__)
+// The longest run of sections one pass filters with every state held in registers; longer
+// series run in passes of at most this many sections.
+constexpr int kSeriesGroup = 5;
+
+// One sample of two channels (one per lane) through the sections: lane by lane the operations
+// of BiquadProcess in the same order. w1 and w2 are the delay elements; the new one is written
+// over w2 (the caller swaps the two). With sharedA1 (b1 equal to a1, as in the notch and peak
+// designs at unit output gain) the product a1 w1 also serves as b1 w1; with notch as well (b2
+// equal to b0) b2 w2 is the product b0 w of two samples before, kept in b0w2 and replaced by
+// the new one. Returns the two floats in the low lanes.
+template <int sections, bool sharedA1, bool notch>
+inline __m128 SeriesPairStep(__m128d x, const __m128d* b0, const __m128d* b1, const __m128d* b2,
+                             const __m128d* a1, const __m128d* a2, const __m128d* w1, __m128d* w2,
+                             __m128d* b0w2)
+{
+    __m128 v = _mm_setzero_ps();
+    for (int s = 0; s < sections; ++s)
+    {
+        const __m128d a1w1 = _mm_mul_pd(a1[s], w1[s]);
+        const __m128d b1w1 = sharedA1 ? a1w1 : _mm_mul_pd(b1[s], w1[s]);
+        const __m128d w = _mm_sub_pd(_mm_sub_pd(x, a1w1), _mm_mul_pd(a2[s], w2[s]));
+        const __m128d b0w = _mm_mul_pd(b0[s], w);
+        const __m128d y = _mm_add_pd(_mm_add_pd(b0w, b1w1), notch ? b0w2[s] : _mm_mul_pd(b2[s], w2[s]));
+        w2[s] = w;
+        if (notch)
+            b0w2[s] = b0w;
+        v = _mm_cvtpd_ps(y);
+        if (s + 1 < sections)
+            x = _mm_cvtps_pd(v);
+    }
+    return v;
+}
+
+// Channels c0 and c1 at once, one per lane of a pair of doubles; each channel's samples come out
+// bit for bit as BiquadProcess gives them section after section. A single channel is run as c0 ==
+// c1 (with x0 == x1, y0 == y1): both lanes then compute the same values.
+template <int sections, bool sharedA1, bool notch>
+void SeriesPair(const BiquadCoefs* const* coefs, BiquadState* const* states, int c0, int c1, const float* x0,
+                const float* x1, float* y0, float* y1, int n)
+{
+    __m128d b0[sections], b1[sections], b2[sections], a1[sections], a2[sections];
+    __m128d p[sections], q[sections], b0p[sections], b0q[sections];
+    for (int s = 0; s < sections; ++s)
+    {
+        b0[s] = _mm_set1_pd(coefs[s]->b0);
+        b1[s] = _mm_set1_pd(coefs[s]->b1);
+        b2[s] = _mm_set1_pd(coefs[s]->b2);
+        a1[s] = _mm_set1_pd(coefs[s]->a1);
+        a2[s] = _mm_set1_pd(coefs[s]->a2);
+        p[s] = _mm_set_pd(states[s][c1].w1, states[s][c0].w1);
+        q[s] = _mm_set_pd(states[s][c1].w2, states[s][c0].w2);
+        b0p[s] = _mm_mul_pd(b0[s], p[s]);
+        b0q[s] = _mm_mul_pd(b0[s], q[s]);
+    }
+    StereoFramesProcess(x0, x1, y0, y1, n,
+                        [&](__m128d x)
+                        {
+                            const __m128 v =
+                                SeriesPairStep<sections, sharedA1, notch>(x, b0, b1, b2, a1, a2, p, q, b0q);
+                            // The new delay element is in q: p and q trade the roles of w1 and w2
+                            // (and b0p and b0q their products).
+                            for (int s = 0; s < sections; ++s)
+                            {
+                                std::swap(p[s], q[s]);
+                                if (notch)
+                                    std::swap(b0p[s], b0q[s]);
+                            }
+                            return v;
+                        });
+    for (int s = 0; s < sections; ++s)
+    {
+        _mm_storeh_pd(&states[s][c1].w1, p[s]);
+        _mm_storeh_pd(&states[s][c1].w2, q[s]);
+        _mm_storel_pd(&states[s][c0].w1, p[s]);
+        _mm_storel_pd(&states[s][c0].w2, q[s]);
+    }
+}
+
+template <bool sharedA1, bool notch>
+void SeriesPairAnyCount(const BiquadCoefs* const* coefs, BiquadState* const* states, int sections, int c0,
+                        int c1, const float* x0, const float* x1, float* y0, float* y1, int n)
+{
+    switch (sections)
+    {
+    case 1:
+        SeriesPair<1, sharedA1, notch>(coefs, states, c0, c1, x0, x1, y0, y1, n);
+        return;
+    case 2:
+        SeriesPair<2, sharedA1, notch>(coefs, states, c0, c1, x0, x1, y0, y1, n);
+        return;
+    case 3:
+        SeriesPair<3, sharedA1, notch>(coefs, states, c0, c1, x0, x1, y0, y1, n);
+        return;
+    case 4:
+        SeriesPair<4, sharedA1, notch>(coefs, states, c0, c1, x0, x1, y0, y1, n);
+        return;
+    default:
+        SeriesPair<5, sharedA1, notch>(coefs, states, c0, c1, x0, x1, y0, y1, n);
+        return;
+    }
+}
+
+bool SameBits(const double& a, const double& b)
+{
+    return std::memcmp(&a, &b, sizeof(double)) == 0;
+}
+
+void SeriesPairAny(const BiquadCoefs* const* coefs, BiquadState* const* states, int sections, int c0, int c1,
+                   const float* x0, const float* x1, float* y0, float* y1, int n)
+{
+    // Bit for bit equal coefficients give bit for bit equal products, which are then computed once.
+    bool sharedA1 = true, notch = true;
+    for (int s = 0; s < sections; ++s)
+    {
+        sharedA1 = sharedA1 && SameBits(coefs[s]->a1, coefs[s]->b1);
+        notch = notch && SameBits(coefs[s]->b0, coefs[s]->b2);
+    }
+    if (sharedA1 && notch)
+        SeriesPairAnyCount<true, true>(coefs, states, sections, c0, c1, x0, x1, y0, y1, n);
+    else if (sharedA1)
+        SeriesPairAnyCount<true, false>(coefs, states, sections, c0, c1, x0, x1, y0, y1, n);
+    else
+        SeriesPairAnyCount<false, false>(coefs, states, sections, c0, c1, x0, x1, y0, y1, n);
+}
+#endif
+
+// Moves every channel pointer past n samples; a shared pointer array moves once.
+void AdvancePointers(int channels, const float** in, float** out, int n)
+{
+    for (int ch = 0; ch < channels; ++ch)
+        in[ch] += n;
+    if (static_cast<const void*>(in) != static_cast<const void*>(out))
+        for (int ch = 0; ch < channels; ++ch)
+            out[ch] += n;
+}
+
+} // namespace
+
 void BiquadProcess(const float* in, float* out, int n, const BiquadCoefs* coefs, BiquadState* state)
 {
     const double b0 = coefs->b0, b1 = coefs->b1, b2 = coefs->b2, a1 = coefs->a1, a2 = coefs->a2;
@@ -355,59 +499,40 @@ void BiquadProcess(const float* in, float* out, int n, const BiquadCoefs* coefs,
     state->w2 = w2;
 }
 
-namespace
+void BiquadProcessSeries(int channels, const float* const* in, float* const* out, int n,
+                         const BiquadCoefs* const* coefs, BiquadState* const* states, int sections)
 {
-// Moves every channel pointer past n samples; a shared pointer array moves once.
-void AdvancePointers(int channels, const float** in, float** out, int n)
-{
-    for (int ch = 0; ch < channels; ++ch)
-        in[ch] += n;
-    if (static_cast<const void*>(in) != static_cast<const void*>(out))
-        for (int ch = 0; ch < channels; ++ch)
-            out[ch] += n;
-}
-} // namespace
-
-namespace
-{
-// Two channels in one loop: their recursions are independent, so running them
-// side by side hides the latency of each; every channel computes exactly what
-// BiquadProcess would.
-void BiquadProcessPair(const float* x0, const float* x1, float* y0, float* y1, int n,
-                       const BiquadCoefs* coefs, BiquadState* s0, BiquadState* s1)
-{
-    const double b0 = coefs->b0, b1 = coefs->b1, b2 = coefs->b2, a1 = coefs->a1, a2 = coefs->a2;
-    double p1 = s0->w1, p2 = s0->w2, q1 = s1->w1, q2 = s1->w2;
-    for (int i = 0; i < n; ++i)
+    if (n <= 0)
+        return;
+    if (sections <= 0)
     {
-        const double u0 = static_cast<double>(x0[i]);
-        const double u1 = static_cast<double>(x1[i]);
-        const double p = u0 - a1 * p1 - a2 * p2;
-        const double q = u1 - a1 * q1 - a2 * q2;
-        y0[i] = static_cast<float>(b0 * p + b1 * p1 + b2 * p2);
-        y1[i] = static_cast<float>(b0 * q + b1 * q1 + b2 * q2);
-        p2 = p1;
-        p1 = p;
-        q2 = q1;
-        q1 = q;
+        for (int ch = 0; ch < channels; ++ch)
+            if (in[ch] != out[ch])
+                std::memmove(out[ch], in[ch], sizeof(float) * static_cast<size_t>(n));
+        return;
     }
-    s0->w1 = p1;
-    s0->w2 = p2;
-    s1->w1 = q1;
-    s1->w2 = q2;
+#if defined(__SSE2__)
+    // Channels in pairs, an odd last one paired with itself.
+    for (int ch = 0; ch < channels; ch += 2)
+    {
+        const int other = std::min(ch + 1, channels - 1);
+        for (int s = 0; s < sections; s += kSeriesGroup)
+            SeriesPairAny(coefs + s, states + s, std::min(kSeriesGroup, sections - s), ch, other,
+                          s == 0 ? in[ch] : out[ch], s == 0 ? in[other] : out[other], out[ch], out[other], n);
+    }
+#else
+    for (int ch = 0; ch < channels; ++ch)
+        for (int s = 0; s < sections; ++s)
+            BiquadProcess(s == 0 ? in[ch] : out[ch], out[ch], n, coefs[s], &states[s][ch]);
+#endif
 }
-} // namespace
 
 void BiquadProcessMulti(int channels, const float** in, float** out, int n, const BiquadCoefs* coefs,
                         BiquadState* states)
 {
     if (n <= 0)
         return;
-    int ch = 0;
-    for (; ch + 1 < channels; ch += 2)
-        BiquadProcessPair(in[ch], in[ch + 1], out[ch], out[ch + 1], n, coefs, &states[ch], &states[ch + 1]);
-    if (ch < channels)
-        BiquadProcess(in[ch], out[ch], n, coefs, &states[ch]);
+    BiquadProcessSeries(channels, in, out, n, &coefs, &states, 1);
     AdvancePointers(channels, in, out, n);
 }
 

@@ -9,6 +9,10 @@
 
 #include "engine/dsp/LookupTable.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2).
 struct BiquadCoefs
 {
@@ -152,6 +156,13 @@ void BiquadProcess(const float* in, float* out, int n, const BiquadCoefs* coefs,
 void BiquadProcessMulti(int channels, const float** in, float** out, int n, const BiquadCoefs* coefs,
                         BiquadState* states);
 
+// Audio thread. Runs `sections` biquads in series over every channel, section s with coefs[s]
+// and its states states[s][0..channels-1], the signal rounded to float between sections: the
+// samples BiquadProcessMulti gives section after section, in fewer passes. in == out allowed; the
+// pointers do not move. No section copies in to out; n <= 0 does nothing.
+void BiquadProcessSeries(int channels, const float* const* in, float* const* out, int n,
+                         const BiquadCoefs* const* coefs, BiquadState* const* states, int sections);
+
 // Audio thread. As BiquadProcessMulti, adding `increments` to every coefficient
 // before each sample; afterwards `coefs` holds the stepped values.
 void BiquadProcessInterp(int channels, const float** in, float** out, int n, BiquadCoefs* coefs,
@@ -166,3 +177,33 @@ float BiquadProcessCrossfade(int channels, const float** in, float** out, int n,
 
 // Audio thread. Runs a first-order section over one channel; in == out allowed.
 void FirstOrderProcess(const float* in, float* out, int n, const FirstOrderCoefs* coefs, double* state);
+
+#if defined(__SSE2__)
+// Audio thread. Runs step over n frames of two channels, x0 and x1 into y0 and y1 (in place
+// allowed; x0 == x1 with y0 == y1 runs one channel in both lanes): step takes a frame as a pair
+// of doubles (channel 0 low) and returns its two results as floats in the low lanes. Frames go
+// in order, read and written four samples of a channel at a time where four remain.
+template <typename Step>
+inline void StereoFramesProcess(const float* x0, const float* x1, float* y0, float* y1, int n, Step&& step)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 l = _mm_loadu_ps(x0 + i), r = _mm_loadu_ps(x1 + i);
+        const __m128 lo = _mm_unpacklo_ps(l, r), hi = _mm_unpackhi_ps(l, r);
+        const __m128 v0 = step(_mm_cvtps_pd(lo));
+        const __m128 v1 = step(_mm_cvtps_pd(_mm_movehl_ps(lo, lo)));
+        const __m128 v2 = step(_mm_cvtps_pd(hi));
+        const __m128 v3 = step(_mm_cvtps_pd(_mm_movehl_ps(hi, hi)));
+        const __m128 v01 = _mm_movelh_ps(v0, v1), v23 = _mm_movelh_ps(v2, v3);
+        _mm_storeu_ps(y0 + i, _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(y1 + i, _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    for (; i < n; ++i)
+    {
+        const __m128 v = step(_mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(x0 + i), _mm_load_ss(x1 + i))));
+        _mm_store_ss(y0 + i, v);
+        _mm_store_ss(y1 + i, _mm_shuffle_ps(v, v, 1));
+    }
+}
+#endif

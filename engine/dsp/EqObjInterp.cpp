@@ -218,26 +218,35 @@ EqParams EqObjInterpGetParams(const EqObjInterp* eq)
     return eq->samplesLeft != 0 ? eq->targetParams : eq->curParams;
 }
 
+void EqObjInterpApplyHeld(EqObjInterp* eq)
+{
+    if (MidWay(eq))
+        return;
+    if (eq->pendingParamsFlag)
+    {
+        eq->pendingParamsFlag = 0;
+        EqObjInterpSetFilter(eq, eq->pendingParams, EqObjInterpGetType(eq), true);
+    }
+    if (eq->pendingTypeFlag)
+    {
+        eq->pendingTypeFlag = 0;
+        EqObjInterpSetFilter(eq, EqObjInterpGetParams(eq), eq->pendingType, true);
+    }
+    if (eq->pendingBypassFlag)
+    {
+        eq->pendingBypassFlag = 0;
+        EqObjInterpSetBypass(eq, eq->pendingBypass != 0, true);
+    }
+}
+
+bool EqObjInterpIsSteady(const EqObjInterp* eq)
+{
+    return eq->samplesLeft == 0 && !eq->pendingParamsFlag && !eq->pendingTypeFlag && !eq->pendingBypassFlag;
+}
+
 bool EqObjInterpProcess(EqObjInterp* eq, const float* const* in, float* const* out, int n)
 {
-    if (!MidWay(eq))
-    {
-        if (eq->pendingParamsFlag)
-        {
-            eq->pendingParamsFlag = 0;
-            EqObjInterpSetFilter(eq, eq->pendingParams, EqObjInterpGetType(eq), true);
-        }
-        if (eq->pendingTypeFlag)
-        {
-            eq->pendingTypeFlag = 0;
-            EqObjInterpSetFilter(eq, EqObjInterpGetParams(eq), eq->pendingType, true);
-        }
-        if (eq->pendingBypassFlag)
-        {
-            eq->pendingBypassFlag = 0;
-            EqObjInterpSetBypass(eq, eq->pendingBypass != 0, true);
-        }
-    }
+    EqObjInterpApplyHeld(eq);
     if (n <= 0)
         return eq->samplesLeft != 0;
 

@@ -84,6 +84,14 @@ int EqObjInterpGetType(const EqObjInterp* eq);
 // The parameters the next change builds on: the target ones while a ramp runs, else the current ones.
 EqParams EqObjInterpGetParams(const EqObjInterp* eq);
 
+// Audio thread. Applies the changes held during a ramp once it has ended (as
+// EqObjInterpProcess does first); mid-ramp it does nothing.
+void EqObjInterpApplyHeld(EqObjInterp* eq);
+
+// Whether no ramp is running or waiting and no change is held: the next block
+// runs curCoefs over states alone, as BiquadProcessMulti does.
+bool EqObjInterpIsSteady(const EqObjInterp* eq);
+
 // Audio thread. Filters n samples of every channel (in place allowed), first
 // applying held changes when idle; returns true while a ramp is still running.
 bool EqObjInterpProcess(EqObjInterp* eq, const float* const* in, float* const* out, int n);

@@ -3,8 +3,13 @@
 #include "engine/base/AllocHooks.h"
 #include "engine/dsp/VecMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -77,6 +82,47 @@ void CombChannel(const float* in, float* out, float* ring, int mask, int& readIn
     readIndex = r;
     writeIndex = w;
     c = DeBuzzFx::Coefs{fb, tap, scale};
+}
+
+// The steady comb of one channel. With a period of at least 4 samples none of four neighbouring
+// samples reads what another of them writes, so runs between the ring's wrap points go four
+// samples at a time, each lane doing the sample loop's operations in its order.
+void CombChannelSteady(const float* in, float* out, float* ring, int mask, int period, int& readIndex,
+                       int& writeIndex, size_t n, const DeBuzzFx::Coefs& c)
+{
+    DeBuzzFx::Coefs coefs = c;
+    const DeBuzzFx::Coefs none = {0.0f, 0.0f, 0.0f};
+#if defined(__SSE2__)
+    if (period >= 4)
+    {
+        const __m128 fb = _mm_set1_ps(c.feedback), tap = _mm_set1_ps(c.tapGain),
+                     scale = _mm_set1_ps(c.outScale);
+        const size_t size = static_cast<size_t>(mask) + 1;
+        size_t i = 0;
+        while (i < n)
+        {
+            const size_t r = static_cast<size_t>(readIndex), w = static_cast<size_t>(writeIndex);
+            const size_t run = std::min({n - i, size - r, size - w});
+            size_t j = 0;
+            for (; j + 4 <= run; j += 4)
+            {
+                const __m128 d = _mm_loadu_ps(ring + r + j);
+                const __m128 e = _mm_add_ps(_mm_loadu_ps(in + i + j), _mm_mul_ps(fb, d));
+                _mm_storeu_ps(ring + w + j, e);
+                _mm_storeu_ps(out + i + j, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(tap, d), e), scale));
+            }
+            readIndex = static_cast<int>((r + j) & static_cast<size_t>(mask));
+            writeIndex = static_cast<int>((w + j) & static_cast<size_t>(mask));
+            CombChannel<false>(in + i + j, out + i + j, ring, mask, readIndex, writeIndex, run - j, coefs,
+                               none);
+            i += run;
+        }
+        return;
+    }
+#else
+    (void)period;
+#endif
+    CombChannel<false>(in, out, ring, mask, readIndex, writeIndex, n, coefs, none);
 }
 
 } // namespace
@@ -211,14 +257,13 @@ void DeBuzzFx::ProcessSteady(const float* const* in, float* const* out, size_t n
             MultiVecClear(out, numChannels, static_cast<int>(n));
         return;
     }
-    const Coefs none = {0.0f, 0.0f, 0.0f};
+    const Coefs coefs = {feedback, tapGain, outScale};
     int r = readIndex, w = writeIndex;
     for (int c = 0; c < numChannels; ++c)
     {
         r = readIndex;
         w = writeIndex;
-        Coefs coefs = {feedback, tapGain, outScale};
-        CombChannel<false>(in[c], out[c], rings[c], ringMask, r, w, n, coefs, none);
+        CombChannelSteady(in[c], out[c], rings[c], ringMask, period, r, w, n, coefs);
     }
     readIndex = r;
     writeIndex = w;

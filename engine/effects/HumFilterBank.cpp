@@ -32,16 +32,41 @@ void ProcessNotch(HumFilterBank* bank, const float* const* in, float* const* out
         MultiVecCopy(out, in, bank->numChannels, n);
         return;
     }
+    // Neighbouring steady sections run as one series, sample by sample through all of them,
+    // which gives the samples of running them one after the other; a section that ramps or
+    // cross-fades runs alone between them.
+    const BiquadCoefs* seriesCoefs[kHumFilterBankSections];
+    BiquadState* seriesStates[kHumFilterBankSections];
+    int seriesLength = 0;
     const float* const* source = in;
     bool ran = false;
+    auto runSeries = [&]()
+    {
+        if (seriesLength == 0)
+            return;
+        BiquadProcessSeries(bank->numChannels, source, out, n, seriesCoefs, seriesStates, seriesLength);
+        seriesLength = 0;
+        source = out;
+        ran = true;
+    };
     for (EqObjInterp* section : bank->sections)
     {
         if (Bypassed(section, in, out))
             continue;
+        EqObjInterpApplyHeld(section);
+        if (EqObjInterpIsSteady(section))
+        {
+            seriesCoefs[seriesLength] = &section->curCoefs;
+            seriesStates[seriesLength] = section->states;
+            ++seriesLength;
+            continue;
+        }
+        runSeries();
         EqObjInterpProcess(section, source, out, n);
         source = out;
         ran = true;
     }
+    runSeries();
     // No section ran: the output must still carry the input.
     if (!ran)
         MultiVecCopy(out, in, bank->numChannels, n);

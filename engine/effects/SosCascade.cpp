@@ -1,6 +1,7 @@
 #include "engine/effects/SosCascade.h"
 
 #include "engine/base/AllocHooks.h"
+#include "engine/dsp/Biquad.h"
 
 #include <algorithm>
 #include <cstring>
@@ -66,20 +67,21 @@ void FilterPair(const double* coefs, double* stateL, double* stateR, double gain
         a2[s] = _mm_set1_pd(coefs[4 * s + 3]);
     }
     const __m128d g = _mm_set1_pd(gain);
-    for (int i = 0; i < n; ++i)
-    {
-        __m128d x = _mm_set_pd(static_cast<double>(inR[i]), static_cast<double>(inL[i]));
-        for (int s = 0; s < sections; ++s)
+    // One frame of both channels through the sections.
+    StereoFramesProcess(
+        inL, inR, outL, outR, n,
+        [&](__m128d x)
         {
-            const __m128d w = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(a1[s], w1[s])), _mm_mul_pd(a2[s], w2[s]));
-            x = _mm_add_pd(_mm_add_pd(w, _mm_mul_pd(b1[s], w1[s])), _mm_mul_pd(b2[s], w2[s]));
-            w2[s] = w1[s];
-            w1[s] = w;
-        }
-        const __m128 y = _mm_cvtpd_ps(_mm_mul_pd(x, g));
-        outL[i] = _mm_cvtss_f32(y);
-        outR[i] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 1));
-    }
+            for (int s = 0; s < sections; ++s)
+            {
+                const __m128d w =
+                    _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(a1[s], w1[s])), _mm_mul_pd(a2[s], w2[s]));
+                x = _mm_add_pd(_mm_add_pd(w, _mm_mul_pd(b1[s], w1[s])), _mm_mul_pd(b2[s], w2[s]));
+                w2[s] = w1[s];
+                w1[s] = w;
+            }
+            return _mm_cvtpd_ps(_mm_mul_pd(x, g));
+        });
     for (int s = 0; s < sections; ++s)
     {
         _mm_storel_pd(&stateL[2 * s], w1[s]);

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace
@@ -413,4 +416,143 @@ TEST(BiquadLoops, MultiMatchesSingleChannelRunsOnEveryChannel)
         EXPECT_EQ(states[ch].w1, s.w1);
         EXPECT_EQ(states[ch].w2, s.w2);
     }
+}
+
+namespace
+{
+// Bit patterns, so that -0 and +0 (equal as floats) count as different samples.
+std::vector<uint32_t> Bits(const float* x, int n)
+{
+    std::vector<uint32_t> bits(static_cast<size_t>(n));
+    std::memcpy(bits.data(), x, sizeof(float) * static_cast<size_t>(n));
+    return bits;
+}
+
+// The plain loop of one section over one channel, as the engine has always run it.
+void ReferenceSection(float* x, int n, const BiquadCoefs& c, BiquadState& s)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const double w = static_cast<double>(x[i]) - c.a1 * s.w1 - c.a2 * s.w2;
+        x[i] = static_cast<float>(c.b0 * w + c.b1 * s.w1 + c.b2 * s.w2);
+        s.w2 = s.w1;
+        s.w1 = w;
+    }
+}
+} // namespace
+
+TEST(BiquadLoops, SeriesGivesTheSamplesOfSectionAfterSection)
+{
+    // Notches at gain 1 (b1 equal to a1), notches at another gain (b1 differs), peaks (b0 and b2
+    // differ), a mix of them, and a set whose a1 and b1 are zeros of opposite sign fed -0 from
+    // zero states: its first output is -0 only if b1 w1 is computed as -0 (not as a1 w1 = +0).
+    auto notch = [](int s) { return BiquadDesignNotch(48000, 50.0f * (s + 1), 0.1f, 1.0f); };
+    auto notchGain = [](int s) { return BiquadDesignNotch(44100, 60.0f * (s + 1), 0.2f, 0.7f); };
+    auto peak = [](int s) { return BiquadDesignPeak(48000, 300.0f * (s + 1), 1.0f, 6.0f - s, 1.0f); };
+    auto signedZeros = [](int s) { return BiquadCoefs{0.5 + 0.01 * s, -0.0, 0.25, 0.0, 0.3}; };
+    auto mixed = [&](int s) { return s % 3 == 0 ? notch(s) : (s % 3 == 1 ? peak(s) : notchGain(s)); };
+    struct Case
+    {
+        const char* name;
+        std::function<BiquadCoefs(int)> design;
+        int sections;
+        int channels;
+        bool negativeZeros = false; // -0 input from zero states
+    };
+    const Case cases[] = {
+        {"notch", notch, 1, 2},
+        {"notch", notch, 4, 2},
+        {"notch", notch, 5, 1},
+        {"notch", notch, 10, 2},
+        {"notch", notch, 10, 1},
+        {"notch", notch, 10, 3},
+        {"notch gain", notchGain, 3, 2},
+        {"notch gain", notchGain, 7, 1},
+        {"peak", peak, 2, 2},
+        {"peak", peak, 6, 3},
+        {"signed zeros", signedZeros, 3, 2, true},
+        {"mixed", mixed, 10, 2},
+        {"mixed", mixed, 12, 1},
+    };
+    // Odd lengths across calls: a tail of one sample, single samples, runs longer than a block.
+    const int calls[] = {1, 2, 3, 7, 64, 127, 513, 1, 30};
+    for (const Case& c : cases)
+        for (bool inPlace : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << c.sections << " sections, " << c.channels
+                                            << " channels, " << (inPlace ? "in place" : "out of place"));
+            std::vector<BiquadCoefs> coefs;
+            std::vector<std::vector<BiquadState>> states, refStates;
+            for (int s = 0; s < c.sections; ++s)
+            {
+                coefs.push_back(c.design(s));
+                // Non-zero starting states, different per channel.
+                std::vector<BiquadState> st;
+                for (int ch = 0; ch < c.channels; ++ch)
+                    st.push_back(c.negativeZeros ? BiquadState{0.0, 0.0}
+                                                 : BiquadState{0.01 * (ch + 1) * (s + 1), -0.02 * (ch + 1)});
+                states.push_back(st);
+                refStates.push_back(st);
+            }
+            std::vector<const BiquadCoefs*> coefPtrs;
+            std::vector<BiquadState*> statePtrs;
+            for (int s = 0; s < c.sections; ++s)
+            {
+                coefPtrs.push_back(&coefs[s]);
+                statePtrs.push_back(states[s].data());
+            }
+            uint32_t seed = 40;
+            for (int n : calls)
+            {
+                std::vector<std::vector<float>> x, y, ref;
+                std::vector<const float*> in;
+                std::vector<float*> out;
+                for (int ch = 0; ch < c.channels; ++ch)
+                {
+                    x.push_back(c.negativeZeros ? std::vector<float>(static_cast<size_t>(n), -0.0f)
+                                                : testsig::Noise(n, 0.8f, seed++));
+                    y.push_back(std::vector<float>(static_cast<size_t>(n), 9.0f));
+                    ref.push_back(x.back());
+                }
+                for (int ch = 0; ch < c.channels; ++ch)
+                {
+                    in.push_back(x[ch].data());
+                    out.push_back(inPlace ? x[ch].data() : y[ch].data());
+                }
+                BiquadProcessSeries(c.channels, in.data(), out.data(), n, coefPtrs.data(), statePtrs.data(),
+                                    c.sections);
+                for (int ch = 0; ch < c.channels; ++ch)
+                {
+                    for (int s = 0; s < c.sections; ++s)
+                        ReferenceSection(ref[ch].data(), n, coefs[s], refStates[s][ch]);
+                    EXPECT_EQ(Bits(out[ch], n), Bits(ref[ch].data(), n))
+                        << "channel " << ch << ", call of " << n;
+                }
+            }
+            for (int s = 0; s < c.sections; ++s)
+                for (int ch = 0; ch < c.channels; ++ch)
+                {
+                    EXPECT_EQ(states[s][ch].w1, refStates[s][ch].w1);
+                    EXPECT_EQ(states[s][ch].w2, refStates[s][ch].w2);
+                }
+        }
+}
+
+TEST(BiquadLoops, SeriesOfNoSectionCopiesAndNothingDoesNothing)
+{
+    std::vector<float> x = testsig::Noise(33, 1.0f, 5), y(33, 0.0f);
+    const float* in[1] = {x.data()};
+    float* out[1] = {y.data()};
+    BiquadProcessSeries(1, in, out, 33, nullptr, nullptr, 0);
+    EXPECT_EQ(y, x);
+    const BiquadCoefs c = BiquadDesignNotch(48000, 50.0f, 0.1f, 1.0f);
+    const BiquadCoefs* coefs[1] = {&c};
+    BiquadState s = {0.5, 0.5};
+    BiquadState* states[1] = {&s};
+    std::vector<float> z(33, 3.0f);
+    out[0] = z.data();
+    BiquadProcessSeries(1, in, out, 0, coefs, states, 1);
+    EXPECT_EQ(z, std::vector<float>(33, 3.0f));
+    EXPECT_EQ(s.w1, 0.5);
+    EXPECT_EQ(s.w2, 0.5);
 }

@@ -227,6 +227,28 @@ TEST(EqObjInterp, NewChangeSupersedesOneStillHeldAfterTheRamp)
     EXPECT_EQ(eq->curParams.freq, 150.0f);
 }
 
+TEST(EqObjInterp, SteadyOnlyWithNoRampRunningOrWaitingAndNothingHeld)
+{
+    EqPtr eq = Running(EqTypePeak, Params(100));
+    std::vector<float> x = testsig::Noise(400, 1.0f, 9), y(400);
+    EXPECT_TRUE(EqObjInterpIsSteady(eq.get()));
+    EqObjInterpSetParams(eq.get(), Params(120), true);
+    EXPECT_FALSE(EqObjInterpIsSteady(eq.get())); // the ramp waits for the next block
+    Process(eq.get(), x.data(), y.data(), 10);
+    EqObjInterpSetParams(eq.get(), Params(130), true); // held
+    EqObjInterpApplyHeld(eq.get());                    // mid-ramp: still held
+    EXPECT_EQ(eq->pendingParamsFlag, 1);
+    Process(eq.get(), x.data() + 10, y.data() + 10, kRamp - 10);
+    EXPECT_EQ(eq->samplesLeft, 0u);
+    EXPECT_FALSE(EqObjInterpIsSteady(eq.get())); // the ramp ended with 130 held
+    EqObjInterpApplyHeld(eq.get());
+    EXPECT_EQ(eq->pendingParamsFlag, 0);
+    EXPECT_EQ(EqObjInterpGetParams(eq.get()).freq, 130.0f);
+    EXPECT_FALSE(EqObjInterpIsSteady(eq.get()));
+    Process(eq.get(), x.data() + kRamp, y.data() + kRamp, kRamp);
+    EXPECT_TRUE(EqObjInterpIsSteady(eq.get()));
+}
+
 TEST(EqObjInterp, ImmediateChangeMidRampEndsTheRampFirst)
 {
     struct Case

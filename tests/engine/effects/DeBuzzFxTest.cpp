@@ -246,6 +246,72 @@ TEST(DeBuzzFx, AfterClearStateTheFirstPeriodIsTheScaledInput)
         ASSERT_EQ(y[i], (input[i] + 0.0f) * fx.outScale) << i;
 }
 
+TEST(DeBuzzFx, SteadyCombMatchesTheSampleLoopAcrossRingWrapsAndCalls)
+{
+    // Periods from 2 samples (400 Hz rate, 200 Hz buzz: the sample loop alone) through 4 and 5 (the
+    // shortest four-sample steps) to 2400 (48 kHz at 20 Hz, ring 4096), one to four channels.
+    struct Case
+    {
+        float rate;
+        float freq;
+        int channels;
+        int mode;
+    };
+    const Case cases[] = {
+        {48000.0f, 60.0f, 2, DeBuzzFx::ModeRemove}, {44100.0f, 197.0f, 1, DeBuzzFx::ModeExtract},
+        {48000.0f, 20.0f, 4, DeBuzzFx::ModeRemove}, {400.0f, 200.0f, 2, DeBuzzFx::ModeRemove},
+        {800.0f, 200.0f, 3, DeBuzzFx::ModeExtract}, {1000.0f, 200.0f, 1, DeBuzzFx::ModeRemove},
+    };
+    const size_t lengths[] = {1, 3, 7, 256, 127, 2, 1000, 5, 333};
+    for (const Case& c : cases)
+        for (bool inPlace : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << c.rate << " Hz rate, " << c.freq << " Hz, " << c.channels
+                                            << " channels, " << (inPlace ? "in place" : "out of place"));
+            DeBuzzFx fx(c.rate, c.channels, c.mode);
+            fx.freqParam.Set(c.freq);
+            fx.widthParam.Set(30.0f);
+            ASSERT_EQ(fx.period, DeBuzzPeriod(c.rate, c.freq));
+            // The sample loop on rings of its own.
+            std::vector<std::vector<float>> rings(c.channels, std::vector<float>(fx.ringSize, 0.0f));
+            int r = fx.readIndex, w = fx.writeIndex;
+            uint32_t seed = 51;
+            for (int call = 0; call < 40; ++call)
+            {
+                const size_t n = lengths[call % 9];
+                std::vector<float> x[4], y[4], ref[4];
+                const float* in[4];
+                float* out[4];
+                for (int ch = 0; ch < c.channels; ++ch)
+                {
+                    x[ch] = testsig::Noise(static_cast<int>(n), 0.5f, seed++);
+                    y[ch].assign(n, 9.0f);
+                    in[ch] = x[ch].data();
+                    out[ch] = inPlace ? x[ch].data() : y[ch].data();
+                    ref[ch].resize(n);
+                    int rc = r, wc = w;
+                    for (size_t i = 0; i < n; ++i)
+                    {
+                        const float d = rings[ch][rc];
+                        const float e = x[ch][i] + fx.feedback * d;
+                        rings[ch][wc] = e;
+                        ref[ch][i] = (fx.tapGain * d + e) * fx.outScale;
+                        rc = (rc + 1) & fx.ringMask;
+                        wc = (wc + 1) & fx.ringMask;
+                    }
+                }
+                r = (r + static_cast<int>(n)) & fx.ringMask;
+                w = (w + static_cast<int>(n)) & fx.ringMask;
+                fx.Process(in, out, n);
+                for (int ch = 0; ch < c.channels; ++ch)
+                    ASSERT_EQ(std::vector<float>(out[ch], out[ch] + n), ref[ch])
+                        << "call " << call << ", channel " << ch;
+            }
+            EXPECT_EQ(fx.readIndex, r);
+            EXPECT_EQ(fx.writeIndex, w);
+        }
+}
+
 TEST(DeBuzzFx, ShortMemoryGivesACombThatPassesTheInputOrSilence)
 {
     AllocCounter counter;

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace
@@ -130,6 +134,143 @@ TEST(HumFilterBank, ExtractModeSumsTheActiveBandPasses)
     Render(bank, x, y, 0, x.size(), 700);
     EXPECT_EQ(testsig::PeakAbs(y), 0.0f);
     HumFilterBankDestroy(bank);
+}
+
+namespace
+{
+// Notch mode section by section, each section over the whole call, as the bank ran before its
+// steady sections were put in series: the reference the series must match bit for bit.
+void ReferenceNotch(HumFilterBank* bank, const float* const* in, float* const* out, int n)
+{
+    auto copy = [&]
+    {
+        for (int c = 0; c < bank->numChannels; ++c)
+            if (in[c] != out[c])
+                std::copy(in[c], in[c] + n, out[c]);
+    };
+    auto bypassed = [&](EqObjInterp* section)
+    {
+        if (!EqObjInterpIsBypassed(section))
+            return false;
+        if (section->pendingBypassFlag || section->pendingParamsFlag || section->pendingTypeFlag)
+            EqObjInterpProcess(section, in, out, 0);
+        return EqObjInterpIsBypassed(section);
+    };
+    if (bank->disabled && bypassed(bank->sections[0]))
+    {
+        copy();
+        return;
+    }
+    const float* const* source = in;
+    bool ran = false;
+    for (EqObjInterp* section : bank->sections)
+    {
+        if (bypassed(section))
+            continue;
+        EqObjInterpProcess(section, source, out, n);
+        source = out;
+        ran = true;
+    }
+    if (!ran)
+        copy();
+}
+
+EqParams Scaled(EqParams params, float factor)
+{
+    params.freq *= factor;
+    return params;
+}
+
+std::vector<uint32_t> Bits(const std::vector<float>& x)
+{
+    std::vector<uint32_t> bits(x.size());
+    std::memcpy(bits.data(), x.data(), sizeof(float) * x.size());
+    return bits;
+}
+} // namespace
+
+TEST(HumFilterBank, NotchSeriesMatchesSectionAfterSectionThroughEveryKindOfChange)
+{
+    // Two banks take the same changes; one runs as the plug-in does, the other section by section.
+    // The changes give coefficient ramps, cross-fades (a frequency more than doubled), fades into
+    // and out of bypass (harmonics down and up, disabled and enabled, re-enabled mid-fade) and
+    // immediate changes, each at some call of an odd length.
+    struct Change
+    {
+        int call;
+        std::function<void(HumFilterBank*)> apply;
+    };
+    const Change changes[] = {
+        {3, [](HumFilterBank* b) { HumFilterBankSetHarmonics(b, 10, true); }},
+        {9, [](HumFilterBank* b) { HumFilterBankSetFreq(b, 52.0f, true); }},
+        {11, [](HumFilterBank* b) { HumFilterBankSetWidth(b, 0.15f, true); }}, // held: mid-ramp
+        {16, [](HumFilterBank* b) { HumFilterBankSetHarmonics(b, 4, true); }},
+        {22, [](HumFilterBank* b) { HumFilterBankSetFreq(b, 130.0f, true); }},
+        {28, [](HumFilterBank* b) { HumFilterBankSetDisabled(b, true, true); }},
+        {29, [](HumFilterBank* b) { HumFilterBankSetDisabled(b, false, true); }},
+        {36, [](HumFilterBank* b) { HumFilterBankSetDisabled(b, true, true); }},
+        {44, [](HumFilterBank* b) { HumFilterBankSetDisabled(b, false, true); }},
+        // One section ramping, then another cross-fading, while their neighbours stay steady.
+        {46, [](HumFilterBank* b)
+         { EqObjInterpSetParams(b->sections[1], Scaled(HumHarmonicParams(b, 1), 1.01f), true); }},
+        {47, [](HumFilterBank* b)
+         { EqObjInterpSetParams(b->sections[3], Scaled(HumHarmonicParams(b, 3), 3.0f), true); }},
+        {50, [](HumFilterBank* b) { HumFilterBankSetHarmonics(b, 7, false); }},
+        {55, [](HumFilterBank* b) { HumFilterBankSetFreq(b, 60.0f, false); }},
+        {58, [](HumFilterBank* b) { HumFilterBankReset(b); }},
+    };
+    const int lengths[] = {1, 3, 127, 64, 255, 2, 511, 7, 300};
+    for (int channels : {1, 2})
+        for (bool inPlace : {true, false})
+        {
+            SCOPED_TRACE(testing::Message()
+                         << channels << " channels, " << (inPlace ? "in place" : "out of place"));
+            HumFilterBank* bank = HumFilterBankCreate(kRate, channels, HumBankNotch);
+            HumFilterBank* reference = HumFilterBankCreate(kRate, channels, HumBankNotch);
+            ASSERT_NE(bank, nullptr);
+            ASSERT_NE(reference, nullptr);
+            for (HumFilterBank* b : {bank, reference})
+            {
+                HumFilterBankSetRampLength(b, 480);
+                HumFilterBankSetFreq(b, 50.0f, false);
+                HumFilterBankSetHarmonics(b, 6, false);
+            }
+            uint32_t seed = 7;
+            for (int call = 0; call < 64; ++call)
+            {
+                for (const Change& change : changes)
+                    if (change.call == call)
+                    {
+                        change.apply(bank);
+                        change.apply(reference);
+                    }
+                const int n = lengths[call % 9];
+                std::vector<float> x[2], y[2], r[2];
+                const float* in[2];
+                float* out[2];
+                const float* refIn[2];
+                float* refOut[2];
+                for (int c = 0; c < channels; ++c)
+                {
+                    // Hum at 50 Hz and its harmonics with noise.
+                    x[c] = testsig::Mix(testsig::Sine(n, 50.0 * (c + 1), kRate, 0.4f, 0.1 * call),
+                                        testsig::Noise(n, 0.2f, seed++));
+                    r[c] = x[c];
+                    y[c].assign(static_cast<size_t>(n), 9.0f);
+                    in[c] = x[c].data();
+                    out[c] = inPlace ? x[c].data() : y[c].data();
+                    refIn[c] = r[c].data();
+                    refOut[c] = r[c].data();
+                }
+                HumFilterBankProcess(bank, in, out, n);
+                ReferenceNotch(reference, refIn, refOut, n);
+                for (int c = 0; c < channels; ++c)
+                    ASSERT_EQ(Bits(inPlace ? x[c] : y[c]), Bits(r[c]))
+                        << "call " << call << ", channel " << c;
+            }
+            HumFilterBankDestroy(bank);
+            HumFilterBankDestroy(reference);
+        }
 }
 
 TEST(HumFilterBank, CreationFailsCleanlyWhenMemoryIsShort)

@@ -104,6 +104,49 @@ TEST(SosCascade, EveryChannelIsFilteredAsIfAlone)
     }
 }
 
+TEST(SosCascade, ChannelPairsMatchTheReferenceOverOddCallsInPlaceAndOut)
+{
+    // Calls whose lengths leave every remainder of four frames, so the four-frame steps and the
+    // frame-by-frame tail both run and hand their states to each other.
+    const int lengths[] = {1, 2, 3, 5, 4, 7, 130, 6, 513, 9};
+    for (int k : {0, 20, 60, 100, 140})
+        for (bool inPlace : {true, false})
+        {
+            const SosCoefSet& set = BandLimitDesigns[0].table.highpass[k];
+            SCOPED_TRACE(testing::Message() << "set " << k << ", " << set.numSections << " sections, "
+                                            << (inPlace ? "in place" : "out of place"));
+            SosCascade* cascade = SosCascadeCreate(2, 5);
+            ASSERT_NE(cascade, nullptr);
+            // The set's first section alone, then all of them.
+            for (int sections : {1, set.numSections})
+            {
+                SosCoefSet part = set;
+                part.numSections = sections;
+                SosCascadeLoad(cascade, &part);
+                std::vector<float> x[2], y[2];
+                for (int c = 0; c < 2; ++c)
+                {
+                    x[c] = testsig::Noise(680, 0.5f, 60u + (uint32_t)c);
+                    y[c].assign(680, 9.0f);
+                }
+                const std::vector<float> expected[2] = {Reference(part, x[0]), Reference(part, x[1])};
+                int pos = 0;
+                for (int n : lengths)
+                {
+                    const float* in[2] = {x[0].data() + pos, x[1].data() + pos};
+                    float* out[2] = {(inPlace ? x[0] : y[0]).data() + pos,
+                                     (inPlace ? x[1] : y[1]).data() + pos};
+                    SosCascadeProcess(cascade, in, out, n);
+                    pos += n;
+                }
+                ASSERT_EQ(pos, 680);
+                for (int c = 0; c < 2; ++c)
+                    EXPECT_EQ(inPlace ? x[c] : y[c], expected[c]) << sections << " sections, channel " << c;
+            }
+            SosCascadeDestroy(cascade);
+        }
+}
+
 TEST(SosCascade, SectionCountsStayWithinTheAllocation)
 {
     SosCascade* cascade = SosCascadeCreate(1, 3);
