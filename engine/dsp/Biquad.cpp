@@ -424,28 +424,18 @@ void SeriesPair(const BiquadCoefs* const* coefs, BiquadState* const* states, int
     }
 }
 
+// SeriesPair for 1 to kSeriesGroup sections (the caller runs groups of at most that many).
 template <bool sharedA1, bool notch>
 void SeriesPairAnyCount(const BiquadCoefs* const* coefs, BiquadState* const* states, int sections, int c0,
                         int c1, const float* x0, const float* x1, float* y0, float* y1, int n)
 {
-    switch (sections)
-    {
-    case 1:
-        SeriesPair<1, sharedA1, notch>(coefs, states, c0, c1, x0, x1, y0, y1, n);
-        return;
-    case 2:
-        SeriesPair<2, sharedA1, notch>(coefs, states, c0, c1, x0, x1, y0, y1, n);
-        return;
-    case 3:
-        SeriesPair<3, sharedA1, notch>(coefs, states, c0, c1, x0, x1, y0, y1, n);
-        return;
-    case 4:
-        SeriesPair<4, sharedA1, notch>(coefs, states, c0, c1, x0, x1, y0, y1, n);
-        return;
-    default:
-        SeriesPair<5, sharedA1, notch>(coefs, states, c0, c1, x0, x1, y0, y1, n);
-        return;
-    }
+    using Series = void (*)(const BiquadCoefs* const*, BiquadState* const*, int, int, const float*, const float*,
+                            float*, float*, int);
+    static constexpr Series kSeries[] = {SeriesPair<1, sharedA1, notch>, SeriesPair<2, sharedA1, notch>,
+                                         SeriesPair<3, sharedA1, notch>, SeriesPair<4, sharedA1, notch>,
+                                         SeriesPair<5, sharedA1, notch>};
+    static_assert(sizeof(kSeries) / sizeof(kSeries[0]) == kSeriesGroup, "one loop per group size");
+    kSeries[std::clamp(sections, 1, kSeriesGroup) - 1](coefs, states, c0, c1, x0, x1, y0, y1, n);
 }
 
 bool SameBits(const double& a, const double& b)
