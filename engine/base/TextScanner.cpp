@@ -153,7 +153,7 @@ bool TextScanner::ScanChecked(const char*& cursor)
 {
     if (!ScanNumber(cursor))
         return false;
-    return (flags & kStrict) == 0 || *cursor == '\0' || IsSpaceChar(*cursor);
+    return (flags & kStrict) == 0 || *cursor == '\0' || IsSpaceChar2(*cursor);
 }
 
 bool TextScanner::ScanDouble(const char*& cursor, double* out)

@@ -12,6 +12,12 @@ inline bool IsSpaceChar(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// IsSpaceChar under its second name: the white space that may end a number in the strict scan.
+inline bool IsSpaceChar2(char c)
+{
+    return IsSpaceChar(c);
+}
+
 // True for '0'..'9'.
 inline bool IsDigitChar(char c)
 {

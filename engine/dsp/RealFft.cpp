@@ -245,11 +245,7 @@ void RealFftForward(RealFft* fft, float* buffer)
     std::memcpy(buffer, freq, sizeof(float) * (n + 2));
     buffer[1] = 0.0f;
     buffer[2 * half + 1] = 0.0f;
-    for (size_t k = half + 1; k < n; ++k)
-    {
-        buffer[2 * k] = freq[2 * (n - k)];
-        buffer[2 * k + 1] = -freq[2 * (n - k) + 1];
-    }
+    ComplexMirrorUpper(buffer, n);
 }
 
 void RealFftInverse(RealFft* fft, float* buffer)
@@ -348,17 +344,23 @@ void RealFftExpandFull(const float* halfComplex, float* out, size_t n)
     out[1] = 0.0f;
     for (size_t k = 1; k < half; ++k)
     {
-        const float re = halfComplex[k];
-        const float im = -halfComplex[half + k];
-        out[2 * k] = re;
-        out[2 * k + 1] = im;
-        out[2 * (n - k)] = re;
-        out[2 * (n - k) + 1] = -im;
+        out[2 * k] = halfComplex[k];
+        out[2 * k + 1] = -halfComplex[half + k];
     }
     if (n >= 2)
     {
         out[2 * half] = halfComplex[half];
         out[2 * half + 1] = 0.0f;
+    }
+    ComplexMirrorUpper(out, n);
+}
+
+void ComplexMirrorUpper(float* spectrum, size_t n)
+{
+    for (size_t k = 1; k < n / 2; ++k)
+    {
+        spectrum[2 * (n - k)] = spectrum[2 * k];
+        spectrum[2 * (n - k) + 1] = -spectrum[2 * k + 1];
     }
 }
 

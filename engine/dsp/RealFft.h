@@ -78,6 +78,10 @@ void RealFftExecuteInverse(RealFft* fft);
 // Writes the full complex layout (2n floats, mirror included) from n half-complex floats.
 void RealFftExpandFull(const float* halfComplex, float* out, size_t n);
 
+// X[n - k] := conj(X[k]) for k = 1..n/2 - 1 in a full complex spectrum of n values (2n floats,
+// interleaved re, im): the upper half written as the mirror of the lower; nothing for n < 4.
+void ComplexMirrorUpper(float* spectrum, size_t n);
+
 // Reads n packed floats into n half-complex floats (the Nyquist term only for n >= 2).
 void RealFftPackedToHalfComplex(const float* packed, float* halfComplex, size_t n);
 

@@ -3,6 +3,7 @@
 #include "engine/base/AllocHooks.h"
 #include "engine/base/OvLog.h"
 #include "engine/dsp/HannWindow.h"
+#include "engine/dsp/VecMath.h"
 
 #include <cstring>
 #include <new>
@@ -176,11 +177,8 @@ void SpectAnalyzer::Analyze()
             time[tail + i] = ring[i] * window[tail + i];
         RealFftExecuteForward(fft);
         float* power = powerBuffer + static_cast<size_t>(r) * static_cast<size_t>(numBins);
-        for (int k = 0; k < numBins; ++k)
-        {
-            const float re = X[2 * k], im = X[2 * k + 1];
-            power[k] = (re * re + im * im) * scale2;
-        }
+        PowerSpectrumPairs(power, X, numBins);
+        VecScale(power, numBins, scale2);
         rows[r] = power;
     }
     // Outside the FFT work, the lock is taken only for the copy, and only when it is free: while the

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void VecClear(float* dst, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -104,10 +108,25 @@ void MultiVecCopy(float* const* dst, const float* const* src, int numCh, int n)
             VecCopy(dst[c], src[c], n);
 }
 
-void PowerSpectrum(float* out, const float* in, int n)
+void PowerSpectrumPairs(float* out, const float* in, int n)
 {
-    for (int k = 0; k < n; ++k)
-        out[k] = in[2 * k] * in[2 * k] + in[2 * k + 1] * in[2 * k + 1];
+    int k = 0;
+#if defined(__SSE2__)
+    // Four pairs at a time: the squares of (re, im) pairs, then the real and the imaginary squares
+    // gathered and added, per bin the same operations in the same order as ComplexPower.
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m128 a = _mm_loadu_ps(in + 2 * k); // re0 im0 re1 im1
+        const __m128 b = _mm_loadu_ps(in + 2 * k + 4);
+        const __m128 a2 = _mm_mul_ps(a, a);
+        const __m128 b2 = _mm_mul_ps(b, b);
+        const __m128 re2 = _mm_shuffle_ps(a2, b2, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 im2 = _mm_shuffle_ps(a2, b2, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm_storeu_ps(out + k, _mm_add_ps(re2, im2));
+    }
+#endif
+    for (; k < n; ++k)
+        out[k] = ComplexPower(in + 2 * k);
 }
 
 double NegateDoubleBits(double x)

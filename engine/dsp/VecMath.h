@@ -64,14 +64,14 @@ inline float NegPart(float x)
     return x < 0.0f ? -x : 0.0f;
 }
 
-// Audio thread. out[k] := re^2 + im^2 of n interleaved complex values in `in`.
-void PowerSpectrum(float* out, const float* in, int n);
-
 // re^2 + im^2 of the complex value z[0] + j z[1].
 inline float ComplexPower(const float* z)
 {
     return z[0] * z[0] + z[1] * z[1];
 }
+
+// Audio thread. out[k] := re^2 + im^2 of the k-th of n interleaved (re, im) pairs in `in`.
+void PowerSpectrumPairs(float* out, const float* in, int n);
 
 // x with its sign bit flipped (also for zeros and NaNs).
 double NegateDoubleBits(double x);

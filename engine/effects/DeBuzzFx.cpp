@@ -324,6 +324,9 @@ void DeBuzzFxSetPeriod(InterpFx* effect)
 void DeBuzzFxFadeIn(InterpFx* effect)
 {
     auto* fx = static_cast<DeBuzzFx*>(effect);
+    // Back in to the coefficients of the new period, not to those the fade-out found: the feedback
+    // is the comb's decay over one period, so the old period's value would widen every notch at a
+    // higher frequency (and narrow it at a lower one) away from the width set in Hz.
     if (fx->valid)
         fx->SetCoefsToTargets();
 }

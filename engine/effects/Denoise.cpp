@@ -242,9 +242,7 @@ void ApplyGainsScalar(const GainBins& b, const UniformTable* knee, AutoFlags fla
 {
     for (int k = begin; k < end; ++k)
     {
-        const float re = b.spectrum[2 * k];
-        const float im = b.spectrum[2 * k + 1];
-        b.power[k] = re * re + im * im;
+        b.power[k] = ComplexPower(b.spectrum + 2 * k);
         b.input[k] = scale2 * b.power[k];
         const float noise = b.profile[k] * b.thr[k];
         // Zero power: a bin with noise left in the profile is all noise (x 1); with none it takes
@@ -285,6 +283,7 @@ int ApplyGainsSse(const GainBins& b, const UniformTable* knee, AutoFlags flags, 
         float* X = b.spectrum + 2 * k;
         const __m128 x01 = _mm_loadu_ps(X); // re0 im0 re1 im1
         const __m128 x23 = _mm_loadu_ps(X + 4);
+        // The power of the four bins as PowerSpectrumPairs gives it, from the values loaded here.
         const __m128 re = _mm_shuffle_ps(x01, x23, _MM_SHUFFLE(2, 0, 2, 0));
         const __m128 im = _mm_shuffle_ps(x01, x23, _MM_SHUFFLE(3, 1, 3, 1));
         const __m128 power = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
@@ -394,7 +393,8 @@ __attribute__((target("avx2"))) int ApplyGainsAvx2(const GainBins& b, const Unif
 #endif
 
 // The gain rule over every bin of the channel's spectrum in the transform's buffer, with the power
-// and the display values of the input and the output.
+// (PowerSpectrumPairs of the spectrum, computed from the values the rule loads) and the display
+// values of the input and the output.
 void ApplyGains(Denoise* d, int ch, AutoFlags flags)
 {
     const GainBins bins{RealFftSpectrumBuffer(d->fft), d->power, d->displayRows[ch], d->noiseProfile[ch],
@@ -471,7 +471,7 @@ void AnalyzeFrame(Denoise* d)
         if (d->learning)
         {
             // The frame passes unprocessed: the output spectrum is the input's.
-            PowerSpectrum(d->power, spectrum, d->numBins);
+            PowerSpectrumPairs(d->power, spectrum, d->numBins);
             VecCopyScaled(d->displayRows[ch], d->power, d->numBins, scale2);
             VecAdd(d->learnAcc[ch], d->power, d->numBins);
             VecCopy(d->outSpectrum[ch], d->displayRows[ch], d->numBins);
@@ -730,11 +730,12 @@ bool DenoiseInit(Denoise* d, float sampleRate, int numChannels)
     }
     d->smoothWindowCap = SpectrumSmoothWindowLength(d->numBins - 1, kDenoiseSmoothOctave);
     d->smoothWindow = AllocFloats(d->smoothWindowCap);
+    d->smoothed = AllocFloats(d->numBins);
     d->spectShape = SpectDataSize{d->fftSize, d->numChannels};
     d->inputSpect = SpectData::New(d->spectShape);
     d->outputSpect = SpectData::New(d->spectShape);
     d->profileSpect = SpectData::New(d->spectShape);
-    ok = ok && d->smoothWindow != nullptr && d->inputSpect != nullptr && d->outputSpect != nullptr &&
+    ok = ok && d->smoothWindow != nullptr && d->smoothed != nullptr && d->inputSpect != nullptr && d->outputSpect != nullptr &&
          d->profileSpect != nullptr;
     if (!ok)
     {
@@ -802,6 +803,7 @@ void DenoiseFree(Denoise* d)
     FreeArray(d->attackCurve.perBin);
     FreeArray(d->releaseCurve.perBin);
     FreeArray(d->smoothWindow);
+    FreeArray(d->smoothed);
     SpectData::Delete(d->inputSpect);
     SpectData::Delete(d->outputSpect);
     SpectData::Delete(d->profileSpect);
@@ -1136,14 +1138,24 @@ float SpectrumSmoothOctaveBin(const float* p, int fftSize, float fraction, int i
     return acc;
 }
 
+void SpectrumSmoothOctave(const float* p, int fftSize, float fraction, float* dst, int count, float* window)
+{
+    int windowLen = 0;
+    for (int i = 0; i < count; ++i)
+        dst[i] = SpectrumSmoothOctaveBin(p, fftSize, fraction, i, window, &windowLen);
+}
+
 void DenoiseFloorsFromAverage(Denoise* d)
 {
     const float binHz = d->sampleRate / static_cast<float>(d->fftSize);
     for (int ch = 0; ch < d->numChannels; ++ch)
     {
-        const float* profile = d->noiseProfile[ch];
-        // Only the two bins each band reads are smoothed, in the prepared window buffer.
-        int windowLen = 0;
+        // The spectrum is smoothed up to the last bin a band reads (the bands end at 20 kHz).
+        const float lastBand = d->bandPoints[ch][kDenoiseNumBands - 1].x / binHz;
+        const int count = std::min(d->numBins, static_cast<int>(lastBand) + 2);
+        const float* s = d->smoothed;
+        SpectrumSmoothOctave(d->noiseProfile[ch], d->fftSize, kDenoiseSmoothOctave, d->smoothed, count,
+                             d->smoothWindow);
         for (int k = 0; k < kDenoiseNumBands; ++k)
         {
             const float t = d->bandPoints[ch][k].x / binHz;
@@ -1151,12 +1163,8 @@ void DenoiseFloorsFromAverage(Denoise* d)
             float db = kDenoiseFloorMinDb;
             if (i < d->numBins - 1)
             {
-                const float s0 = SpectrumSmoothOctaveBin(profile, d->fftSize, kDenoiseSmoothOctave, i,
-                                                         d->smoothWindow, &windowLen);
-                const float s1 = SpectrumSmoothOctaveBin(profile, d->fftSize, kDenoiseSmoothOctave, i + 1,
-                                                         d->smoothWindow, &windowLen);
                 const float frac = t - static_cast<float>(i);
-                const float level = (1.0f - frac) * s0 + frac * s1;
+                const float level = (1.0f - frac) * s[i] + frac * s[i + 1];
                 // A silent channel learns the lowest floor, never minus infinity (nor NaN).
                 const float learned = 10.0f * std::log10(level) - d->specScaleDb;
                 db = learned > kDenoiseFloorMinDb ? learned : kDenoiseFloorMinDb;

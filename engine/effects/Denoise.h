@@ -102,6 +102,7 @@ struct Denoise
     // Work of a learn's completion, prepared with the record so completion allocates nothing.
     float* smoothWindow; // smoothWindowCap floats: the smoothing window in use
     int smoothWindowCap; // the longest window the smoothing needs
+    float* smoothed;     // numBins floats: the smoothed spectrum
     DenoiseLogNotes logNotes;
 };
 
@@ -208,6 +209,11 @@ void DenoiseBandFreqs(Denoise* denoise);
 // The learn result: the learned spectrum smoothed over half an octave, read at the band
 // frequencies, becomes the floors (at least -160 dB; -160 for a band at or above the last bin).
 void DenoiseFloorsFromAverage(Denoise* denoise);
+// Audio thread. Bins 0..count - 1 (count at most fftSize / 2 + 1) of a power spectrum p of
+// fftSize / 2 + 1 values smoothed over a fraction of an octave, into dst: each bin as
+// SpectrumSmoothOctaveBin gives it. window needs room for SpectrumSmoothWindowLength(count - 1)
+// floats. Allocates nothing.
+void SpectrumSmoothOctave(const float* p, int fftSize, float fraction, float* dst, int count, float* window);
 // One bin of a power spectrum p (fftSize / 2 + 1 values) smoothed over a fraction of an octave:
 // the sum of p under a Hann window divided by its sum, centred on bin i, over the bins up to
 // fftSize / 2 (bin 0 keeps p[0]). window (room for SpectrumSmoothWindowLength(i) floats) holds

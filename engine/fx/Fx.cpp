@@ -9,6 +9,44 @@ int clampCount(int count, int limit)
 {
     return count < 0 ? 0 : (count > limit ? limit : count);
 }
+
+// The base's own empty hooks: an effect that leaves a hook at one of these is never called there.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+void (*const kPostProcessBody)(Fx*, const float* const*, float* const*, size_t) =
+    reinterpret_cast<void (*)(Fx*, const float* const*, float* const*, size_t)>(&Fx::PostProcess);
+void (*const kBlockStartBody)(Fx*) = reinterpret_cast<void (*)(Fx*)>(&Fx::BlockStart);
+void (*const kPrepareBody)(Fx*, bool) = reinterpret_cast<void (*)(Fx*, bool)>(&Fx::Prepare);
+void (*const kOnClearBody)(Fx*) = reinterpret_cast<void (*)(Fx*)>(&Fx::OnClear);
+void (*const kIoChangedBody)(Fx*) = reinterpret_cast<void (*)(Fx*)>(&Fx::IoChanged);
+#pragma GCC diagnostic pop
+#else
+void (*const kPostProcessBody)(Fx*, const float* const*, float* const*, size_t) = nullptr;
+void (*const kBlockStartBody)(Fx*) = nullptr;
+void (*const kPrepareBody)(Fx*, bool) = nullptr;
+void (*const kOnClearBody)(Fx*) = nullptr;
+void (*const kIoChangedBody)(Fx*) = nullptr;
+#endif
+
+// Each hook through its call, skipped while the effect leaves it at the base's empty version.
+void RunPostProcess(Fx* fx, const float* const* in, float* const* out, size_t n)
+{
+    if (!FxHookIsBase(fx, &Fx::PostProcess, kPostProcessBody))
+        fx->PostProcess(in, out, n);
+}
+
+void RunBlockStart(Fx* fx)
+{
+    if (!FxHookIsBase(fx, &Fx::BlockStart, kBlockStartBody))
+        fx->BlockStart();
+}
+
+void RunPrepare(Fx* fx, bool on)
+{
+    if (!FxHookIsBase(fx, &Fx::Prepare, kPrepareBody))
+        fx->Prepare(on);
+}
 } // namespace
 
 Fx::Fx(float sampleRate, int numInputs, int numOutputs, const char* name)
@@ -37,7 +75,7 @@ void Fx::operator delete(void* pointer) noexcept
 
 void Fx::Reset()
 {
-    Prepare(false);
+    RunPrepare(this, false);
     prepared = false;
     ClearState();
 }
@@ -50,7 +88,8 @@ void Fx::Prepare(bool) {}
 
 void Fx::ClearState()
 {
-    OnClear();
+    if (!FxHookIsBase(this, &Fx::OnClear, kOnClearBody))
+        OnClear();
 }
 
 void Fx::OnClear() {}
@@ -82,7 +121,7 @@ template <bool padded> void Fx::ProcessCall(const float* const* in, float* const
 
     if (!prepared)
     {
-        Prepare(true);
+        RunPrepare(this, true);
         prepared = true;
     }
 
@@ -90,7 +129,7 @@ template <bool padded> void Fx::ProcessCall(const float* const* in, float* const
     {
         ProcessBlock(in, out, n);
         if (postProcess)
-            PostProcess(in, out, n);
+            RunPostProcess(this, in, out, n);
         return;
     }
 
@@ -105,20 +144,20 @@ template <bool padded> void Fx::ProcessCall(const float* const* in, float* const
     if (n <= blockSize - blockPos)
     {
         if (blockPos == 0 && !maxBlockOnly)
-            BlockStart();
+            RunBlockStart(this);
         if (padded)
         {
             // The caller's arrays already look like the private copies.
             ProcessBlock(in, out, n);
             if (postProcess)
-                PostProcess(in, out, n);
+                RunPostProcess(this, in, out, n);
         }
         else
         {
             const PiecePointers pointers = CopyPointers(in, out);
             ProcessBlock(pointers.in, pointers.out, n);
             if (postProcess)
-                PostProcess(pointers.in, pointers.out, n);
+                RunPostProcess(this, pointers.in, pointers.out, n);
         }
         blockPos += n;
         if (blockPos >= blockSize || maxBlockOnly)
@@ -134,12 +173,12 @@ void Fx::ProcessPieces(const float* const* in, float* const* out, size_t n)
     for (;;)
     {
         if (blockPos == 0 && !maxBlockOnly)
-            BlockStart();
+            RunBlockStart(this);
         const size_t left = blockSize - blockPos;
         const size_t piece = left < n ? left : n;
         ProcessBlock(pointers.in, pointers.out, piece);
         if (postProcess)
-            PostProcess(pointers.in, pointers.out, piece);
+            RunPostProcess(this, pointers.in, pointers.out, piece);
         blockPos += piece;
         n -= piece;
         if (blockPos >= blockSize || maxBlockOnly)
@@ -178,7 +217,8 @@ void Fx::SetNumOutputs(int count)
 void Fx::SetNumSidechain(int count)
 {
     numSidechain = clampCount(count, maxChannels - clampCount(numInputs, maxChannels));
-    IoChanged();
+    if (!FxHookIsBase(this, &Fx::IoChanged, kIoChangedBody))
+        IoChanged();
 }
 
 bool Fx::SetBlockSize(size_t n)
@@ -195,7 +235,7 @@ void Fx::ClampBlockSize()
 
 void Fx::SetPrepared(bool on)
 {
-    Prepare(on);
+    RunPrepare(this, on);
     prepared = on;
 }
 

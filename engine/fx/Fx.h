@@ -9,6 +9,26 @@
 
 #include <cstddef>
 
+// Whether self's virtual hook is still `body`, the base class's own (empty) version, read from the
+// object's virtual table without calling it, so the framework can skip the call. It takes GCC's
+// conversion of a bound member function to its address; with other compilers it says false and the
+// hook is called.
+template <class C, class... Args>
+inline bool FxHookIsBase(C* self, void (C::*hook)(Args...), void (*body)(C*, Args...))
+{
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    return reinterpret_cast<void (*)(C*, Args...)>(self->*hook) == body;
+#pragma GCC diagnostic pop
+#else
+    (void)self;
+    (void)hook;
+    (void)body;
+    return false;
+#endif
+}
+
 class Fx
 {
 public:

@@ -1,5 +1,36 @@
 #include "engine/fx/InterpFx.h"
 
+namespace
+{
+// The base's own empty hooks: an effect that leaves a hook at one of these is never called there.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+void (*const kRampLengthChangedBody)(InterpFx*, size_t) =
+    reinterpret_cast<void (*)(InterpFx*, size_t)>(&InterpFx::RampLengthChanged);
+void (*const kRampEndedBody)(InterpFx*) = reinterpret_cast<void (*)(InterpFx*)>(&InterpFx::RampEnded);
+void (*const kRampStartingBody)(InterpFx*) = reinterpret_cast<void (*)(InterpFx*)>(&InterpFx::RampStarting);
+#pragma GCC diagnostic pop
+#else
+void (*const kRampLengthChangedBody)(InterpFx*, size_t) = nullptr;
+void (*const kRampEndedBody)(InterpFx*) = nullptr;
+void (*const kRampStartingBody)(InterpFx*) = nullptr;
+#endif
+
+// Each hook through its call, skipped while the effect leaves it at the base's empty version.
+void RunRampEnded(InterpFx* fx)
+{
+    if (!FxHookIsBase(fx, &InterpFx::RampEnded, kRampEndedBody))
+        fx->RampEnded();
+}
+
+void RunRampStarting(InterpFx* fx)
+{
+    if (!FxHookIsBase(fx, &InterpFx::RampStarting, kRampStartingBody))
+        fx->RampStarting();
+}
+} // namespace
+
 InterpFx::InterpFx(float sampleRate, int numInputs, int numOutputs, const char* name)
     : Fx(sampleRate, numInputs, numOutputs, name), rampLeft(0), rampLength(0), rampStep(0.0f),
       rampStartPending(false), commands{}, samplesProcessed(0)
@@ -40,16 +71,17 @@ void InterpFx::StartRamp()
         return;
     // A ramp of length 0 completes at once instead of waiting forever for a sample.
     rampStartPending = false;
-    RampStarting();
+    RunRampStarting(this);
     if (rampLeft == 0)
-        RampEnded();
+        RunRampEnded(this);
 }
 
 void InterpFx::SetRampLength(size_t n)
 {
     rampLength = n;
     rampStep = n == 0 ? 0.0f : 1.0f / static_cast<float>(n);
-    RampLengthChanged(n);
+    if (!FxHookIsBase(this, &InterpFx::RampLengthChanged, kRampLengthChangedBody))
+        RampLengthChanged(n);
 }
 
 bool InterpFx::PopCommand(FxCommand* out)
@@ -60,7 +92,7 @@ bool InterpFx::PopCommand(FxCommand* out)
 void InterpFx::FlushRampAndCommands()
 {
     const bool wasEnabled = SetInterpEnabled(false);
-    RampEnded();
+    RunRampEnded(this);
     rampLeft = 0;
     FxCommand c = nullptr;
     while (PopCommand(&c))
@@ -110,10 +142,10 @@ void InterpFx::RunPasses(const float* const* in, float* const* out, size_t n)
             if (rampStartPending)
             {
                 rampStartPending = false;
-                RampStarting(); // may change rampLeft
+                RunRampStarting(this); // may change rampLeft
                 if (rampLeft == 0)
                 {
-                    RampEnded();
+                    RunRampEnded(this);
                     continue;
                 }
             }
@@ -124,7 +156,7 @@ void InterpFx::RunPasses(const float* const* in, float* const* out, size_t n)
             n -= piece;
             samplesProcessed += piece;
             if (rampLeft == 0)
-                RampEnded();
+                RunRampEnded(this);
             continue;
         }
         FxCommand c = nullptr;

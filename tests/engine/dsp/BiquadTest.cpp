@@ -118,6 +118,54 @@ TEST(BiquadDesign, VintageShelfClampsQAndMovesItsCorner)
     EXPECT_NEAR(BiquadGainDb(vh, 48000, 24000.0), -6.0, 1e-6);
 }
 
+TEST(BiquadDesign, PeakAndVintageShelfResponsesMatchAnIndependentDesign)
+{
+    // Expected gains in dB computed with scipy 1.10 (signal.freqz, signal.freqs), not from this code:
+    // - the peak as the cookbook peaking EQ with A = 10^(dB/40) and alpha = sin w sinh(ln 2 / 2 bw
+    //   w / sin w), its bandwidth first limited to 2 log2(pi / w) octaves (the upper band edge at
+    //   Nyquist: 1.111632 octaves for 15 kHz at 44.1 kHz, 2.526069 for 10 kHz at 48 kHz, where 2.4
+    //   is below the limit and stays);
+    // - the vintage shelf as the analog shelf (s^2 + v/Qn s + v^2) / (s^2 + u/Qd s + u^2) with
+    //   u = G^(-1/4), v = G^(1/4) (the coefficients reversed for the high shelf), evaluated at
+    //   s = j tan(W/2) / tan(Wc/2) for the corner f x m (high) or f / m (low), m from the corner
+    //   table at Q, and Qn, Qd from Q +- |dB| times the constants 0.032944, 0.063333 (up) and
+    //   0.027222, 0.0115 (down) weighted by r = (Q - 0.7071) / 0.7071; boost: Qn up, Qd down, cut:
+    //   the reverse; each Q at least 0.5 (the last case's Qd 0.474 is raised to 0.5).
+    struct Case
+    {
+        const char* what;
+        std::function<BiquadCoefs()> design;
+        float fs;
+        std::vector<double> freqs, gainsDb;
+    };
+    const Case cases[] = {
+        {"peak 15 kHz, 3 oct limited", [] { return BiquadDesignPeak(44100, 15000, 3.0f, 9.0f, 1.0f); }, 44100,
+         {9000, 12000, 18000, 21000}, {4.9719324, 7.5191782, 6.6188702, 0.9281438}},
+        {"peak 10 kHz, 2.4 oct", [] { return BiquadDesignPeak(48000, 10000, 2.4f, -6.0f, 1.0f); }, 48000,
+         {5000, 8000, 14000}, {-4.1487348, -5.7318865, -5.1259797}},
+        {"peak 10 kHz, 3 oct limited", [] { return BiquadDesignPeak(48000, 10000, 3.0f, -6.0f, 1.0f); }, 48000,
+         {5000, 8000, 14000}, {-4.3228388, -5.7663426, -5.2266501}},
+        {"vint LS 200 Hz +12 Q 1", [] { return BiquadDesignVintLowShelf(48000, 200, 12.0f, 1.0f, 1.0f); }, 48000,
+         {100, 200, 400}, {11.7710733, 8.9076929, -2.9049218}},
+        {"vint HS 5 kHz -9 Q 1.3", [] { return BiquadDesignVintHighShelf(48000, 5000, -9.0f, 1.3f, 1.0f); },
+         48000, {2500, 5000, 10000}, {4.1245139, -7.1161034, -9.3546750}},
+        {"vint LS 100 Hz -15 Q 0.7071",
+         [] { return BiquadDesignVintLowShelf(44100, 100, -15.0f, 0.70710677f, 1.0f); }, 44100, {50, 100, 200},
+         {-13.7695840, -10.4635980, -1.9935626}},
+        {"vint HS 8 kHz +18 Q 1.4142",
+         [] { return BiquadDesignVintHighShelf(96000, 8000, 18.0f, 1.4142135f, 1.0f); }, 96000,
+         {4000, 8000, 16000}, {-7.2061638, 11.7721876, 18.4208262}},
+        {"vint LS 1 kHz +24 Q 0.8", [] { return BiquadDesignVintLowShelf(48000, 1000, 24.0f, 0.8f, 1.0f); },
+         48000, {500, 1000, 2000}, {21.4282223, 16.2048774, 5.6674478}},
+    };
+    for (const Case& c : cases)
+    {
+        const BiquadCoefs k = c.design();
+        for (size_t i = 0; i < c.freqs.size(); ++i)
+            EXPECT_NEAR(BiquadGainDb(k, c.fs, c.freqs[i]), c.gainsDb[i], 1e-5) << c.what << " at " << c.freqs[i];
+    }
+}
+
 TEST(BiquadDesign, LowAndHighPassHaveUnityTimesGainInTheirPassband)
 {
     const BiquadCoefs lp = BiquadDesignLowpass(48000, 1000, 0.5f);

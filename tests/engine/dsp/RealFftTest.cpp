@@ -250,6 +250,12 @@ TEST(RealFft, HelpersConvertBetweenHalfComplexAndTheLayouts)
     RealFftComplexToHalfComplex(full, back, 8);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(back[i], h[i]) << i;
+    // The mirror alone writes only the upper half: values 5..7 from 3..1, X0 and X4 as they were.
+    for (int i = 10; i < 16; ++i)
+        full[i] = 99.0f;
+    ComplexMirrorUpper(full, 8);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(full[i], expectedFull[i]) << i;
 }
 
 TEST(RealFft, CeilLog2CountsTheBitsOfNMinusOne)

@@ -63,7 +63,7 @@ TEST(VecMath, ScalarHelpers)
     EXPECT_EQ(NegPart(2.0f), 0.0f); // not an absolute value
     const float z[4] = {3, 4, -1, 2};
     float power[2];
-    PowerSpectrum(power, z, 2);
+    PowerSpectrumPairs(power, z, 2);
     EXPECT_EQ(power[0], 25.0f);
     EXPECT_EQ(power[1], 5.0f);
     EXPECT_EQ(ComplexPower(z + 2), 5.0f);

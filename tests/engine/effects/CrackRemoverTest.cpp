@@ -235,6 +235,95 @@ TEST(CrackRemover, BurstOnASineIsRepaired)
     EXPECT_EQ(events.other, 0);
 }
 
+TEST(CrackRemover, CrossFadeIsCompleteARampBeforeTheBurstReachesTheOutputAndAShortBurstIsHeldOut)
+{
+    // On silence a burst starts the ramp-in the moment the detector, which runs 2f = 24 samples
+    // ahead of the output, sees it; the ramp of f = 12 samples is therefore complete f samples
+    // before the burst reaches the output, and from then on through the burst the output is the
+    // repaired copy alone: the rate's low-pass over the input delayed by repairDelay (which the
+    // output shows before the burst too, as the low-pass spreads it both ways). A burst the detector
+    // loses before the ramp-in has finished (a lone sample at a 40 dB threshold, detected for about
+    // 9 samples) is held out for f samples and the ramp-in's length beyond the ramp-in's end, so it
+    // too is covered when it reaches the output; it ends the ramp-in early.
+    struct Case
+    {
+        const char* what;
+        std::vector<float> burst;
+        float thresholdDb;
+        CrackEnvState passedThrough; // the envelope state that shows which path the repair took
+    };
+    const Case cases[] = {
+        {"8 samples at the default threshold", {0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f}, 18.0f,
+         CrackEnvHold},
+        {"one sample at 40 dB", {0.5f}, 40.0f, CrackEnvRampInEnded},
+    };
+    const CrackRateRow& row = kCrackRateTable[CrackRateIndex(kRate)];
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RemoverPtr r(CrackRemoverCreate(kRate));
+        CrackRemoverSetThreshold(r.get(), c.thresholdDb);
+        const int burstAt = 3000; // after the warm-up
+        const int n = burstAt + 600;
+        std::vector<float> x(n, 0.0f);
+        std::copy(c.burst.begin(), c.burst.end(), x.begin() + burstAt);
+        // One sample a call, to see the envelope's states on the way.
+        std::vector<float> out(n), residual(n);
+        bool passed = false;
+        for (int i = 0; i < n; ++i)
+        {
+            CrackRemoverProcessBlock(r.get(), &x[i], &out[i], &residual[i], 1);
+            passed = passed || r->envState == c.passedThrough;
+        }
+        EXPECT_TRUE(passed);
+        EXPECT_EQ(r->envState, CrackEnvIdle); // back to the input afterwards
+        const int latency = CrackRemoverLatency(r.get());
+        const int repairDelay = r->repairDelay;
+        const int arrives = burstAt + latency;
+        for (int i = arrives - r->rampLength; i < arrives + static_cast<int>(c.burst.size()); ++i)
+        {
+            double repaired = 0.0;
+            for (int k = 0; k < row.taps; ++k)
+                if (i - repairDelay - k >= 0)
+                    repaired += double(row.coef[k]) * x[i - repairDelay - k];
+            EXPECT_NEAR(out[i], repaired, 1e-6) << "output sample " << i - arrives << " from the burst's arrival";
+        }
+        // Nothing is touched before the ramp-in or after the ramp-out.
+        for (int i = 0; i < burstAt + 2 * r->rampLength; ++i)
+            ASSERT_EQ(out[i], 0.0f) << i;
+        for (int i = burstAt + latency + 200; i < n; ++i)
+            ASSERT_EQ(out[i], 0.0f) << i;
+    }
+}
+
+TEST(CrackRemover, TwoOnsetsInOneChunkGiveOneHoldFromTheLaterOne)
+{
+    // The onset detector reports onsets through the handler while a chunk's onset path runs, before
+    // the chunk's samples are stepped; a second onset in the same chunk replaces the first.
+    RemoverPtr r(CrackRemoverCreate(kRate));
+    FifoPtr fifo(EventFifoCreate(kRate, 1, 1600));
+    CrackRemoverSetFifo(r.get(), fifo.get(), 0);
+    const std::vector<float> silence(2048, 0.0f);
+    std::vector<float> out(2048);
+    CrackRemoverProcessBlock(r.get(), silence.data(), out.data(), nullptr, 2048);
+    ASSERT_EQ(r->samplesProcessed, 2048u);
+    CrackRemoverOnset(r.get(), 2048 + 100, 0.01f);
+    CrackRemoverOnset(r.get(), 2048 + 300, 0.01f);
+    CrackRemoverProcess(r.get(), silence.data(), out.data(), nullptr, 512);
+    const EventCounts events = DrainEvents(fifo.get(), 0);
+    EXPECT_EQ(events.onset, 1);
+    EXPECT_EQ(r->holdOn, 1);
+    // The hold of 1200 samples began at chunk sample 300 and has counted down the 212 samples from
+    // there to the chunk's end (from the first onset it would be 412).
+    EXPECT_EQ(r->holdLeft, 1200 - 212);
+    // It ends 1200 samples after the later onset.
+    CrackRemoverProcessBlock(r.get(), silence.data(), out.data(), nullptr, 1200 - 212 - 1);
+    EXPECT_EQ(r->holdOn, 1);
+    CrackRemoverProcessBlock(r.get(), silence.data(), out.data(), nullptr, 1);
+    EXPECT_EQ(r->holdOn, 0);
+    EXPECT_EQ(DrainEvents(fifo.get(), 0).onset, 0);
+}
+
 TEST(CrackRemover, SilencePostsNothing)
 {
     RemoverPtr r(CrackRemoverCreate(kRate));

@@ -190,6 +190,41 @@ TEST(DeBuzzFx, FrequencyChangeWhilePlayingFadesOutMovesTheDelayAndFadesIn)
     EXPECT_NE(fx.feedback, 0.59228f);
 }
 
+TEST(DeBuzzFx, NotchesKeepTheSetWidthAfterAFrequencyChangeWhilePlaying)
+{
+    // The width is set in Hz, and the comb's decay over one period sets it: after the delay moves to
+    // another period the coefficients must be those of the new period, or a 10 Hz width would give
+    // notches about twice as wide at 120 Hz (c kept for 800 samples now spans 400) and narrower ones
+    // at 45 Hz. Tones 5 Hz either side of a harmonic lie on the -3 dB edges of a 10 Hz notch: from
+    // H = (1 + c) / 2 (1 - z^-P) / (1 - c z^-P) with c for the new period, -2.96 dB at 120 Hz and
+    // -2.67 dB at 45 Hz (the 10 Hz is close to the -3 dB width while it is small against the
+    // fundamental); the 800-sample coefficients would give -6.80 and -1.75 dB.
+    struct Case
+    {
+        float freq;
+        double lowDb, highDb;
+    };
+    const Case cases[] = {{120.0f, -3.3, -2.6}, {45.0f, -3.3, -2.4}};
+    for (const Case& c : cases)
+        for (double offset : {-5.0, 5.0})
+        {
+            const double tone = c.freq + offset;
+            DeBuzzFx fx(kRate, 1, DeBuzzFx::ModeRemove);
+            std::vector<float> warm = testsig::Noise(4000, 0.5f, 47);
+            Render(fx, warm, 0, 512);
+            fx.freqParam.SetPending(c.freq);
+            Render(fx, warm, 512, 4000); // both 10 ms ramps of the change are over
+            ASSERT_EQ(fx.period, DeBuzzPeriod(kRate, c.freq));
+            const std::vector<float> x = testsig::Sine(96000, tone, kRate, 0.5f);
+            std::vector<float> y = x;
+            Render(fx, y, 0, y.size());
+            // After 48000 samples the comb's memory of the noise is below 1e-9 (c^45 at 45 Hz).
+            const double gainDb = testsig::ToneGainDb(x, y, tone, kRate, 48000);
+            EXPECT_GE(gainDb, c.lowDb) << c.freq << " Hz, tone " << tone;
+            EXPECT_LE(gainDb, c.highDb) << c.freq << " Hz, tone " << tone;
+        }
+}
+
 TEST(DeBuzzFx, WidthWaitsForAFrequencyChangeArrivingWithIt)
 {
     DeBuzzFx fx(kRate, 1, DeBuzzFx::ModeRemove);

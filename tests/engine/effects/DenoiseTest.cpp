@@ -4,6 +4,7 @@
 #include "tests/support/AllocCounter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Signals.h"
+#include "tests/support/ToneLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -520,6 +521,153 @@ TEST(Denoise, AutoAttackJumpsToTheTargetOnASuddenRise)
     Process(slow.get(), {x}, kHop);
     EXPECT_FLOAT_EQ(fast->gain[0][300], 1.0f);
     EXPECT_LT(slow->gain[0][300], 0.999f);
+}
+
+TEST(Denoise, AutoReleaseDropsToTheTargetOnceTheLevelHasFallen)
+{
+    // Floors far below the signal: loud noise keeps the gains near 1 (x about 1e-5), noise 60 dB
+    // quieter lies under the profile raised by the 9 dB threshold (x = 1), so its target is the
+    // amount floor, 10^(-24/20). Once the frames hold only quiet hops, the held, decaying energy of
+    // the loud hops is still far above every recent hop (0.846^4 x 60 dB), so the automatic release
+    // takes every falling gain to its target in that frame; without it the gain falls by 100 ms
+    // releases, 2.7 % of the way a frame.
+    const float floorGain = std::pow(10.0f, -24.0f / 20.0f);
+    struct Case
+    {
+        int autoAttack;
+        bool atTarget;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}})
+    {
+        DenoisePtr d(DenoiseCreate(kRate, 1));
+        DenoiseSetAutoAttack(d.get(), c.autoAttack);
+        for (int band = 0; band < kDenoiseNumBands; ++band)
+            DenoiseSetFloor(d.get(), 0, band, -100.0f);
+        std::vector<float> x = testsig::Noise(kHop * 200, 0.1f, 33);
+        Process(d.get(), {x}, kHop);
+        ASSERT_GT(d->gain[0][300], 0.99f);
+        // Quiet hops, one per call: the fifth frame after the drop sees none of the loud ones.
+        const std::vector<float> quiet = testsig::Noise(kHop * 5, 0.0001f, 34);
+        Process(d.get(), {quiet}, kHop);
+        if (c.atTarget)
+        {
+            EXPECT_NEAR(d->gain[0][300], floorGain, 1e-6f);
+        }
+        else
+        {
+            EXPECT_GT(d->gain[0][300], 0.8f);
+        }
+    }
+}
+
+TEST(Denoise, WhileLearningTheOutputIsTheUnprocessedDelayedInput)
+{
+    // Floors above the signal: processed, every bin would be cut to the amount floor (-24 dB). While
+    // a learn runs the frames pass unchanged, so the output is the DC-blocked input delayed by
+    // frame + hop, as with a gain floor of 1, and the output spectrum is the input's.
+    DenoisePtr d(DenoiseCreate(kRate, 1));
+    for (int band = 0; band < kDenoiseNumBands; ++band)
+        DenoiseSetFloor(d.get(), 0, band, 0.0f);
+    const int n = 48000;
+    const std::vector<float> x = testsig::Mix(testsig::Sine(n, 440.0, kRate, 0.3f), testsig::Noise(n, 0.1f, 35));
+    const int armedAt = 24000; // on a hop boundary
+    const Rendered before = Process(d.get(), {std::vector<float>(x.begin(), x.begin() + armedAt)}, 256);
+    DenoiseSetLearnTime(d.get(), 1, 0.0f); // manual: learns until switched off
+    DenoiseSetLearnMode(d.get(), 1);
+    const Rendered during = Process(d.get(), {std::vector<float>(x.begin() + armedAt, x.end())}, 256);
+    ASSERT_EQ(d->learning, 1);
+
+    std::vector<float> blocked(n);
+    double state = 0.0;
+    FirstOrderProcess(x.data(), blocked.data(), n, &d->dcCoefs, &state);
+    const float peak = testsig::PeakAbs(blocked);
+    // Processed before: far below the delayed input.
+    double cut = 0.0, ref = 0.0;
+    for (int i = armedAt - 8000; i < armedAt; ++i)
+    {
+        cut += double(before.out[0][i]) * before.out[0][i];
+        ref += double(blocked[i - kLatency]) * blocked[i - kLatency];
+    }
+    EXPECT_LT(Db(cut / ref), -20.0);
+    // Learning: the first frame learned is the one at the arming hop; from frame + hop samples on
+    // the output holds only learned frames.
+    float worst = 0.0f;
+    for (int i = kLatency + kHop; i < n - armedAt; ++i)
+        worst = std::max(worst, std::fabs(during.out[0][i] - blocked[armedAt + i - kLatency]));
+    EXPECT_LT(worst, 0.0025f * peak);
+
+    // The spectra hold maxima since their last read: read them once, then one learned frame later.
+    std::vector<float> input(d->numBins), output(d->numBins);
+    float* in[1] = {input.data()};
+    float* out[1] = {output.data()};
+    DenoiseReadInput(d.get(), in);
+    DenoiseReadOutput(d.get(), out);
+    Process(d.get(), {testsig::Noise(kHop, 0.1f, 36)}, kHop);
+    ASSERT_TRUE(DenoiseReadInput(d.get(), in));
+    ASSERT_TRUE(DenoiseReadOutput(d.get(), out));
+    EXPECT_EQ(output, input);
+}
+
+TEST(Denoise, ThresholdCurveDecidesWhatCountsAsNoise)
+{
+    // A tone at 1261.9 Hz (curve anchor 6) of amplitude 0.1: its peak bin reads -20 dB normalised,
+    // 40 dB above flat floors of -60 dB. The threshold raises the profile per bin: at 9 dB the tone
+    // is far above it and passes; at 45 dB (the scale, or point 6 at 5 x 9 dB) the profile covers
+    // it and it is cut to the amount floor, -24 dB; point 3 (159 Hz) raises the threshold only
+    // between 80 and 317 Hz and leaves the tone alone. A threshold of 34 dB puts the peak bin's
+    // ratio at 0.25, where the soft law gives 1 - sqrt(1.01 x 0.25) = 0.4975 (-6.06 dB), and the
+    // tone comes out close to that.
+    const double toneHz = 20.0 * std::pow(1000.0, 0.6);
+    struct Case
+    {
+        const char* what;
+        float scaleDb;
+        int point;
+        float pointValue;
+        double lowDb, highDb;
+    };
+    const Case cases[] = {
+        {"9 dB", 9.0f, -1, 1.0f, -0.2, 0.05},
+        {"45 dB", 45.0f, -1, 1.0f, -24.5, -23.5},
+        {"9 dB, point 6 x 5", 9.0f, 6, 5.0f, -24.5, -23.5},
+        {"9 dB, point 3 x 5", 9.0f, 3, 5.0f, -0.2, 0.05},
+        {"34 dB", 34.0f, -1, 1.0f, -6.5, -5.6},
+    };
+    const int n = 48000;
+    const std::vector<float> x = testsig::Sine(n, toneHz, kRate, 0.1f);
+    for (const Case& c : cases)
+    {
+        DenoisePtr d(DenoiseCreate(kRate, 1));
+        for (int band = 0; band < kDenoiseNumBands; ++band)
+            DenoiseSetFloor(d.get(), 0, band, -60.0f);
+        DenoiseSetThreshold(d.get(), c.scaleDb);
+        if (c.point >= 0)
+            DenoiseSetThresholdPoint(d.get(), c.point, c.pointValue);
+        const Rendered run = Process(d.get(), {x}, 512);
+        // From half a second: the gains have settled (attack 10 ms, release 100 ms).
+        const double gainDb = 20.0 * std::log10(testsig::ToneAmplitude(run.out[0], toneHz, kRate, n / 2) / 0.1);
+        EXPECT_GE(gainDb, c.lowDb) << c.what;
+        EXPECT_LE(gainDb, c.highDb) << c.what;
+    }
+}
+
+TEST(Denoise, OctaveSmoothingKeepsALinearSpectrumAndDropsWhatLiesAboveTheTop)
+{
+    // Each bin becomes the mean of its neighbours under a Hann window centred on it and divided by
+    // its sum, so a spectrum rising linearly comes out the same wherever the window fits; at the top
+    // bin the half of the window above fftSize / 2 finds no bins (0.5 octave: 357 points at bin
+    // 1024, its lower half weighing about a half). Bin 0 keeps its value.
+    const int fftSize = 2048;
+    const int bins = fftSize / 2 + 1;
+    std::vector<float> p(bins), s(bins, -1.0f);
+    for (int i = 0; i < bins; ++i)
+        p[i] = static_cast<float>(i) + 7.0f;
+    std::vector<float> window(SpectrumSmoothWindowLength(bins - 1, 0.5f));
+    SpectrumSmoothOctave(p.data(), fftSize, 0.5f, s.data(), bins, window.data());
+    EXPECT_EQ(s[0], p[0]);
+    for (int i = 1; i + SpectrumSmoothWindowLength(i, 0.5f) / 2 <= bins - 1; ++i)
+        ASSERT_NEAR(s[i], p[i], 2e-6f * p[i]) << i;
+    EXPECT_NEAR(s[bins - 1] / p[bins - 1], 0.5, 0.1);
 }
 
 TEST(Denoise, LearnAllocatesNothingOnTheAudioThread)

@@ -96,6 +96,75 @@ TEST(HumBuzz, NotchesTheHumHarmonicsItIsSetTo)
     }
 }
 
+// The sum of tones at (k + shift) x f0 for k = 1..count, amplitude 0.02 each, phases spread.
+std::vector<float> ToneSeries(int n, double f0, double shift, int count)
+{
+    std::vector<float> x(static_cast<size_t>(n), 0.0f);
+    for (int k = 1; k <= count; ++k)
+        x = testsig::Mix(x, testsig::Sine(n, (k + shift) * f0, kRate, 0.02f, 0.7 * k));
+    return x;
+}
+
+double Rms(const std::vector<float>& x, size_t begin, size_t end)
+{
+    double sum = 0.0;
+    for (size_t i = begin; i < end; ++i)
+        sum += double(x[i]) * x[i];
+    return std::sqrt(sum / double(end - begin));
+}
+
+TEST(HumBuzz, BuzzCombRemovesAWholeHarmonicSeriesAndPassesWhatLiesBetween)
+{
+    // 40 harmonics of 50 Hz (up to 2 kHz) through the module with the buzz step on. The comb's
+    // period is 960 samples, so every harmonic falls on a zero of 1 - z^-960: the processed output
+    // holds nothing of them once the comb has settled, and the residual (the extract comb) carries
+    // them at unity. Tones half-way between harmonics pass the remove comb at unity and reach the
+    // residual at (1 - c) / (1 + c), with c = (1 - 2 sin(pi width / 48000 / 2))^960: -10.334 dB
+    // for a 10 Hz width (c = 0.53338), -1.406 dB for 40 Hz (c = 0.08074). The stretches measured
+    // are whole periods of 25 Hz (1920 samples), over which the tones are orthogonal, so each one
+    // is measured alone.
+    struct Case
+    {
+        float width;
+        double betweenResidualDb;
+    };
+    const Case cases[] = {{10.0f, -10.334}, {40.0f, -1.406}};
+    const int n = 72000;
+    const size_t begin = 28800, end = 28800 + 20 * 1920; // from 0.6 s (c^30 is below 1e-8): settled
+    for (const Case& c : cases)
+    {
+        for (double shift : {0.0, 0.5})
+        {
+            SCOPED_TRACE(testing::Message() << c.width << " Hz width, tones at (k + " << shift << ") x 50 Hz");
+            HumBuzz fx(kRate, 1);
+            SetNow(fx, HumBuzz::ParamResidual, 1.0f);
+            SetNow(fx, HumBuzz::ParamBuzzEnable, 1.0f);
+            SetNow(fx, HumBuzz::ParamBuzzFreq, 50.0f);
+            SetNow(fx, HumBuzz::ParamBuzzWidth, c.width);
+            const std::vector<float> x = ToneSeries(n, 50.0, shift, 40);
+            const Outputs y = RenderAll(fx, x);
+            if (shift == 0.0)
+            {
+                EXPECT_LT(20.0 * std::log10(Rms(y.processed, begin, end) / Rms(x, begin, end)), -80.0);
+                for (int k = 1; k <= 40; ++k)
+                    EXPECT_NEAR(testsig::ToneGainDb(x, y.residual, 50.0 * k, kRate, (int)begin, (int)end), 0.0, 0.01)
+                        << "harmonic " << k;
+            }
+            else
+            {
+                for (int k = 1; k <= 40; ++k)
+                {
+                    const double f = 50.0 * (k + 0.5);
+                    EXPECT_NEAR(testsig::ToneGainDb(x, y.processed, f, kRate, (int)begin, (int)end), 0.0, 0.01) << f;
+                    EXPECT_NEAR(testsig::ToneGainDb(x, y.residual, f, kRate, (int)begin, (int)end),
+                                c.betweenResidualDb, 0.01)
+                        << f;
+                }
+            }
+        }
+    }
+}
+
 TEST(HumBuzz, WithEveryStepOffTheInputPassesAndTheResidualIsExactZeros)
 {
     for (bool residualOn : {false, true})

@@ -181,6 +181,55 @@ TEST(Fx, ChannelCountsStayWithinThePointerArrays)
     }
 }
 
+TEST(Fx, HooksAreCalledWhereverTheyAreOverriddenAndSkippedWhereLeftAtTheBase)
+{
+    // The hooks an effect leaves at the base's empty versions are skipped without a call; the skip
+    // must see an override made anywhere below Fx: in the effect itself, in a class it derives from,
+    // or in a class derived from it.
+    struct Bare : Fx
+    {
+        Bare() : Fx(48000.0f, 1, 1, "Bare") {}
+        void ProcessBlock(const float* const*, float* const*, size_t) override {}
+    };
+    struct Leaf : Bare
+    {
+        std::vector<std::string> events;
+        void BlockStart() override { events.emplace_back("BlockStart"); }
+        void OnClear() override { events.emplace_back("OnClear"); }
+    };
+    struct Inherits : PieceFx
+    {
+    };
+    Bare bare;
+    Leaf leaf;
+    Inherits inherits;
+    Fx* all[] = {&bare, &leaf, &inherits};
+    for (Fx* fx : all)
+    {
+        fx->blockMode = true;
+        fx->SetBlockSize(4);
+        fx->postProcess = true;
+        float buffer[6] = {};
+        float* p[1] = {buffer};
+        fx->Process(p, p, 6);
+        fx->SetNumSidechain(0);
+        fx->Reset();
+    }
+    EXPECT_EQ(leaf.events, (std::vector<std::string>{"BlockStart", "BlockStart", "OnClear"}));
+    EXPECT_EQ(inherits.events, (std::vector<std::string>{"Prepare 1", "BlockStart", "Block 4", "Post 4",
+                                                         "BlockStart", "Block 2", "Post 2", "IoChanged",
+                                                         "Prepare 0", "OnClear"}));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    const auto baseBlockStart = reinterpret_cast<void (*)(Fx*)>(&Fx::BlockStart);
+#pragma GCC diagnostic pop
+    EXPECT_TRUE(FxHookIsBase(static_cast<Fx*>(&bare), &Fx::BlockStart, baseBlockStart));
+    EXPECT_FALSE(FxHookIsBase(static_cast<Fx*>(&leaf), &Fx::BlockStart, baseBlockStart));
+    EXPECT_FALSE(FxHookIsBase(static_cast<Fx*>(&inherits), &Fx::BlockStart, baseBlockStart));
+#endif
+}
+
 TEST(Fx, BlockSizeZeroBecomesOne)
 {
     PieceFx fx;
