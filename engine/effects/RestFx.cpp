@@ -602,6 +602,12 @@ void RestFx::ProcessRamping(const float* const* in, float* const* out, size_t n)
 
 // ---- state, ramps, latency ----
 
+void RestFx::AlignToTimeline(int64_t position)
+{
+    if (valid)
+        gate->AlignToTimeline(position);
+}
+
 void RestFx::ClearState()
 {
     if (!valid)
