@@ -70,7 +70,8 @@ std::vector<float> play(TrvProcessor& processor, TestPlayHead* head, const std::
         const int n = (int)std::min(input.size() - start, (size_t)blockSize);
         buffer.setSize(2, n, false, false, true);
         for (int c = 0; c < 2; ++c)
-            std::copy(input.begin() + (long)start, input.begin() + (long)start + n, buffer.getWritePointer(c));
+            std::copy(input.begin() + (long)start, input.begin() + (long)start + n,
+                      buffer.getWritePointer(c));
         processor.processBlock(buffer, midi);
         output.insert(output.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + n);
         if (head != nullptr && head->playing)
@@ -79,12 +80,41 @@ std::vector<float> play(TrvProcessor& processor, TestPlayHead* head, const std::
     return output;
 }
 
-// Host blocks of silence while the transport stands stopped at position.
-void idle(TrvProcessor& processor, TestPlayHead& head, int blocks, int blockSize, int64_t position)
+// One export as a host runs it: idleBlocks blocks of silence while the transport stands stopped
+// at 0, then (when playedBlocks > 0) that many blocks of silence played from 0, then the transport
+// at startPosition playing input; returns the output of input.
+struct Session
 {
-    head.playing = false;
-    head.position = position;
-    play(processor, &head, std::vector<float>((size_t)(blocks * blockSize), 0.0f), blockSize);
+    int idleBlocks;
+    int playedBlocks;
+    int blockSize;
+    int64_t startPosition;
+
+    std::vector<float> run(const std::vector<float>& input) const
+    {
+        auto processor = makePrepared(blockSize);
+        TestPlayHead head;
+        processor->setPlayHead(&head);
+        play(*processor, &head, std::vector<float>((size_t)(idleBlocks * blockSize), 0.0f), blockSize);
+        head.playing = true;
+        play(*processor, &head, std::vector<float>((size_t)(playedBlocks * blockSize), 0.0f), blockSize);
+        head.position = startPosition;
+        std::vector<float> output = play(*processor, &head, input, blockSize);
+        processor->setPlayHead(nullptr);
+        return output;
+    }
+};
+
+// Every session gives the first one's output, sample for sample.
+void expectSameOutput(const std::vector<Session>& sessions, const std::vector<float>& input)
+{
+    const std::vector<float> first = sessions.front().run(input);
+    for (size_t i = 1; i < sessions.size(); ++i)
+    {
+        const Session& s = sessions[i];
+        EXPECT_EQ(s.run(input), first)
+            << s.idleBlocks << " idle blocks, " << s.playedBlocks << " played, blocks of " << s.blockSize;
+    }
 }
 
 constexpr size_t kRenderFrames = 48000; // 1 s: five onsets
@@ -96,29 +126,9 @@ constexpr size_t kRenderFrames = 48000; // 1 s: five onsets
 // run lasts at least 20480 samples (284 updates), over which the closed gate's gain settles.
 TEST(OvProcessor, RenderFromTheTransportStartDoesNotDependOnIdleBlocksOrBlockSize)
 {
-    struct Case
-    {
-        int idleBlocks;
-        int blockSize;
-    };
-    const Case cases[] = {{20, 1024}, {21, 1024}, {23, 1024}, {41, 512}, {207, 100}};
-    const std::vector<float> input = toneBursts(kRenderFrames);
-    std::vector<float> first;
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << c.idleBlocks << " idle blocks of " << c.blockSize);
-        auto processor = makePrepared(c.blockSize);
-        TestPlayHead head;
-        processor->setPlayHead(&head);
-        idle(*processor, head, c.idleBlocks, c.blockSize, 0);
-        head.playing = true;
-        const std::vector<float> output = play(*processor, &head, input, c.blockSize);
-        if (first.empty())
-            first = output;
-        else
-            EXPECT_EQ(output, first);
-        processor->setPlayHead(nullptr);
-    }
+    expectSameOutput(
+        {{20, 0, 1024, 0}, {21, 0, 1024, 0}, {23, 0, 1024, 0}, {41, 0, 512, 0}, {207, 0, 100, 0}},
+        toneBursts(kRenderFrames));
 }
 
 // The transport jumps to a later position (a loop, a locate): what follows the jump is the same
@@ -126,33 +136,13 @@ TEST(OvProcessor, RenderFromTheTransportStartDoesNotDependOnIdleBlocksOrBlockSiz
 // whichever number of blocks that was.
 TEST(OvProcessor, RenderAfterAJumpDoesNotDependOnWhatPlayedBefore)
 {
-    constexpr int kBlock = 1024;
     constexpr int64_t kJumpTo = 10 * 48000 + 37; // no multiple of the control period
-    const std::vector<float> input = toneBursts(kRenderFrames);
-    struct Case
-    {
-        int idleBlocks;
-        int playedBlocks; // silence played from 0 before the jump
-    };
-    const Case cases[] = {{20, 0}, {21, 0}, {20, 2}, {20, 3}, {23, 5}};
-    std::vector<float> first;
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << c.idleBlocks << " idle, " << c.playedBlocks << " played");
-        auto processor = makePrepared(kBlock);
-        TestPlayHead head;
-        processor->setPlayHead(&head);
-        idle(*processor, head, c.idleBlocks, kBlock, 0);
-        head.playing = true;
-        play(*processor, &head, std::vector<float>((size_t)(c.playedBlocks * kBlock), 0.0f), kBlock);
-        head.position = kJumpTo;
-        const std::vector<float> output = play(*processor, &head, input, kBlock);
-        if (first.empty())
-            first = output;
-        else
-            EXPECT_EQ(output, first);
-        processor->setPlayHead(nullptr);
-    }
+    expectSameOutput({{20, 0, 1024, kJumpTo},
+                      {21, 0, 1024, kJumpTo},
+                      {20, 2, 1024, kJumpTo},
+                      {20, 3, 1024, kJumpTo},
+                      {23, 5, 1024, kJumpTo}},
+                     toneBursts(kRenderFrames));
 }
 
 // Without a jump the transport changes nothing: no play head, a stopped one, one that reports no
@@ -169,7 +159,8 @@ TEST(OvProcessor, TransportWithoutAJumpLeavesTheOutputAsWithoutAPlayHead)
         bool playing;
         bool hasPosition;
     };
-    const Case cases[] = {{"stopped", false, true}, {"no position", true, false}, {"playing from 0", true, true}};
+    const Case cases[] = {
+        {"stopped", false, true}, {"no position", true, false}, {"playing from 0", true, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);

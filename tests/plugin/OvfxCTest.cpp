@@ -90,7 +90,8 @@ TEST(OvfxC, EffectAlignsToTheTimelineWhereTheTransportStartsOrJumpsOnly)
         fx->take();
         context.processAt(channels, channels, b.n, b.position);
         const std::vector<std::string> events = fx->take();
-        const bool aligned = !events.empty() && events.front() == "AlignToTimeline " + std::to_string(b.position);
+        const bool aligned =
+            !events.empty() && events.front() == "AlignToTimeline " + std::to_string(b.position);
         EXPECT_EQ(aligned, b.aligns) << b.position;
     }
     // A reset effect, and a new one, start their timing afresh: the next block aligns them although

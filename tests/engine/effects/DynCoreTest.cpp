@@ -179,9 +179,9 @@ TEST(DynCore, AlignedGridPutsTheNextUpdateOnATimelineMultipleOfThePeriod)
         int64_t position;
         uint64_t toUpdate;
     };
-    const Case cases[] = {{0, 72},   {1, 71},  {71, 1},  {72, 72},
-                          {73, 71},  {-1, 1},  {-72, 72}, {-73, 1},
-                          {28, 44},  {480037, 59}}; // 28 + 44 = 72: already on the grid; 480037 = 6667 x 72 + 13
+    const Case cases[] = {{0, 72},   {1, 71},  {71, 1},  {72, 72},    {73, 71}, {-1, 1},
+                          {-72, 72}, {-73, 1}, {28, 44}, {480037, 59}}; // 28 + 44 = 72: already on the grid;
+                                                                        // 480037 = 6667 x 72 + 13
     for (const Case& c : cases)
     {
         CorePtr core = MakeGateCore(-30.0f, 2.5f, 2.0f, 5.0f);

@@ -1,11 +1,9 @@
 // The restoration chain after a burst of non-finite input samples (NaN, infinities): every
 // section plays on once the burst has passed.
-#include "engine/effects/HumBuzz.h"
 #include "engine/effects/RestFx.h"
-#include "engine/effects/RestGate.h"
 #include "engine/fx/DenormalGuard.h"
-#include "plugin/core/ProductDesc.h"
 #include "tests/support/OfflineRender.h"
+#include "tests/support/RestFxSetup.h"
 #include "tests/support/ToneLevel.h"
 
 #include <gtest/gtest.h>
@@ -21,76 +19,36 @@ namespace
 constexpr float kRate = 48000.0f;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kToneHz = 1000.0;
-constexpr float kTonePeak = 0.25f; // -12 dBFS: well above the gate's -40 dB threshold
+constexpr float kTonePeak = 0.25f;    // -12 dBFS: well above the gate's -40 dB threshold
 constexpr size_t kBurstStart = 24000; // 0.5 s
 constexpr size_t kBurstLength = 10;
 constexpr size_t kCall = 512; // a host's block
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// The sections a case switches on besides the gate.
-enum Sections : unsigned
-{
-    kGateOnly = 0,
-    kHum = 1,   // hum notches with 10 harmonics, buzz comb, both band limits
-    kClick = 2, // click and crackle stages of the click section
-    kNoise = 4,
-    kAll = kHum | kClick | kNoise,
-};
-
-// The start-up preset ("Fast Gate") on the gate, then the sections, all before the first block so
-// they run from the start.
-void Configure(RestFx& fx, unsigned sections)
-{
-    const float* v = kProductDesc.factoryPresets[0].values;
-    RestGate* gate = fx.GetGate();
-    gate->onParam.SetPending(v[0]);
-    gate->thresholdParam.SetPending(v[2]);
-    gate->ratioParam.SetPending(v[3]);
-    gate->attackParam.SetPending(v[4]);
-    gate->releaseParam.SetPending(v[5]);
-    fx.GetParam(kRestFxGateLook)->SetPending(v[6]);
-    fx.GetParam(kRestFxGateKnee)->SetPending(v[7]);
-    if (sections & kHum)
-    {
-        HumBuzz* hum = fx.GetHum();
-        hum->GetParam(HumBuzz::ParamHumEnable)->SetPending(1.0f);
-        hum->GetParam(HumBuzz::ParamHarmonics)->SetPending(10.0f);
-        hum->GetParam(HumBuzz::ParamBuzzEnable)->SetPending(1.0f);
-        hum->GetParam(HumBuzz::ParamLowpassEnable)->SetPending(1.0f);
-        hum->GetParam(HumBuzz::ParamHighpassEnable)->SetPending(1.0f);
-        fx.GetParam(kRestFxHumEnable)->SetPending(1.0f);
-    }
-    if (sections & kClick)
-    {
-        fx.GetParam(kRestFxClickSectionEnable)->SetPending(1.0f);
-        fx.GetParam(kRestFxClickEnable)->SetPending(1.0f);
-        fx.GetParam(kRestFxCrackEnable)->SetPending(1.0f);
-    }
-    if (sections & kNoise)
-        fx.GetParam(kRestFxNoiseSectionEnable)->SetPending(1.0f);
-}
-
 AudioChannels Tone(size_t frames)
 {
-    return MakeAudio(2, frames,
-                     [](int c, size_t i)
-                     { return kTonePeak * (float)std::sin(2.0 * kPi * kToneHz * (double)i / kRate + 0.5 * c); });
+    return MakeAudio(
+        2, frames,
+        [](int c, size_t i)
+        { return kTonePeak * (float)std::sin(2.0 * kPi * kToneHz * (double)i / kRate + 0.5 * c); });
 }
 
-// The chain with the given sections over audio in host blocks, under flush-to-zero as the plug-in
-// runs it; with lateNoise the noise section is switched on at the call that starts at that sample.
-AudioChannels Render(unsigned sections, const AudioChannels& input, size_t lateNoise = SIZE_MAX)
+// The chain with the start-up preset and the named sections (as RestFxSwitchSectionsOn takes them)
+// over audio in host blocks, under flush-to-zero as the plug-in runs it; with lateNoise the noise
+// section is switched on at the call that starts at that sample.
+AudioChannels Render(const char* sections, const AudioChannels& input, size_t lateNoise = SIZE_MAX)
 {
     DenormalGuard denormalsOff;
     RestFx fx(kRate, 2);
     EXPECT_TRUE(fx.IsValid());
-    Configure(fx, sections);
+    RestFxApplyFastGate(fx);
+    RestFxSwitchSectionsOn(fx, sections);
     return OfflineRender(fx, input, kCall,
                          [&](size_t start)
                          {
                              if (start == lateNoise)
-                                 fx.GetParam(kRestFxNoiseSectionEnable)->SetPending(1.0f);
+                                 RestFxSwitchSectionsOn(fx, "noise");
                          });
 }
 
@@ -138,13 +96,9 @@ constexpr size_t kMeasureEnd = kMeasureStart + 12000;
 // it without the burst.
 TEST(RestFxNonFinite, EverySectionPlaysOnAfterABurstOfNonFiniteSamples)
 {
-    struct SectionCase
-    {
-        const char* name;
-        unsigned sections;
-    };
-    const SectionCase sectionCases[] = {
-        {"gate only", kGateOnly}, {"hum", kHum}, {"click", kClick}, {"noise", kNoise}, {"all", kAll}};
+    // The sections besides the gate: none, hum (notches with 10 harmonics, buzz comb, both band
+    // limits), click with crackle, noise, all of them.
+    const char* const sectionCases[] = {"", "hum", "click crack", "noise", "all"};
     struct BurstCase
     {
         const char* name;
@@ -156,13 +110,13 @@ TEST(RestFxNonFinite, EverySectionPlaysOnAfterABurstOfNonFiniteSamples)
                                     {"mix", {kNaN, kInf, -kInf, 0.5f}}};
 
     const AudioChannels clean = Tone(kMeasureEnd);
-    for (const SectionCase& s : sectionCases)
+    for (const char* sections : sectionCases)
     {
-        const AudioChannels reference = Render(s.sections, clean);
+        const AudioChannels reference = Render(sections, clean);
         for (const BurstCase& b : burstCases)
         {
-            SCOPED_TRACE(std::string(s.name) + ", " + b.name);
-            ExpectToneLevelOf(Render(s.sections, WithBurst(clean, b.samples, 4)), reference, kMeasureStart,
+            SCOPED_TRACE(std::string("sections \"") + sections + "\", " + b.name);
+            ExpectToneLevelOf(Render(sections, WithBurst(clean, b.samples, 4)), reference, kMeasureStart,
                               kMeasureEnd);
         }
     }
@@ -175,8 +129,7 @@ TEST(RestFxNonFinite, BurstDuringASectionsCrossFadeLeavesNoTrace)
 {
     const size_t switchOn = kBurstStart / kCall * kCall; // 23552, the call holding the burst
     const AudioChannels clean = Tone(kMeasureEnd);
-    const AudioChannels reference = Render(kGateOnly, clean, switchOn);
+    const AudioChannels reference = Render("", clean, switchOn);
     const float mix[4] = {kNaN, kInf, -kInf, 0.5f};
-    ExpectToneLevelOf(Render(kGateOnly, WithBurst(clean, mix, 4), switchOn), reference, kMeasureStart,
-                      kMeasureEnd);
+    ExpectToneLevelOf(Render("", WithBurst(clean, mix, 4), switchOn), reference, kMeasureStart, kMeasureEnd);
 }
