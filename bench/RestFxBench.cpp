@@ -17,10 +17,8 @@
 // Instructions per stereo frame: the render pass under valgrind --tool=callgrind over a 60 s file
 // minus the same over a 10 ms file, divided by the frame difference (see bench/RestGateBench.cpp).
 #include "bench/BenchAudio.h"
-#include "engine/effects/HumBuzz.h"
 #include "engine/effects/RestFx.h"
-#include "engine/effects/RestGate.h"
-#include "plugin/core/ProductDesc.h"
+#include "tests/support/RestFxSetup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,52 +33,6 @@ namespace
 constexpr float kRate = 48000.0f;
 constexpr size_t kCall = 512;
 constexpr double kSyntheticSeconds = 4.0;
-
-// Factory preset 0 ("Fast Gate") through the rows the host drives: the gate's own parameters and the
-// chain's gate entries.
-void ApplyFastGate(RestFx& fx)
-{
-    const float* v = kProductDesc.factoryPresets[0].values;
-    RestGate* gate = fx.GetGate();
-    gate->onParam.SetPending(v[0]);
-    fx.GetParam(kRestFxGateMon)->SetPending(v[1]);
-    gate->thresholdParam.SetPending(v[2]);
-    gate->ratioParam.SetPending(v[3]);
-    gate->attackParam.SetPending(v[4]);
-    gate->releaseParam.SetPending(v[5]);
-    fx.GetParam(kRestFxGateLook)->SetPending(v[6]);
-    fx.GetParam(kRestFxGateKnee)->SetPending(v[7]);
-    gate->gainParam.SetPending(v[8]);
-    fx.GetParam(kRestFxGateMonGain)->SetPending(v[9]);
-}
-
-// Switches on the sections named in list (see the usage above) before the first block, so they run
-// from the start without a cross-fade.
-void ApplySections(RestFx& fx, const std::string& list)
-{
-    const bool all = list.find("all") != std::string::npos;
-    auto has = [&](const char* name) { return all || list.find(name) != std::string::npos; };
-    if (has("hum") || has("tap"))
-    {
-        HumBuzz* hum = fx.GetHum();
-        hum->GetParam(HumBuzz::ParamHumEnable)->SetPending(1.0f);
-        hum->GetParam(HumBuzz::ParamHarmonics)->SetPending(10.0f);
-        hum->GetParam(HumBuzz::ParamBuzzEnable)->SetPending(1.0f);
-        hum->GetParam(HumBuzz::ParamLowpassEnable)->SetPending(1.0f);
-        hum->GetParam(HumBuzz::ParamHighpassEnable)->SetPending(1.0f);
-        fx.GetParam(kRestFxHumEnable)->SetPending(1.0f);
-    }
-    if (has("tap"))
-        fx.SetSpectrumTap(true, false);
-    if (has("click") || has("crack"))
-        fx.GetParam(kRestFxClickSectionEnable)->SetPending(1.0f);
-    if (has("click"))
-        fx.GetParam(kRestFxClickEnable)->SetPending(1.0f);
-    if (has("crack"))
-        fx.GetParam(kRestFxCrackEnable)->SetPending(1.0f);
-    if (has("noise"))
-        fx.GetParam(kRestFxNoiseSectionEnable)->SetPending(1.0f);
-}
 
 // A host's stereo buffers of one call, processed in place.
 struct CallBuffers
@@ -118,8 +70,8 @@ void RunChain(benchmark::State& state, const char* sections)
     const size_t call = static_cast<size_t>(state.range(0));
     CallBuffers buffers(call);
     RestFx fx(kRate, 2);
-    ApplyFastGate(fx);
-    ApplySections(fx, sections);
+    RestFxApplyFastGate(fx);
+    RestFxSwitchSectionsOn(fx, sections);
     benchaudio::CallWalk walk;
     for (auto _ : state)
     {
@@ -155,8 +107,8 @@ int RenderFile(const benchaudio::RenderArgs& args, const std::string& sections, 
         return 1;
     CallBuffers buffers(args.callSize);
     RestFx fx(kRate, 2);
-    ApplyFastGate(fx);
-    ApplySections(fx, sections);
+    RestFxApplyFastGate(fx);
+    RestFxSwitchSectionsOn(fx, sections);
     size_t last = 0;
     uint64_t hash = 14695981039346656037ull;
     benchaudio::RenderInCalls(audio, args.callSize, buffers.channels[0], buffers.channels[1],

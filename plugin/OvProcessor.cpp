@@ -222,8 +222,16 @@ void OvProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     // An unsupported layout kept the previous effect: never hand it a narrower buffer than it reads.
     if (numChannels < context->getEffectChannels())
         return;
+    // Where a playing transport stands, so the effect can follow its jumps; the play head's
+    // position is a value on the stack, read without allocation or lock.
+    int64_t timelinePosition = OvfxC::kNoTimelinePosition;
+    if (juce::AudioPlayHead* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            if (position->getIsPlaying())
+                if (const auto samples = position->getTimeInSamples())
+                    timelinePosition = *samples;
     float* const* channels = buffer.getArrayOfWritePointers();
-    context->process(channels, channels, (size_t)numSamples);
+    context->processAt(channels, channels, (size_t)numSamples, timelinePosition);
 }
 
 void OvProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -41,8 +41,9 @@ public:
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
     // Resets the effect.
     void releaseResources() override;
-    // Audio thread: clears outputs without input and runs the context in place; no allocation, no
-    // lock. A buffer narrower than the effect passes through unchanged.
+    // Audio thread: clears outputs without input and runs the context in place with the position of
+    // a playing transport from the play head (if any); no allocation, no lock. A buffer narrower than
+    // the effect passes through unchanged.
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     // The same as processBlock: bypassing is the effect's job through the bypass parameter.
     void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;

@@ -93,11 +93,17 @@ void OvfxC::installEffect(Fx* fx, OvfxContext* ctx)
 {
     m_context.reset(ctx);
     m_sampleRate.store(ctx->sampleRate, std::memory_order_relaxed);
+    m_effectGeneration.fetch_add(1, std::memory_order_release);
     m_fx.store(fx, std::memory_order_release);
     m_effectChannels.store(std::max(ctx->numIn, ctx->numOut), std::memory_order_release);
 }
 
 void OvfxC::process(const float* const* in, float* const* out, size_t numSamples)
+{
+    processAt(in, out, numSamples, kNoTimelinePosition);
+}
+
+void OvfxC::processAt(const float* const* in, float* const* out, size_t numSamples, int64_t timelinePosition)
 {
     DenormalGuard denormalsOff;
     const int64_t t0 = OvHighResTimerTicks();
@@ -108,7 +114,24 @@ void OvfxC::process(const float* const* in, float* const* out, size_t numSamples
     if (fx == nullptr)
     {
         m_inProcess.store(false, std::memory_order_release);
+        m_followingTimeline = false;
         return;
+    }
+    if (timelinePosition != kNoTimelinePosition)
+    {
+        // Read after the effect: a generation raised before an installation is seen with it.
+        const uint32_t generation = m_effectGeneration.load(std::memory_order_acquire);
+        if (!m_followingTimeline || timelinePosition != m_nextTimelinePosition ||
+            generation != m_timelineGeneration)
+            fx->AlignToTimeline(timelinePosition);
+        m_followingTimeline = true;
+        // Wraps instead of overflowing at the far end of the timeline.
+        m_nextTimelinePosition = (int64_t)((uint64_t)timelinePosition + (uint64_t)numSamples);
+        m_timelineGeneration = generation;
+    }
+    else
+    {
+        m_followingTimeline = false;
     }
     fx->Process(in, out, numSamples);
     m_inProcess.store(false, std::memory_order_release);
@@ -139,7 +162,10 @@ void OvfxC::resetEffect(Fx* fx)
     if (OvLogGetLevel() >= OvLogLevelInfo)
         OvLogInfo(kTag, "Reset()");
     if (fx != nullptr)
+    {
         fx->Reset();
+        m_effectGeneration.fetch_add(1, std::memory_order_release);
+    }
 }
 
 int OvfxC::getNumParams() const

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 class Fx;
@@ -91,10 +92,19 @@ public:
     // thread processes: the effect is taken away first, and deleted once a block that still uses it
     // has ended (this waits for that block; never call it from inside process).
     virtual void deleteEffect();
+    // What processAt is told of a block whose host transport is stopped or reports no position.
+    static constexpr int64_t kNoTimelinePosition = INT64_MIN;
+
     // Runs one host block in place through the effect under flush-to-zero, timed against its
     // real-time duration; without an effect the audio passes unchanged. A zero-length block is passed
-    // on untimed. Audio thread: no allocation, no lock, no wait.
+    // on untimed. As processAt with no timeline position. Audio thread: no allocation, no lock, no wait.
     virtual void process(const float* const* in, float* const* out, size_t numSamples);
+    // As process, for a block whose first sample lies at timelinePosition (samples) of a playing host
+    // transport, or kNoTimelinePosition. When the position does not continue the previous block's
+    // (the transport started, jumped or looped) or the effect is new or was reset since, the effect
+    // aligns its timing to the timeline before the block (Fx::AlignToTimeline), so a render from a
+    // position does not depend on what the host ran before it. Audio thread: no allocation, no lock.
+    void processAt(const float* const* in, float* const* out, size_t numSamples, int64_t timelinePosition);
     // Logs "Reset()" and resets the effect (if any).
     virtual void reset();
     // The number of rows (157).
@@ -142,4 +152,11 @@ protected:
     std::atomic<float> m_sampleRate{48000.0f}; // of the current effect, for the block budget
     std::atomic<int> m_effectChannels{0};
     std::atomic<bool> m_inProcess{false}; // the audio thread is inside process
+    // Raised by every installation and reset of an effect, whose timing then starts afresh.
+    std::atomic<uint32_t> m_effectGeneration{0};
+    // The audio thread's own record of the timeline: where the block after the last one on a playing
+    // transport starts, and the effect generation that block ran with.
+    bool m_followingTimeline = false;
+    int64_t m_nextTimelinePosition = 0;
+    uint32_t m_timelineGeneration = 0;
 };

@@ -108,6 +108,26 @@ void MultiVecCopy(float* const* dst, const float* const* src, int numCh, int n)
             VecCopy(dst[c], src[c], n);
 }
 
+void VecCopyFinite(float* dst, const float* src, int n)
+{
+    // On the bits, so no floating-point mode (flush-to-zero, denormals-are-zero) touches a finite
+    // value: a sample whose exponent bits are all set is a NaN or an infinity.
+    constexpr uint32_t kExponent = 0x7f800000u;
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &src[i], sizeof bits);
+        bits = (bits & kExponent) == kExponent ? 0u : bits;
+        std::memcpy(&dst[i], &bits, sizeof bits);
+    }
+}
+
+void MultiVecCopyFinite(float* const* dst, const float* const* src, int numCh, int n)
+{
+    for (int c = 0; c < numCh; ++c)
+        VecCopyFinite(dst[c], src[c], n);
+}
+
 void PowerSpectrumPairs(float* out, const float* in, int n)
 {
     int k = 0;

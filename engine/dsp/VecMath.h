@@ -58,6 +58,13 @@ void MultiVecAdd(float* const* dst, const float* const* src, int numCh, int n);
 // Audio thread. VecCopy per channel; a channel copied onto itself is skipped.
 void MultiVecCopy(float* const* dst, const float* const* src, int numCh, int n);
 
+// Audio thread. dst[i] := src[i] when finite, else 0 (NaN and both infinities); every finite value
+// keeps its bits (-0 and denormals included). dst == src allowed, other overlaps not.
+void VecCopyFinite(float* dst, const float* src, int n);
+
+// Audio thread. VecCopyFinite per channel (a channel onto itself is cleaned in place).
+void MultiVecCopyFinite(float* const* dst, const float* const* src, int numCh, int n);
+
 // -x for x < 0, else 0 (not an absolute value).
 inline float NegPart(float x)
 {

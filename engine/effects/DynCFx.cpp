@@ -219,6 +219,12 @@ FxParam* DynCFx::GetParam(int index)
     return index >= 0 && index < NumParams ? table[index] : nullptr;
 }
 
+void DynCFx::AlignToTimeline(int64_t position)
+{
+    if (valid)
+        DynCoreAlignToTimeline(core, position);
+}
+
 void DynCFx::ClearState()
 {
     Fx::ClearState();

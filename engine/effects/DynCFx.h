@@ -61,6 +61,9 @@ public:
     // Detection, lookahead and gain over n samples; in holds the main inputs, then the sidechain
     // inputs (audio thread).
     virtual void ProcessCore(const float* const* in, float* const* out, size_t n);
+    // Gain updates from the next call on at timeline multiples of the control period (position in
+    // samples of the next call's first sample); nothing else changes (audio thread, between calls).
+    void AlignToTimeline(int64_t position) override;
 
     // Hands a changed key filter frequency or width to the key filter, once for both, ramped as
     // when the change was made; nothing when neither changed. Runs before anything else uses the

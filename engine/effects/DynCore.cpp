@@ -306,6 +306,18 @@ void DynCoreComputeGain(DynCore* core, float levelDb)
     GainRampSetGain(core->gainRamp, gain, true);
 }
 
+void DynCoreAlignToTimeline(DynCore* core, int64_t position)
+{
+    const int64_t period = core->controlPeriod;
+    int64_t phase = position % period;
+    if (phase < 0)
+        phase += period;
+    // Right after a reset the update due at once already falls on the grid when the timeline does.
+    if (core->samplesToUpdate == 0 && phase == 0)
+        return;
+    core->samplesToUpdate = static_cast<uint64_t>(period - phase);
+}
+
 void DynCoreControlUpdate(DynCore* core)
 {
     core->samplesToUpdate = static_cast<uint64_t>(core->controlPeriod);

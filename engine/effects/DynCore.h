@@ -170,6 +170,12 @@ inline void DynCoreWalk(DynCore* core, uint64_t n, Update&& update, Stretch&& st
                                 update(core);
                         });
 }
+// Moves the control grid onto a timeline whose next sample lies at position (samples, negative
+// allowed): the next update comes at the next timeline multiple of the control period, so updates
+// fall on multiples of it from then on. A core whose next update is already there (also one right
+// after a reset at a multiple, which updates at once) is left as it is. Detectors, gain and ramps
+// keep their state (audio thread, between calls).
+void DynCoreAlignToTimeline(DynCore* core, int64_t position);
 // Attaches the gate's event queue (null detaches).
 void DynCoreSetEventFifo(DynCore* core, EventFifo* events);
 // 20 log10(x) for a gain meter: -1e10 for a value not above 0.

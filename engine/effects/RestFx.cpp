@@ -442,11 +442,14 @@ void RestFx::ProcessSteady(const float* const* in, float* const* out, size_t n)
         return;
     }
 
-    // With every section off the gate reads the input directly; the sections work on a copy.
+    // With every section off the gate reads the input directly; the sections work on a copy in
+    // which every non-finite sample is 0. A NaN or an infinity would stay for good in the state of
+    // a filter or a spectral frame; the gate keeps none that it can spoil (its level and gain
+    // computation refuse non-finite values) and plays on once such samples have passed.
     const float* const* gateInput = in;
     if (humOn || clickSectionOn || noiseOn)
     {
-        MultiVecCopy(work, in, numChannels, count);
+        MultiVecCopyFinite(work, in, numChannels, count);
         gateInput = work;
         if (humOn)
         {
@@ -518,7 +521,9 @@ void RestFx::ProcessRamping(const float* const* in, float* const* out, size_t n)
     if (bypassDelayParam.pendingFlag.load(std::memory_order_relaxed) != 0)
         bypassDelayParam.ApplyPending();
 
-    MultiVecCopy(work, in, numChannels, count);
+    // Every stage, the dry path's delay included, works on a copy without non-finite samples (see
+    // the steady routine).
+    MultiVecCopyFinite(work, in, numChannels, count);
 
     // Dry path: the input through the bypass delay, faded by chainDry (before the delay while the
     // chain switches on, so the delay's contents fade out; after it while the chain switches off).
@@ -596,6 +601,12 @@ void RestFx::ProcessRamping(const float* const* in, float* const* out, size_t n)
 }
 
 // ---- state, ramps, latency ----
+
+void RestFx::AlignToTimeline(int64_t position)
+{
+    if (valid)
+        gate->AlignToTimeline(position);
+}
 
 void RestFx::ClearState()
 {

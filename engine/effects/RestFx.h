@@ -50,6 +50,10 @@ public:
     void ProcessRamping(const float* const* in, float* const* out, size_t n) override;
     // One block with no cross-fade running; n at most the block size. Audio thread.
     void ProcessSteady(const float* const* in, float* const* out, size_t n) override;
+    // The gate's gain updates from the next call on at timeline multiples of its control period
+    // (position in samples of the next call's first input sample); no audio state is cleared. Audio
+    // thread, between calls.
+    void AlignToTimeline(int64_t position) override;
 
     // Latency in samples of the stages that count: the click, crackle and noise latencies of the given
     // stages plus the gate's lookahead when gateOn (lookIndex clamped to 0..3: 0, 1, 2, 5 ms); the hum

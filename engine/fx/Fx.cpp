@@ -103,6 +103,8 @@ bool Fx::IsIdle()
 
 void Fx::SpareHook() {}
 
+void Fx::AlignToTimeline(int64_t) {}
+
 void Fx::Process(const float* const* in, float* const* out, size_t n)
 {
     ProcessCall<false>(in, out, n);

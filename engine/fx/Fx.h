@@ -8,6 +8,7 @@
 #include "engine/fx/FxParamList.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // Whether self's virtual hook is still `body`, the base class's own (empty) version, read from the
 // object's virtual table without calling it, so the framework can skip the call. It takes GCC's
@@ -68,6 +69,11 @@ public:
     virtual bool IsIdle();
     // Spare slot; nothing calls it.
     virtual void SpareHook();
+    // The host's timeline jumped (its transport started, moved or looped): the next call's first
+    // sample lies at position, in samples from the timeline's 0 (negative before it). An effect with
+    // a timing grid of its own moves the grid onto the timeline, keeping its audio state; the base
+    // does nothing. Audio thread, between calls.
+    virtual void AlignToTimeline(int64_t position);
 
     // The entry every owner calls: takes pending parameters over, prepares on the first call, then runs
     // ProcessBlock directly or in block pieces. The caller's pointer arrays are never modified. Audio thread.

@@ -69,6 +69,11 @@ void RecordingFx::RampStarting()
     events.emplace_back("RampStarting");
 }
 
+void RecordingFx::AlignToTimeline(int64_t position)
+{
+    events.push_back("AlignToTimeline " + std::to_string(position));
+}
+
 void RecordingFx::CommandA(InterpFx* effect)
 {
     runCommand(effect, "A");

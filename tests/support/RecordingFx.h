@@ -28,6 +28,8 @@ public:
     void ProcessSteady(const float* const* in, float* const* out, size_t n) override;
     void RampEnded() override;
     void RampStarting() override;
+    // Records "AlignToTimeline <position>".
+    void AlignToTimeline(int64_t position) override;
 
     // Commands that record "Command A" (B, C) and, when commandsStartRamps, start a ramp.
     static void CommandA(InterpFx* effect);

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/fx/DenormalGuard.h"
+
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 TEST(VecMath, CopyHandlesOverlapInBothDirections)
@@ -55,6 +59,51 @@ TEST(VecMath, MultiChannelCopySkipsSelfCopies)
     MultiVecClear(dst, 2, 3);
     EXPECT_EQ(a, std::vector<float>(3, 0.0f));
     EXPECT_EQ(c, std::vector<float>(3, 0.0f));
+}
+
+TEST(VecMath, FiniteCopyZeroesNaNAndInfinitiesAndKeepsEveryFiniteBitPattern)
+{
+    // Bit patterns: every finite one comes out as it went in (signed zeros, denormals, the largest
+    // and smallest normals), every NaN (quiet, signalling, negative) and both infinities as +0; with
+    // denormals-are-zero on as well, since the plug-in processes under it.
+    struct Case
+    {
+        uint32_t in;
+        uint32_t out;
+    };
+    const Case cases[] = {
+        {0x00000000u, 0x00000000u}, {0x80000000u, 0x80000000u}, // +0, -0
+        {0x00000001u, 0x00000001u}, {0x807fffffu, 0x807fffffu}, // denormals
+        {0x00800000u, 0x00800000u}, {0x7f7fffffu, 0x7f7fffffu}, // smallest normal, largest finite
+        {0xff7fffffu, 0xff7fffffu}, {0x3f800000u, 0x3f800000u}, // -largest finite, 1
+        {0x7f800000u, 0x00000000u}, {0xff800000u, 0x00000000u}, // +Inf, -Inf
+        {0x7fc00000u, 0x00000000u}, {0x7f800001u, 0x00000000u}, // quiet NaN, signalling NaN
+        {0xffffffffu, 0x00000000u},                             // negative NaN
+    };
+    constexpr int n = sizeof cases / sizeof cases[0];
+    for (const bool denormalsOff : {false, true})
+    {
+        std::vector<float> src(n), dst(n, 5.0f), inPlace(n);
+        for (int i = 0; i < n; ++i)
+            std::memcpy(&src[i], &cases[i].in, sizeof(float));
+        inPlace = src;
+        {
+            DenormalGuard guard;
+            if (!denormalsOff)
+                WriteMxcsr(ReadMxcsr() & ~DenormalsOffBits());
+            VecCopyFinite(dst.data(), src.data(), n);
+            float* channel[1] = {inPlace.data()};
+            MultiVecCopyFinite(channel, channel, 1, n);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            uint32_t bits, inPlaceBits;
+            std::memcpy(&bits, &dst[i], sizeof bits);
+            std::memcpy(&inPlaceBits, &inPlace[i], sizeof inPlaceBits);
+            EXPECT_EQ(bits, cases[i].out) << std::hex << cases[i].in;
+            EXPECT_EQ(inPlaceBits, cases[i].out) << std::hex << cases[i].in << " in place";
+        }
+    }
 }
 
 TEST(VecMath, ScalarHelpers)

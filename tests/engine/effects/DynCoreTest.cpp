@@ -169,6 +169,41 @@ TEST(DynCore, CallEndingInsideAPeriodLeavesTheRemainder)
     EXPECT_EQ(DynCoreSamplesToUpdate(core.get()), 72u);
 }
 
+TEST(DynCore, AlignedGridPutsTheNextUpdateOnATimelineMultipleOfThePeriod)
+{
+    // A core part-way through a period (28 samples in, as above) told where the timeline stands:
+    // its next update comes 1 to 72 samples on, at the first multiple of 72 after the position,
+    // negative positions (a host's pre-roll) included.
+    struct Case
+    {
+        int64_t position;
+        uint64_t toUpdate;
+    };
+    const Case cases[] = {{0, 72},   {1, 71},  {71, 1},  {72, 72},    {73, 71}, {-1, 1},
+                          {-72, 72}, {-73, 1}, {28, 44}, {480037, 59}}; // 28 + 44 = 72: already on the grid;
+                                                                        // 480037 = 6667 x 72 + 13
+    for (const Case& c : cases)
+    {
+        CorePtr core = MakeGateCore(-30.0f, 2.5f, 2.0f, 5.0f);
+        std::vector<float> x(100, 0.1f);
+        float* out[1] = {x.data()};
+        DynCoreApply(core.get(), out, 100);
+        const float gain = core->currentGain;
+        DynCoreAlignToTimeline(core.get(), c.position);
+        EXPECT_EQ(DynCoreSamplesToUpdate(core.get()), c.toUpdate) << c.position;
+        EXPECT_EQ((c.position + (int64_t)c.toUpdate) % kPeriod, 0) << c.position;
+        EXPECT_EQ(core->currentGain, gain) << "the gain carries on";
+    }
+    // Right after a reset the update due at once already lies on the grid at a multiple; elsewhere
+    // the first update waits for the grid.
+    CorePtr core = MakeGateCore(-30.0f, 2.5f, 2.0f, 5.0f);
+    DynCoreReset(core.get());
+    DynCoreAlignToTimeline(core.get(), 144);
+    EXPECT_EQ(DynCoreSamplesToUpdate(core.get()), 0u);
+    DynCoreAlignToTimeline(core.get(), 150);
+    EXPECT_EQ(DynCoreSamplesToUpdate(core.get()), 66u);
+}
+
 TEST(DynCore, GainMetersReadAndResetWithoutOutputGain)
 {
     CorePtr core = MakeGateCore(-30.0f, 2.5f, 2.0f, 5.0f, -6.0f);

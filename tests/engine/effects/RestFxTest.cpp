@@ -585,3 +585,29 @@ TEST(RestFx, RateOutsideTheUsableRangeGivesAnInvalidChainThatPassesAudioThrough)
         EXPECT_TRUE(chain.IsValid()) << rate;
     }
 }
+
+TEST(RestFx, TimelineAlignmentKeepsTheAudioState)
+{
+    // The Fast Gate opens on a tone at -12 dBFS and has settled at 0 dB by 0.5 s. There the
+    // timeline jumps to a position off the gate's grid (its next update moves from 56 to 59 samples
+    // on: 24064 = 334 x 72 + 16, 480037 = 6667 x 72 + 13): nothing of the audio state (lookahead
+    // line, detectors, gain) is cleared, so the settled output runs on sample for sample as without
+    // the jump: no dropout, no click.
+    const size_t frames = 36000, jumpAt = 24064; // 94 blocks of 256
+    AudioChannels input = Sine(2, frames, 0.25f, 1000.0, 48000.0f);
+    for (auto& channel : input)
+        std::fill(channel.begin(), channel.begin() + 4800, 0.0f); // 0.1 s of silence first
+    RestFx steady(48000.0f, 2);
+    ApplyFastGate(steady);
+    const AudioChannels expected = OfflineRender(steady, input, 256);
+    RestFx jumped(48000.0f, 2);
+    ApplyFastGate(jumped);
+    const AudioChannels output = OfflineRender(jumped, input, 256,
+                                               [&](size_t start)
+                                               {
+                                                   if (start == jumpAt)
+                                                       jumped.AlignToTimeline(480037);
+                                               });
+    EXPECT_EQ(output, expected);
+    EXPECT_GT(testsig::PeakAbs(output[0], (int)jumpAt), 0.24f) << "the gate is open";
+}
