@@ -30,15 +30,7 @@ int Samples(float sampleRate, double ms)
 
 TransientChannel* TransientChannelCreate(float sampleRate)
 {
-    auto* channel = static_cast<TransientChannel*>(MemAlloc(sizeof(TransientChannel)));
-    if (channel == nullptr)
-        return nullptr;
-    if (!TransientChannelInit(channel, sampleRate))
-    {
-        MemFree(channel);
-        return nullptr;
-    }
-    return channel;
+    return MemCreateRecord(TransientChannelInit, sampleRate);
 }
 
 bool TransientChannelInit(TransientChannel* channel, float sampleRate)
@@ -376,8 +368,5 @@ void TransientChannelFree(TransientChannel* channel)
 
 void TransientChannelDestroy(TransientChannel* channel)
 {
-    if (channel == nullptr)
-        return;
-    TransientChannelFree(channel);
-    MemFree(channel);
+    MemDestroyRecord(channel, TransientChannelFree);
 }

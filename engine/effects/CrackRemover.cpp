@@ -385,15 +385,7 @@ bool CrackRemoverInit(CrackRemover* r, float sampleRate)
 
 CrackRemover* CrackRemoverCreate(float sampleRate)
 {
-    CrackRemover* r = static_cast<CrackRemover*>(MemAlloc(sizeof(CrackRemover)));
-    if (r == nullptr)
-        return nullptr;
-    if (!CrackRemoverInit(r, sampleRate))
-    {
-        MemFree(r);
-        return nullptr;
-    }
-    return r;
+    return MemCreateRecord(CrackRemoverInit, sampleRate);
 }
 
 void CrackRemoverFree(CrackRemover* r)
@@ -418,10 +410,7 @@ void CrackRemoverFree(CrackRemover* r)
 
 void CrackRemoverDestroy(CrackRemover* r)
 {
-    if (r == nullptr)
-        return;
-    CrackRemoverFree(r);
-    MemFree(r);
+    MemDestroyRecord(r, CrackRemoverFree);
 }
 
 void CrackRemoverProcess(CrackRemover* r, const float* in, float* out, float* residual, int n)
@@ -633,15 +622,7 @@ bool CrackRemoverBankInit(CrackRemoverBank* bank, float sampleRate, int numChann
 
 CrackRemoverBank* CrackRemoverBankCreate(float sampleRate, int numChannels)
 {
-    CrackRemoverBank* bank = static_cast<CrackRemoverBank*>(MemAlloc(sizeof(CrackRemoverBank)));
-    if (bank == nullptr)
-        return nullptr;
-    if (!CrackRemoverBankInit(bank, sampleRate, numChannels))
-    {
-        MemFree(bank);
-        return nullptr;
-    }
-    return bank;
+    return MemCreateRecord(CrackRemoverBankInit, sampleRate, numChannels);
 }
 
 void CrackRemoverBankFree(CrackRemoverBank* bank)
@@ -657,10 +638,7 @@ void CrackRemoverBankFree(CrackRemoverBank* bank)
 
 void CrackRemoverBankDestroy(CrackRemoverBank* bank)
 {
-    if (bank == nullptr)
-        return;
-    CrackRemoverBankFree(bank);
-    MemFree(bank);
+    MemDestroyRecord(bank, CrackRemoverBankFree);
 }
 
 void CrackRemoverBankProcess(CrackRemoverBank* bank, const float* const* in, float* const* out,
