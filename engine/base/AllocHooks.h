@@ -55,6 +55,14 @@ T* MemCreateRecord(bool (*init)(T*, Params...), Args&&... args)
     return record;
 }
 
+// Frees p through MemFree and sets it to null (the free of a record's buffer); null is ignored.
+template <typename T>
+void MemFreeAndNull(T*& p)
+{
+    MemFree(p);
+    p = nullptr;
+}
+
 // The destroy of an engine record: free(record) frees its contents, then MemFree the record; null
 // is ignored.
 template <typename T>

@@ -141,11 +141,9 @@ void OnsetDetectorFree(OnsetDetector* detector)
     if (detector == nullptr)
         return;
     PeakFollowerDestroy(detector->follower);
-    MemFree(detector->envelope);
-    MemFree(detector->reference);
     detector->follower = nullptr;
-    detector->envelope = nullptr;
-    detector->reference = nullptr;
+    MemFreeAndNull(detector->envelope);
+    MemFreeAndNull(detector->reference);
 }
 
 void OnsetDetectorDestroy(OnsetDetector* detector)
