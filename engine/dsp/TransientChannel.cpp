@@ -197,8 +197,10 @@ void WindowVariances(TransientChannel* channel, int m)
     int i = 0;
     for (; i + 2 <= m; i += 2)
     {
-        const __m128d a = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(entering + i))));
-        const __m128d b = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(leaving + i))));
+        const __m128d a =
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(entering + i))));
+        const __m128d b =
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(leaving + i))));
         const __m128d d = _mm_sub_pd(a, b);
         const __m128d q = _mm_sub_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b));
         _mm_storeu_pd(sums + 2 * i, _mm_unpacklo_pd(d, q));
@@ -288,7 +290,8 @@ void KeepHistory(TransientChannel* channel, int m)
         channel->writePos = (channel->writePos + (count - channel->ringSize)) & mask;
         count = channel->ringSize;
     }
-    const int first = count < channel->ringSize - channel->writePos ? count : channel->ringSize - channel->writePos;
+    const int first =
+        count < channel->ringSize - channel->writePos ? count : channel->ringSize - channel->writePos;
     std::memcpy(channel->ring + channel->writePos, x, sizeof(float) * static_cast<size_t>(first));
     std::memcpy(channel->ring, x + first, sizeof(float) * static_cast<size_t>(count - first));
     channel->writePos = (channel->writePos + count) & mask;

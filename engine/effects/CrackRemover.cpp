@@ -344,7 +344,8 @@ void WeighWholeChunk(float* w, int n, int* first, int* last)
 // (first > last: none). Where the weight is 0 the cross-fade is the delayed input itself and the
 // residual +0, as long as no odd input is within reach of the low-pass or the output tap; the
 // low-pass is computed over the rest and only takes its inputs in elsewhere.
-void MixRepair(CrackRemover* r, const float* repairIn, float* out, float* residual, int n, int first, int last)
+void MixRepair(CrackRemover* r, const float* repairIn, float* out, float* residual, int n, int first,
+               int last)
 {
     const float* const past = r->past;
     const float* const w = r->weights;
