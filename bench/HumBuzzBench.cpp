@@ -85,12 +85,12 @@ public:
         case Rig::lowpass:
         case Rig::bandlimit:
             band = BandLimitFilterCreate(kChannels, kRate);
-            BandLimitFilterSetLowpassFreq(band, 8000.0f, false);
-            BandLimitFilterSetLowpassOn(band, true, false);
+            BandLimitPairSetFreq(&band->sections, BandLimitLowpass, 8000.0f, false);
+            BandLimitFilterSetOn(band, BandLimitLowpass, true, false);
             if (rig == Rig::bandlimit)
             {
-                BandLimitFilterSetHighpassFreq(band, 40.0f, false);
-                BandLimitFilterSetHighpassOn(band, true, false);
+                BandLimitPairSetFreq(&band->sections, BandLimitHighpass, 40.0f, false);
+                BandLimitFilterSetOn(band, BandLimitHighpass, true, false);
             }
             break;
         case Rig::count:

@@ -223,22 +223,50 @@ juce::AudioProcessorEditor* createTrvEditor(TrvProcessor& processor)
 
 TrvEditor::TrvEditor(OvProcessor& processor) : OvEditor(processor)
 {
-    juce::Component& content = getContent();
-
-    // 2. The gate display (it starts its own timer).
+    // The gate display first: it starts its own timer.
     m_gateView = std::make_unique<RestGateView>(this);
+    loadStripsAndFonts();
+    m_presetUi = std::make_unique<OvPresetUi>(*this, m_blueFont.get());
+    createMeters();
+    // The value cache starts at -1 so the first tick refreshes every control.
+    m_valueCache.assign(static_cast<size_t>(std::max(0, processor.getNumParams())), -1.0f);
+    loadExtraStrips();
 
-    // 3. Dial and step-button strips, then the three fonts.
+    addKnobsAndFields();
+    // Tab moves through the value fields in their focus order.
+    setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    addToggleButtons();
+    addStepControls();
+    addMetersAndSlider();
+    // The preset manager reloads the user presets and the menu bar is added.
+    m_presetUi->attach(getContent());
+    addPanelAndDisplay();
+
+    // The blue and the red font overlap their glyphs by a pixel.
+    m_blueFont->setLetterSpacing(-1);
+    m_redFont->setLetterSpacing(-1);
+    setBaseSize(kBaseWidth, kBaseHeight);
+
+    processor.addChangeListener(this);
+    updateHorizAxisLabels();
+    updateVertAxisLabels();
+    setKnobDragMode(processor.getPrefKnobDragMode());
+    setInterfaceScale(processor.getPrefInterfaceScale());
+    timerCallback();
+    setMeterUpdateInterval(processor.getPrefMeterUpdateMsec());
+}
+
+void TrvEditor::loadStripsAndFonts()
+{
     m_dialStrip.load("Orvell_STANDARDS_dial.png", 1, 131);
     m_stepStrip.load("Orvell_Standards_SelectButton.png", 1, 2);
     m_blueFont = std::make_unique<BitmapFont>("Orvell_STANDARDS_displayfont_blue.png");
     m_blueNegFont = std::make_unique<BitmapFont>("Orvell_STANDARDS_displayfont_blueneg.png");
     m_redFont = std::make_unique<BitmapFont>("Orvell_STANDARDS_displayfont_red.png");
+}
 
-    // 4. The preset list, the preset manager and the menu bar.
-    m_presetUi = std::make_unique<OvPresetUi>(*this, m_blueFont.get());
-
-    // 5. Meters, readouts, background, grid; the value cache starts at -1 so the first tick refreshes all.
+void TrvEditor::createMeters()
+{
     m_leftBar = std::make_unique<OvMeterBar>(kOutputBar, &m_leftLevel, &m_leftPeak);
     m_rightBar = std::make_unique<OvMeterBar>(kOutputBar, &m_rightLevel, &m_rightPeak);
     m_gateLevelBar = std::make_unique<OvMeterBar>(kGateLevelBar, &m_gateLevel, nullptr);
@@ -248,20 +276,25 @@ TrvEditor::TrvEditor(OvProcessor& processor) : OvEditor(processor)
     m_peakReset = std::make_unique<OvPeakResetCtl>(this);
     m_peakReset->setIndex(0);
     m_background = std::make_unique<OvBackgroundImageComponent>(*this);
-    m_valueCache.assign(static_cast<size_t>(std::max(0, processor.getNumParams())), -1.0f);
+}
 
-    // 6. The extra strips (a missing image logs and leaves a 1 x 1 strip).
+void TrvEditor::loadExtraStrips()
+{
+    // A missing image logs and leaves a 1 x 1 strip.
     for (const ImageStripSpec& spec : kExtraStrips)
     {
         auto* strip = m_extraStrips.add(new ImageStrip());
         strip->load(spec.file, spec.columns, spec.rows);
     }
+}
 
-    // 7. Knobs and their value fields.
-    for (int i = 0; i < kNumKnobs; ++i)
+void TrvEditor::addKnobsAndFields()
+{
+    juce::Component& content = getContent();
+    for (const KnobPlacement& row : kKnobs)
     {
-        const KnobPlacement& row = kKnobs[i];
-        auto* knob = m_knobs.add(new OvImageKnob("knob" + juce::String(i), &processor, row.param));
+        const int i = m_knobs.size();
+        auto* knob = m_knobs.add(new OvImageKnob("knob" + juce::String(i), m_processor, row.param));
         knob->setSliderStyle(juce::Slider::RotaryVerticalDrag);
         knob->setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
         knob->setRange(0.0, 1.0, 0.0);
@@ -273,55 +306,59 @@ TrvEditor::TrvEditor(OvProcessor& processor) : OvEditor(processor)
 
         auto* field = m_fields.add(new TrvValueField(this, m_blueFont.get(), m_blueNegFont.get()));
         field->setExplicitFocusOrder(i + 1);
-        field->bind(&processor, row.param);
+        field->bind(m_processor, row.param);
         field->updateFromParameter();
         content.addAndMakeVisible(field);
     }
+}
 
-    // 8. Tab moves through the value fields in their focus order.
-    setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
-
-    // 9. The monitor button.
+void TrvEditor::addToggleButtons()
+{
     for (const ToggleButtonPlacement& row : kToggles)
     {
         auto* button = m_toggleButtons.add(new OvImageButton("toggle" + juce::String(row.param)));
         button->setImageStrip(m_extraStrips[row.strip]);
         button->setClickingTogglesState(row.clickToggles);
         button->addListener(this);
-        content.addAndMakeVisible(button);
+        getContent().addAndMakeVisible(button);
     }
+}
 
-    // 10. Step buttons and their value texts.
-    for (int j = 0; j < kNumSteps; ++j)
+void TrvEditor::addStepControls()
+{
+    juce::Component& content = getContent();
+    for (const SelectButtonPlacement& row : kSelects)
     {
-        auto* button = m_stepButtons.add(new OvImageButton("step" + juce::String(j)));
+        auto* button = m_stepButtons.add(new OvImageButton("step" + juce::String(m_stepButtons.size())));
         button->setImageStrip(&m_stepStrip);
         button->addListener(this);
         content.addAndMakeVisible(button);
-        auto* text = m_stepTexts.add(new TrvStepText(m_blueFont.get(), &processor, kSelects[j].param));
+        auto* text = m_stepTexts.add(new TrvStepText(m_blueFont.get(), m_processor, row.param));
         content.addAndMakeVisible(text);
     }
+}
 
-    // 11. Meters and readouts.
-    content.addAndMakeVisible(*m_leftBar);
-    content.addAndMakeVisible(*m_rightBar);
-    content.addAndMakeVisible(*m_leftPeakText);
-    content.addAndMakeVisible(*m_rightPeakText);
-    content.addAndMakeVisible(*m_peakReset);
-    content.addAndMakeVisible(*m_gateLevelBar);
-    content.addAndMakeVisible(*m_gateGainBar);
+void TrvEditor::addMetersAndSlider()
+{
+    juce::Component& content = getContent();
+    juce::Component* const meters[] = {m_leftBar.get(),   m_rightBar.get(),     m_leftPeakText.get(),
+                                       m_rightPeakText.get(), m_peakReset.get(), m_gateLevelBar.get(),
+                                       m_gateGainBar.get()};
+    for (juce::Component* child : meters)
+        content.addAndMakeVisible(child);
 
-    // 12. The threshold slider beside the gate meters.
-    m_meterSlider = std::make_unique<OvMeterSlider>(&processor);
+    // The threshold slider beside the gate meters.
+    m_meterSlider = std::make_unique<OvMeterSlider>(m_processor);
     m_meterSlider->setParameterIndex(kThresholdParam);
     m_meterSlider->setThumbStrip(m_extraStrips[kThumbStrip]);
     m_meterSlider->addListener(this);
     content.addAndMakeVisible(*m_meterSlider);
+}
 
-    // 13.-14. The preset manager reloads the user presets and the menu bar is added.
-    m_presetUi->attach(content);
-
-    // 15. The panel at the back, then the display grid.
+void TrvEditor::addPanelAndDisplay()
+{
+    juce::Component& content = getContent();
+    // The panel at the back, then the display grid.
     m_background->setImage(getSkinImage("orvell_TARVEX_panel.png"), juce::RectanglePlacement::centred);
     content.addAndMakeVisible(*m_background);
     m_background->toBack();
@@ -329,7 +366,7 @@ TrvEditor::TrvEditor(OvProcessor& processor) : OvEditor(processor)
     m_displayGrid.setInterceptsMouseClicks(false, false);
     content.addAndMakeVisible(m_displayGrid);
 
-    // 16. Axis labels, the gate display over the grid, then the click areas over the labels.
+    // Axis labels, the gate display over the grid, then the click areas over the labels.
     m_vertLabels.setStrip(m_extraStrips[kVertLabelStrip]);
     m_vertLabels.setFrame(1);
     m_vertLabels.setInterceptsMouseClicks(false, false);
@@ -343,20 +380,6 @@ TrvEditor::TrvEditor(OvProcessor& processor) : OvEditor(processor)
     m_horizAxisCtl = std::make_unique<OvTrvHorizAxisCtl>(this);
     content.addAndMakeVisible(*m_vertAxisCtl);
     content.addAndMakeVisible(*m_horizAxisCtl);
-
-    // 17. Base size; the blue and the red font overlap their glyphs by a pixel.
-    m_blueFont->setLetterSpacing(-1);
-    m_redFont->setLetterSpacing(-1);
-    setBaseSize(kBaseWidth, kBaseHeight);
-
-    // 18.-22.
-    processor.addChangeListener(this);
-    updateHorizAxisLabels();
-    updateVertAxisLabels();
-    setKnobDragMode(processor.getPrefKnobDragMode());
-    setInterfaceScale(processor.getPrefInterfaceScale());
-    timerCallback();
-    setMeterUpdateInterval(processor.getPrefMeterUpdateMsec());
 }
 
 TrvEditor::~TrvEditor()

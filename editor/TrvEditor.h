@@ -126,6 +126,24 @@ public:
     OvTrvVertAxisCtl& getVertAxisCtl() { return *m_vertAxisCtl; }
 
 private:
+    // The construction steps, in their order.
+    // The dial and step-button strips, then the three fonts.
+    void loadStripsAndFonts();
+    // The four bars, the two peak readouts, the peak reset control and the background.
+    void createMeters();
+    // The extra strips of the strip table.
+    void loadExtraStrips();
+    // A knob and its value field per row of the knob table (focus order 1, 2, ...).
+    void addKnobsAndFields();
+    // A button per row of the toggle-button table.
+    void addToggleButtons();
+    // A step button and its value text per row of the step-control table.
+    void addStepControls();
+    // The output bars, their readouts, the peak reset, the gate bars, then the threshold slider.
+    void addMetersAndSlider();
+    // The panel at the back, the display grid, the axis labels, the gate display and the axis controls.
+    void addPanelAndDisplay();
+
     // The knob or meter slider's parameter joins the drag list and the gestures begin.
     void beginDrag(int parameterIndex);
     // An edit by a click: the processor's host-notifying set inside one gesture.

@@ -26,7 +26,7 @@ char* allocName(const char* text)
 
 } // namespace
 
-OvRestC::OvRestC()
+OvRestC::OvRestC() : OvfxC(kNumRows)
 {
     for (std::atomic<float>& floor : m_learnedFloors)
         floor.store(kDenoiseFloorMinDb, std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 // display queries through a dispatcher of numbered operations.
 #pragma once
 
+#include "engine/effects/RestFxRows.h"
 #include "plugin/OvfxC.h"
 
 #include <atomic>
@@ -44,7 +45,10 @@ constexpr int kProductIdFennet = 57;
 class OvRestC : public OvfxC
 {
 public:
-    // No effect yet, latency 0.
+    // The suite's number of parameter rows (157), as the row table lists them.
+    static constexpr int kNumRows = kRestFxNumRows;
+
+    // No effect yet, latency 0; allocates the kNumRows rows.
     OvRestC();
     ~OvRestC() override;
 

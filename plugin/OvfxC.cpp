@@ -20,13 +20,13 @@ bool OvfxContext::equals(const OvfxContext& other) const
            numOut == other.numOut;
 }
 
-OvfxC::OvfxC()
+OvfxC::OvfxC(int numRows) : m_numRows(std::max(numRows, 0))
 {
     RunningStatsClear(&m_timeStats);
     RunningStatsClear(&m_sizeStats);
     if (OvLogGetLevel() >= OvLogLevelInfo)
         OvLogInfo(kTag, "OvfxC constructor");
-    m_rows = std::make_unique<FxUIParam[]>(kNumRows);
+    m_rows = std::make_unique<FxUIParam[]>((size_t)m_numRows);
 }
 
 OvfxC::~OvfxC()

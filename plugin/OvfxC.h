@@ -7,7 +7,6 @@
 #pragma once
 
 #include "engine/base/RunningStats.h"
-#include "engine/effects/RestFxRows.h"
 #include "engine/fx/FxUIParam.h"
 
 #include <atomic>
@@ -68,11 +67,9 @@ enum DispatcherOpcode
 class OvfxC
 {
 public:
-    // The suite's number of parameter rows (157), as the row table lists them.
-    static constexpr int kNumRows = kRestFxNumRows;
-
-    // No context and no effect; allocates the rows. Message thread.
-    OvfxC();
+    // No context and no effect; allocates numRows rows, the effect's whole parameter table (none
+    // for a negative count). Message thread.
+    explicit OvfxC(int numRows);
     // Logs the block statistics, deletes the effect, the rows and a remaining context.
     virtual ~OvfxC();
     OvfxC(const OvfxC&) = delete;
@@ -107,7 +104,7 @@ public:
     void processAt(const float* const* in, float* const* out, size_t numSamples, int64_t timelinePosition);
     // Logs "Reset()" and resets the effect (if any).
     virtual void reset();
-    // The number of rows (157).
+    // The number of rows.
     virtual int getNumParams() const;
     // -1 here; completes the interface.
     virtual int queryValue();
@@ -124,7 +121,7 @@ public:
     OvfxContext* getContext() const { return m_context.get(); }
     // The current effect (null without one). Any thread.
     Fx* getEffect() const { return m_fx.load(std::memory_order_acquire); }
-    // Row i, or null outside 0..156.
+    // Row i, or null outside 0..getNumParams() - 1.
     FxUIParam* getRow(int i) const;
     // Channels the current effect reads and writes (the larger of its input and output counts);
     // 0 without an effect. Any thread.
@@ -144,7 +141,7 @@ protected:
 
     std::unique_ptr<OvfxContext> m_context;
     std::atomic<Fx*> m_fx{nullptr}; // owned
-    int m_numRows = kNumRows;
+    const int m_numRows;
     std::unique_ptr<FxUIParam[]> m_rows;
     RunningStats m_timeStats;
     RunningStats m_sizeStats;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 struct AllocHooks
 {
@@ -37,3 +38,38 @@ void* MemAllocZeroedEx(size_t n, intptr_t a, intptr_t b, intptr_t c);
 void* MemAllocEx(size_t n, intptr_t a, intptr_t b, intptr_t c);
 // Second family: frees p through freeEx (given a, b, c) or free; does nothing for null.
 void MemFreeEx(void* p, intptr_t a, intptr_t b, intptr_t c);
+
+// The create of an engine record: a T from MemAlloc, initialised by init(record, args...); null
+// when memory is short or init fails (init then holds nothing, and the record is freed again).
+template <typename T, typename... Params, typename... Args>
+T* MemCreateRecord(bool (*init)(T*, Params...), Args&&... args)
+{
+    T* record = static_cast<T*>(MemAlloc(sizeof(T)));
+    if (record == nullptr)
+        return nullptr;
+    if (!init(record, std::forward<Args>(args)...))
+    {
+        MemFree(record);
+        return nullptr;
+    }
+    return record;
+}
+
+// Frees p through MemFree and sets it to null (the free of a record's buffer); null is ignored.
+template <typename T>
+void MemFreeAndNull(T*& p)
+{
+    MemFree(p);
+    p = nullptr;
+}
+
+// The destroy of an engine record: free(record) frees its contents, then MemFree the record; null
+// is ignored.
+template <typename T>
+void MemDestroyRecord(T* record, void (*free)(T*))
+{
+    if (record == nullptr)
+        return;
+    free(record);
+    MemFree(record);
+}

@@ -111,15 +111,7 @@ int NextPow2(int n)
 
 DelayLine* DelayLineCreate(int maxDelay, float initialDelay)
 {
-    DelayLine* line = static_cast<DelayLine*>(MemAlloc(sizeof(DelayLine)));
-    if (line == nullptr)
-        return nullptr;
-    if (!DelayLineInit(line, maxDelay, initialDelay))
-    {
-        MemFree(line);
-        return nullptr;
-    }
-    return line;
+    return MemCreateRecord(DelayLineInit, maxDelay, initialDelay);
 }
 
 bool DelayLineInit(DelayLine* line, int maxDelay, float initialDelay)
@@ -143,10 +135,7 @@ bool DelayLineInit(DelayLine* line, int maxDelay, float initialDelay)
 
 void DelayLineDestroy(DelayLine* line)
 {
-    if (line == nullptr)
-        return;
-    DelayLineFree(line);
-    MemFree(line);
+    MemDestroyRecord(line, DelayLineFree);
 }
 
 void DelayLineFree(DelayLine* line)

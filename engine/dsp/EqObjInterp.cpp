@@ -63,15 +63,7 @@ bool EqParamsIsBigChange(const EqParams& a, const EqParams& b)
 
 EqObjInterp* EqObjInterpCreate(int type, int numChannels)
 {
-    EqObjInterp* eq = static_cast<EqObjInterp*>(MemAlloc(sizeof(EqObjInterp)));
-    if (eq == nullptr)
-        return nullptr;
-    if (!EqObjInterpInit(eq, type, numChannels))
-    {
-        MemFree(eq);
-        return nullptr;
-    }
-    return eq;
+    return MemCreateRecord(EqObjInterpInit, type, numChannels);
 }
 
 bool EqObjInterpInit(EqObjInterp* eq, int type, int numChannels)
@@ -92,10 +84,7 @@ bool EqObjInterpInit(EqObjInterp* eq, int type, int numChannels)
 
 void EqObjInterpDestroy(EqObjInterp* eq)
 {
-    if (eq == nullptr)
-        return;
-    EqObjInterpFree(eq);
-    MemFree(eq);
+    MemDestroyRecord(eq, EqObjInterpFree);
 }
 
 void EqObjInterpFree(EqObjInterp* eq)

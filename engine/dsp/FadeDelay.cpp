@@ -78,15 +78,7 @@ void CopyThroughRing(FadeDelay* line, const float* in, float* out, size_t count)
 
 FadeDelay* FadeDelayCreate(int maxDelay)
 {
-    FadeDelay* line = static_cast<FadeDelay*>(MemAlloc(sizeof(FadeDelay)));
-    if (line == nullptr)
-        return nullptr;
-    if (!FadeDelayInit(line, maxDelay))
-    {
-        MemFree(line);
-        return nullptr;
-    }
-    return line;
+    return MemCreateRecord(FadeDelayInit, maxDelay);
 }
 
 bool FadeDelayInit(FadeDelay* line, int maxDelay)
@@ -104,10 +96,7 @@ bool FadeDelayInit(FadeDelay* line, int maxDelay)
 
 void FadeDelayDestroy(FadeDelay* line)
 {
-    if (line == nullptr)
-        return;
-    FadeDelayFree(line);
-    MemFree(line);
+    MemDestroyRecord(line, FadeDelayFree);
 }
 
 void FadeDelayFree(FadeDelay* line)

@@ -263,8 +263,5 @@ void FirFilterFree(FirFilter* filter)
 
 void FirFilterDestroy(FirFilter* filter)
 {
-    if (filter == nullptr)
-        return;
-    FirFilterFree(filter);
-    MemFree(filter);
+    MemDestroyRecord(filter, FirFilterFree);
 }

@@ -4,15 +4,7 @@
 
 MultiFadeDelay* MultiFadeDelayCreate(int numChannels, int maxDelay)
 {
-    MultiFadeDelay* delay = static_cast<MultiFadeDelay*>(MemAlloc(sizeof(MultiFadeDelay)));
-    if (delay == nullptr)
-        return nullptr;
-    if (!MultiFadeDelayInit(delay, numChannels, maxDelay))
-    {
-        MemFree(delay);
-        return nullptr;
-    }
-    return delay;
+    return MemCreateRecord(MultiFadeDelayInit, numChannels, maxDelay);
 }
 
 bool MultiFadeDelayInit(MultiFadeDelay* delay, int numChannels, int maxDelay)
@@ -40,10 +32,7 @@ bool MultiFadeDelayInit(MultiFadeDelay* delay, int numChannels, int maxDelay)
 
 void MultiFadeDelayDestroy(MultiFadeDelay* delay)
 {
-    if (delay == nullptr)
-        return;
-    MultiFadeDelayFree(delay);
-    MemFree(delay);
+    MemDestroyRecord(delay, MultiFadeDelayFree);
 }
 
 void MultiFadeDelayFree(MultiFadeDelay* delay)

@@ -23,15 +23,7 @@ float DbToLinear(float db)
 
 OnsetDetector* OnsetDetectorCreate(float sampleRate)
 {
-    auto* detector = static_cast<OnsetDetector*>(MemAlloc(sizeof(OnsetDetector)));
-    if (detector == nullptr)
-        return nullptr;
-    if (!OnsetDetectorInit(detector, sampleRate))
-    {
-        MemFree(detector);
-        return nullptr;
-    }
-    return detector;
+    return MemCreateRecord(OnsetDetectorInit, sampleRate);
 }
 
 bool OnsetDetectorInit(OnsetDetector* detector, float sampleRate)
@@ -149,17 +141,12 @@ void OnsetDetectorFree(OnsetDetector* detector)
     if (detector == nullptr)
         return;
     PeakFollowerDestroy(detector->follower);
-    MemFree(detector->envelope);
-    MemFree(detector->reference);
     detector->follower = nullptr;
-    detector->envelope = nullptr;
-    detector->reference = nullptr;
+    MemFreeAndNull(detector->envelope);
+    MemFreeAndNull(detector->reference);
 }
 
 void OnsetDetectorDestroy(OnsetDetector* detector)
 {
-    if (detector == nullptr)
-        return;
-    OnsetDetectorFree(detector);
-    MemFree(detector);
+    MemDestroyRecord(detector, OnsetDetectorFree);
 }

@@ -30,15 +30,7 @@ int Samples(float sampleRate, double ms)
 
 TransientChannel* TransientChannelCreate(float sampleRate)
 {
-    auto* channel = static_cast<TransientChannel*>(MemAlloc(sizeof(TransientChannel)));
-    if (channel == nullptr)
-        return nullptr;
-    if (!TransientChannelInit(channel, sampleRate))
-    {
-        MemFree(channel);
-        return nullptr;
-    }
-    return channel;
+    return MemCreateRecord(TransientChannelInit, sampleRate);
 }
 
 bool TransientChannelInit(TransientChannel* channel, float sampleRate)
@@ -172,111 +164,150 @@ void RunStates(TransientChannel* channel, int m)
     }
 }
 
-// One chunk of m <= kTransientChunk samples.
-void ProcessChunk(TransientChannel* channel, const float* in, float* out, float* residual, int m)
+// The linear history of a chunk of m samples: the ring's last delay inputs oldest first, then the
+// chunk (silence for a null in).
+void FillHistory(TransientChannel* channel, const float* in, int m)
 {
     const int delay = channel->delay;
-    const int mask = channel->ringMask;
     float* const past = channel->past;
-    float* const now = past + delay; // now[i - k] is the input k samples before sample i
+    float* const now = past + delay;
+    const int from = (channel->writePos - delay) & channel->ringMask;
+    const int first = delay < channel->ringSize - from ? delay : channel->ringSize - from;
+    std::memcpy(past, channel->ring + from, sizeof(float) * static_cast<size_t>(first));
+    std::memcpy(past + first, channel->ring, sizeof(float) * static_cast<size_t>(delay - first));
+    if (in != nullptr)
+        std::memcpy(now, in, sizeof(float) * static_cast<size_t>(m));
+    else
+        std::memset(now, 0, sizeof(float) * static_cast<size_t>(m));
+}
 
-    // The linear history: the ring's last delay inputs oldest first, then the chunk.
-    {
-        const int from = (channel->writePos - delay) & mask;
-        const int first = delay < channel->ringSize - from ? delay : channel->ringSize - from;
-        std::memcpy(past, channel->ring + from, sizeof(float) * static_cast<size_t>(first));
-        std::memcpy(past + first, channel->ring, sizeof(float) * static_cast<size_t>(delay - first));
-        if (in != nullptr)
-            std::memcpy(now, in, sizeof(float) * static_cast<size_t>(m));
-        else
-            std::memset(now, 0, sizeof(float) * static_cast<size_t>(m));
-    }
-
-    // The window's running sums: the steps side by side, then added up one after the other, the
-    // sum and the sum of squares of a sample as one pair [sum, squares] (sums[2i], sums[2i + 1]).
-    double* const sums = channel->sums;
+// The window's variance after each of the chunk's m samples into vars, from the running sums: the
+// steps side by side, then added up one after the other, the sum and the sum of squares of a
+// sample as one pair [sum, squares] (sums[2i], sums[2i + 1]).
+void WindowVariances(TransientChannel* channel, int m)
+{
+    const float* const now = channel->past + channel->delay; // now[i - k]: k samples before sample i
     const float* const entering = now - channel->winNewOffset;
     const float* const leaving = now - channel->winOldOffset;
     float* const vars = channel->vars;
     const double winLen = channel->winLen;
     const double varNorm = channel->varNorm;
 #if defined(__SSE2__)
+    double* const sums = channel->sums;
+    int i = 0;
+    for (; i + 2 <= m; i += 2)
     {
-        int i = 0;
-        for (; i + 2 <= m; i += 2)
-        {
-            const __m128d a = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(entering + i))));
-            const __m128d b = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(leaving + i))));
-            const __m128d d = _mm_sub_pd(a, b);
-            const __m128d q = _mm_sub_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b));
-            _mm_storeu_pd(sums + 2 * i, _mm_unpacklo_pd(d, q));
-            _mm_storeu_pd(sums + 2 * i + 2, _mm_unpackhi_pd(d, q));
-        }
-        for (; i < m; ++i)
-        {
-            const double a = entering[i];
-            const double b = leaving[i];
-            sums[2 * i] = a - b;
-            sums[2 * i + 1] = a * a - b * b;
-        }
-        __m128d total = _mm_set_pd(channel->sumSq, channel->sum);
-        for (i = 0; i < m; ++i)
-        {
-            total = _mm_add_pd(total, _mm_loadu_pd(sums + 2 * i));
-            _mm_storeu_pd(sums + 2 * i, total);
-        }
-        channel->sum = _mm_cvtsd_f64(total);
-        channel->sumSq = _mm_cvtsd_f64(_mm_unpackhi_pd(total, total));
-        const __m128d lens = _mm_set1_pd(winLen);
-        const __m128d norms = _mm_set1_pd(varNorm);
-        for (i = 0; i + 2 <= m; i += 2)
-        {
-            const __m128d p0 = _mm_loadu_pd(sums + 2 * i);
-            const __m128d p1 = _mm_loadu_pd(sums + 2 * i + 2);
-            const __m128d sum = _mm_unpacklo_pd(p0, p1);
-            const __m128d sumSq = _mm_unpackhi_pd(p0, p1);
-            const __m128d var = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(lens, sumSq), _mm_mul_pd(sum, sum)), norms);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(vars + i), _mm_castps_si128(_mm_cvtpd_ps(var)));
-        }
-        for (; i < m; ++i)
-            vars[i] = static_cast<float>((winLen * sums[2 * i + 1] - sums[2 * i] * sums[2 * i]) * varNorm);
+        const __m128d a =
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(entering + i))));
+        const __m128d b =
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(leaving + i))));
+        const __m128d d = _mm_sub_pd(a, b);
+        const __m128d q = _mm_sub_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b));
+        _mm_storeu_pd(sums + 2 * i, _mm_unpacklo_pd(d, q));
+        _mm_storeu_pd(sums + 2 * i + 2, _mm_unpackhi_pd(d, q));
     }
+    for (; i < m; ++i)
+    {
+        const double a = entering[i];
+        const double b = leaving[i];
+        sums[2 * i] = a - b;
+        sums[2 * i + 1] = a * a - b * b;
+    }
+    __m128d total = _mm_set_pd(channel->sumSq, channel->sum);
+    for (i = 0; i < m; ++i)
+    {
+        total = _mm_add_pd(total, _mm_loadu_pd(sums + 2 * i));
+        _mm_storeu_pd(sums + 2 * i, total);
+    }
+    channel->sum = _mm_cvtsd_f64(total);
+    channel->sumSq = _mm_cvtsd_f64(_mm_unpackhi_pd(total, total));
+    const __m128d lens = _mm_set1_pd(winLen);
+    const __m128d norms = _mm_set1_pd(varNorm);
+    for (i = 0; i + 2 <= m; i += 2)
+    {
+        const __m128d p0 = _mm_loadu_pd(sums + 2 * i);
+        const __m128d p1 = _mm_loadu_pd(sums + 2 * i + 2);
+        const __m128d sum = _mm_unpacklo_pd(p0, p1);
+        const __m128d sumSq = _mm_unpackhi_pd(p0, p1);
+        const __m128d var = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(lens, sumSq), _mm_mul_pd(sum, sum)), norms);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(vars + i), _mm_castps_si128(_mm_cvtpd_ps(var)));
+    }
+    for (; i < m; ++i)
+        vars[i] = static_cast<float>((winLen * sums[2 * i + 1] - sums[2 * i] * sums[2 * i]) * varNorm);
 #else
+    double sum = channel->sum;
+    double sumSq = channel->sumSq;
+    for (int i = 0; i < m; ++i)
     {
-        double sum = channel->sum;
-        double sumSq = channel->sumSq;
-        for (int i = 0; i < m; ++i)
-        {
-            const double a = entering[i];
-            const double b = leaving[i];
-            sum += a - b;
-            sumSq += a * a - b * b;
-            vars[i] = static_cast<float>((winLen * sumSq - sum * sum) * varNorm);
-        }
-        channel->sum = sum;
-        channel->sumSq = sumSq;
+        const double a = entering[i];
+        const double b = leaving[i];
+        sum += a - b;
+        sumSq += a * a - b * b;
+        vars[i] = static_cast<float>((winLen * sumSq - sum * sum) * varNorm);
     }
+    channel->sum = sum;
+    channel->sumSq = sumSq;
 #endif
+}
 
-    // The decaying peak of the variance after each sample, behind the peak history.
-    const int history = channel->winLen > 0 ? channel->winLen : 1;
+// Samples of the peak history (winLen, at least 1).
+int PeakHistoryLength(const TransientChannel* channel)
+{
+    return channel->winLen > 0 ? channel->winLen : 1;
+}
+
+// The decaying peak of the variance after each of the chunk's m samples, into peaks behind the
+// peak history.
+void DecayingPeaks(TransientChannel* channel, int m)
+{
+    const int history = PeakHistoryLength(channel);
     float* const peaks = channel->peaks;
+    const float* const vars = channel->vars;
+    const int pos = channel->peakHistoryPos;
+    std::memcpy(peaks, channel->peakHistory + pos, sizeof(float) * static_cast<size_t>(history - pos));
+    std::memcpy(peaks + (history - pos), channel->peakHistory, sizeof(float) * static_cast<size_t>(pos));
+    float peak = channel->peak;
+    const float decay = channel->peakDecay;
+    for (int i = 0; i < m; ++i)
     {
-        const int pos = channel->peakHistoryPos;
-        std::memcpy(peaks, channel->peakHistory + pos, sizeof(float) * static_cast<size_t>(history - pos));
-        std::memcpy(peaks + (history - pos), channel->peakHistory, sizeof(float) * static_cast<size_t>(pos));
-        float peak = channel->peak;
-        const float decay = channel->peakDecay;
-        for (int i = 0; i < m; ++i)
-        {
-            const float var = vars[i];
-            const float decayed = peak * decay;
-            peak = peak < var ? var : (decayed < 1e-16f ? 0.0f : decayed);
-            peaks[history + i] = peak;
-        }
-        channel->peak = peak;
+        const float var = vars[i];
+        const float decayed = peak * decay;
+        peak = peak < var ? var : (decayed < 1e-16f ? 0.0f : decayed);
+        peaks[history + i] = peak;
     }
+    channel->peak = peak;
+}
 
+// The chunk's m inputs into the ring, and its newest peaks into the peak history from its start.
+void KeepHistory(TransientChannel* channel, int m)
+{
+    const int mask = channel->ringMask;
+    const float* x = channel->past + channel->delay;
+    int count = m;
+    if (count > channel->ringSize)
+    {
+        x += count - channel->ringSize;
+        channel->writePos = (channel->writePos + (count - channel->ringSize)) & mask;
+        count = channel->ringSize;
+    }
+    const int first =
+        count < channel->ringSize - channel->writePos ? count : channel->ringSize - channel->writePos;
+    std::memcpy(channel->ring + channel->writePos, x, sizeof(float) * static_cast<size_t>(first));
+    std::memcpy(channel->ring, x + first, sizeof(float) * static_cast<size_t>(count - first));
+    channel->writePos = (channel->writePos + count) & mask;
+    std::memcpy(channel->peakHistory, channel->peaks + m,
+                sizeof(float) * static_cast<size_t>(PeakHistoryLength(channel)));
+    channel->peakHistoryPos = 0;
+}
+
+// One chunk of m <= kTransientChunk samples.
+void ProcessChunk(TransientChannel* channel, const float* in, float* out, float* residual, int m)
+{
+    FillHistory(channel, in, m);
+    WindowVariances(channel, m);
+    DecayingPeaks(channel, m);
+
+    const float* const past = channel->past;
     float* const outs = channel->outs;
     std::memcpy(outs, past, sizeof(float) * static_cast<size_t>(m)); // the delayed input
     RunStates(channel, m);
@@ -287,24 +318,7 @@ void ProcessChunk(TransientChannel* channel, const float* in, float* out, float*
         for (int i = 0; i < m; ++i)
             residual[i] = outs[i] - past[i];
     }
-
-    // The chunk into the ring, and the newest peaks into the peak history from its start.
-    {
-        const float* x = now;
-        int count = m;
-        if (count > channel->ringSize)
-        {
-            x += count - channel->ringSize;
-            channel->writePos = (channel->writePos + (count - channel->ringSize)) & mask;
-            count = channel->ringSize;
-        }
-        const int first = count < channel->ringSize - channel->writePos ? count : channel->ringSize - channel->writePos;
-        std::memcpy(channel->ring + channel->writePos, x, sizeof(float) * static_cast<size_t>(first));
-        std::memcpy(channel->ring, x + first, sizeof(float) * static_cast<size_t>(count - first));
-        channel->writePos = (channel->writePos + count) & mask;
-    }
-    std::memcpy(channel->peakHistory, peaks + m, sizeof(float) * static_cast<size_t>(history));
-    channel->peakHistoryPos = 0;
+    KeepHistory(channel, m);
 }
 
 } // namespace
@@ -326,7 +340,7 @@ void TransientChannelReset(TransientChannel* channel)
     channel->stateCount = 0;
     channel->repairLeft = 0;
     std::memset(channel->ring, 0, sizeof(float) * static_cast<size_t>(channel->ringSize));
-    std::memset(channel->peakHistory, 0, sizeof(float) * static_cast<size_t>(channel->winLen > 0 ? channel->winLen : 1));
+    std::memset(channel->peakHistory, 0, sizeof(float) * static_cast<size_t>(PeakHistoryLength(channel)));
     channel->peakHistoryPos = 0;
     channel->writePos = 0;
     channel->sum = 0.0;
@@ -364,20 +378,14 @@ void TransientChannelFree(TransientChannel* channel)
 {
     if (channel == nullptr)
         return;
-    MemFree(channel->ring);
-    MemFree(channel->peakHistory);
-    MemFree(channel->work);
-    channel->ring = nullptr;
-    channel->peakHistory = nullptr;
-    channel->work = nullptr;
+    MemFreeAndNull(channel->ring);
+    MemFreeAndNull(channel->peakHistory);
+    MemFreeAndNull(channel->work);
     channel->sums = nullptr;
     channel->past = channel->peaks = channel->vars = channel->outs = nullptr;
 }
 
 void TransientChannelDestroy(TransientChannel* channel)
 {
-    if (channel == nullptr)
-        return;
-    TransientChannelFree(channel);
-    MemFree(channel);
+    MemDestroyRecord(channel, TransientChannelFree);
 }

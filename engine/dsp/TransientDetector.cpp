@@ -6,15 +6,7 @@
 
 TransientDetector* TransientDetectorCreate(float sampleRate, int numChannels)
 {
-    auto* detector = static_cast<TransientDetector*>(MemAlloc(sizeof(TransientDetector)));
-    if (detector == nullptr)
-        return nullptr;
-    if (!TransientDetectorInit(detector, sampleRate, numChannels))
-    {
-        MemFree(detector);
-        return nullptr;
-    }
-    return detector;
+    return MemCreateRecord(TransientDetectorInit, sampleRate, numChannels);
 }
 
 bool TransientDetectorInit(TransientDetector* detector, float sampleRate, int numChannels)
@@ -85,8 +77,5 @@ void TransientDetectorFree(TransientDetector* detector)
 
 void TransientDetectorDestroy(TransientDetector* detector)
 {
-    if (detector == nullptr)
-        return;
-    TransientDetectorFree(detector);
-    MemFree(detector);
+    MemDestroyRecord(detector, TransientDetectorFree);
 }

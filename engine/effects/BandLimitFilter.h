@@ -5,22 +5,12 @@
 // on/off state swaps the set, crossfaded when asked (while audio runs). Audio thread only after
 // creation; no allocation, no locks.
 
-#include "engine/effects/BandLimitDesigns.h"
-#include "engine/effects/SosCrossfader.h"
+#include "engine/effects/BandLimitPair.h"
 
 struct BandLimitFilter
 {
-    float sampleRate;        // Hz
-    int numChannels;         // 1..8
-    const SosDesign* tables; // the designs; the first one supplies the sets
-    float lowpassFreq;       // Hz, as last set
-    int lowpassIndex;        // tabulated cutoff in use (-1 after a reload until set again)
-    int lowpassOn;           // 1 while the low-pass is switched on
-    float highpassFreq;      // Hz, as last set
-    int highpassIndex;       // tabulated cutoff in use
-    int highpassOn;          // 1 while the high-pass is switched on
-    SosCrossfader* lowpass;  // owned
-    SosCrossfader* highpass; // owned
+    int numChannels;        // 1..8
+    BandLimitPair sections; // in series, high-pass first; a section switched off passes its input
 };
 
 // Allocates a band limiter of numChannels (clamped to 1..8) at sampleRate (Hz), both sections off
@@ -33,23 +23,15 @@ void BandLimitFilterDestroy(BandLimitFilter* filter);
 // Frees both crossfaders only.
 void BandLimitFilterFree(BandLimitFilter* filter);
 
-// Low-pass cutoff in Hz: stored; the nearest tabulated cutoff's set is taken (crossfaded when
-// interpolate) when the index changes and the low-pass is on.
-void BandLimitFilterSetLowpassFreq(BandLimitFilter* filter, float freq, bool interpolate);
-// High-pass cutoff in Hz, as BandLimitFilterSetLowpassFreq.
-void BandLimitFilterSetHighpassFreq(BandLimitFilter* filter, float freq, bool interpolate);
-// Switches the low-pass on (the set at the current index) or off (the pass-through).
-void BandLimitFilterSetLowpassOn(BandLimitFilter* filter, bool on, bool interpolate);
-// Switches the high-pass on or off, as BandLimitFilterSetLowpassOn.
-void BandLimitFilterSetHighpassOn(BandLimitFilter* filter, bool on, bool interpolate);
 // Audio thread. High-pass then low-pass over n samples of every channel; in place allowed. With
 // both sections off the input is copied (nothing when in place).
 void BandLimitFilterProcess(BandLimitFilter* filter, const float* const* in, float* const* out, int n);
 // Whether both sections pass their input.
 bool BandLimitFilterIsPassThrough(const BandLimitFilter* filter);
-// Zeroes both sections' states; sets and pending changes stay.
-void BandLimitFilterReset(BandLimitFilter* filter);
-// Crossfade length in samples for both sections.
-void BandLimitFilterSetLength(BandLimitFilter* filter, int n);
+
+// Switches one section on (the set at its current index) or off (the pass-through). The cutoffs,
+// the reset and the crossfade length are the pair's (BandLimitPairSetFreq and the others on
+// sections).
+void BandLimitFilterSetOn(BandLimitFilter* filter, BandLimitSide side, bool on, bool interpolate);
 // Takes the designs again and reloads the sets of both stored frequencies at once.
 void BandLimitFilterReload(BandLimitFilter* filter);

@@ -9,36 +9,6 @@
 namespace
 {
 
-const SosTable* Table()
-{
-    return &BandLimitDesigns[0].table;
-}
-
-void SetHalfOn(SosCrossfader* fader, GainRamp* gain, const SosCoefSet* sets, int index, bool on,
-               bool interpolate)
-{
-    if (on)
-    {
-        SosCrossfaderSetCoefs(fader, &sets[index], interpolate);
-        GainRampSetGain(gain, 1.0f, interpolate);
-    }
-    else
-    {
-        GainRampSetGain(gain, 0.0f, interpolate);
-    }
-}
-
-void SetHalfFreq(const BandLimitResidual* residual, SosCrossfader* fader, const SosCoefSet* sets, int on,
-                 float freq, int* index, bool interpolate)
-{
-    const int newIndex = BandLimitTableIndex(Table(), freq, residual->sampleRate);
-    if (newIndex == *index)
-        return;
-    *index = newIndex;
-    if (on)
-        SosCrossfaderSetCoefs(fader, &sets[newIndex], interpolate);
-}
-
 bool Silent(const GainRamp* ramp)
 {
     return ramp->gain == 0.0f && ramp->rampLeft == 0;
@@ -48,28 +18,17 @@ bool Silent(const GainRamp* ramp)
 
 BandLimitResidual* BandLimitResidualCreate(int numChannels, float sampleRate)
 {
-    auto* residual = static_cast<BandLimitResidual*>(MemAlloc(sizeof(BandLimitResidual)));
-    if (residual == nullptr)
-        return nullptr;
-    if (!BandLimitResidualInit(residual, numChannels, sampleRate))
-    {
-        MemFree(residual);
-        return nullptr;
-    }
-    return residual;
+    return MemCreateRecord(BandLimitResidualInit, numChannels, sampleRate);
 }
 
 bool BandLimitResidualInit(BandLimitResidual* residual, int numChannels, float sampleRate)
 {
     std::memset(static_cast<void*>(residual), 0, sizeof(BandLimitResidual));
-    residual->sampleRate = sampleRate;
     residual->numChannels = std::clamp(numChannels, 1, kBandLimitResidualMaxChannels);
-    residual->lowpass = SosCrossfaderCreate(residual->numChannels, BandLimitMaxSections());
-    residual->highpass = SosCrossfaderCreate(residual->numChannels, BandLimitMaxSections());
+    bool ok = BandLimitPairInit(&residual->sections, residual->numChannels, sampleRate);
     residual->lowpassGain = GainRampCreate(residual->numChannels);
     residual->highpassGain = GainRampCreate(residual->numChannels);
-    bool ok = residual->lowpass != nullptr && residual->highpass != nullptr &&
-              residual->lowpassGain != nullptr && residual->highpassGain != nullptr;
+    ok = ok && residual->lowpassGain != nullptr && residual->highpassGain != nullptr;
     for (int c = 0; c < residual->numChannels; ++c)
     {
         residual->own[c] = static_cast<float*>(MemAllocZeroed(sizeof(float) * kBandLimitResidualChunk));
@@ -80,63 +39,42 @@ bool BandLimitResidualInit(BandLimitResidual* residual, int numChannels, float s
         BandLimitResidualFree(residual);
         return false;
     }
-    BandLimitResidualSetLength(residual, static_cast<int>(sampleRate * 0.01f));
     // Both halves start off, so their gains start at 0: the pass-through sets would otherwise add
     // up to twice the input.
     GainRampSetGainNow(residual->lowpassGain, 0.0f);
     GainRampSetGainNow(residual->highpassGain, 0.0f);
-    residual->lowpassIndex = BandLimitTableIndex(Table(), 0.0f, sampleRate);
-    residual->highpassIndex = residual->lowpassIndex;
     return true;
 }
 
 void BandLimitResidualDestroy(BandLimitResidual* residual)
 {
-    if (residual == nullptr)
-        return;
-    BandLimitResidualFree(residual);
-    MemFree(residual);
+    MemDestroyRecord(residual, BandLimitResidualFree);
 }
 
 void BandLimitResidualFree(BandLimitResidual* residual)
 {
-    SosCrossfaderDestroy(residual->lowpass);
-    SosCrossfaderDestroy(residual->highpass);
+    BandLimitPairFree(&residual->sections);
     GainRampDestroy(residual->lowpassGain);
     GainRampDestroy(residual->highpassGain);
-    residual->lowpass = residual->highpass = nullptr;
     residual->lowpassGain = residual->highpassGain = nullptr;
     for (float*& buffer : residual->own)
+        MemFreeAndNull(buffer);
+}
+
+void BandLimitResidualSetOn(BandLimitResidual* residual, BandLimitSide side, bool on, bool interpolate)
+{
+    BandLimitSection* section = BandLimitPairSection(&residual->sections, side);
+    GainRamp* gain = side == BandLimitLowpass ? residual->lowpassGain : residual->highpassGain;
+    section->on = on ? 1 : 0;
+    if (on)
     {
-        MemFree(buffer);
-        buffer = nullptr;
+        SosCrossfaderSetCoefs(section->fader, &BandLimitPairSets(side)[section->index], interpolate);
+        GainRampSetGain(gain, 1.0f, interpolate);
     }
-}
-
-void BandLimitResidualSetLowpassOn(BandLimitResidual* residual, bool on, bool interpolate)
-{
-    residual->lowpassOn = on ? 1 : 0;
-    SetHalfOn(residual->lowpass, residual->lowpassGain, Table()->lowpass, residual->lowpassIndex, on,
-              interpolate);
-}
-
-void BandLimitResidualSetHighpassOn(BandLimitResidual* residual, bool on, bool interpolate)
-{
-    residual->highpassOn = on ? 1 : 0;
-    SetHalfOn(residual->highpass, residual->highpassGain, Table()->highpass, residual->highpassIndex, on,
-              interpolate);
-}
-
-void BandLimitResidualSetLowpassFreq(BandLimitResidual* residual, float freq, bool interpolate)
-{
-    SetHalfFreq(residual, residual->lowpass, Table()->lowpass, residual->lowpassOn, freq,
-                &residual->lowpassIndex, interpolate);
-}
-
-void BandLimitResidualSetHighpassFreq(BandLimitResidual* residual, float freq, bool interpolate)
-{
-    SetHalfFreq(residual, residual->highpass, Table()->highpass, residual->highpassOn, freq,
-                &residual->highpassIndex, interpolate);
+    else
+    {
+        GainRampSetGain(gain, 0.0f, interpolate);
+    }
 }
 
 void BandLimitResidualProcess(BandLimitResidual* residual, const float* const* in, float* const* out, int n)
@@ -149,7 +87,7 @@ void BandLimitResidualProcess(BandLimitResidual* residual, const float* const* i
     // set does, instead of replaying audio from before it went off.
     if (Silent(residual->lowpassGain) && Silent(residual->highpassGain))
     {
-        BandLimitResidualReset(residual);
+        BandLimitPairReset(&residual->sections);
         MultiVecClear(out, channels, n);
         return;
     }
@@ -163,9 +101,9 @@ void BandLimitResidualProcess(BandLimitResidual* residual, const float* const* i
     while (n > 0)
     {
         const int m = std::min(n, kBandLimitResidualChunk);
-        SosCrossfaderProcess(residual->lowpass, chunkIn, residual->own, m);
+        SosCrossfaderProcess(residual->sections.lowpass.fader, chunkIn, residual->own, m);
         GainRampProcess(residual->lowpassGain, residual->own, residual->own, m);
-        SosCrossfaderProcess(residual->highpass, chunkIn, chunkOut, m);
+        SosCrossfaderProcess(residual->sections.highpass.fader, chunkIn, chunkOut, m);
         GainRampProcess(residual->highpassGain, chunkOut, chunkOut, m);
         MultiVecAdd(chunkOut, residual->own, channels, m);
         for (int c = 0; c < channels; ++c)
@@ -175,16 +113,4 @@ void BandLimitResidualProcess(BandLimitResidual* residual, const float* const* i
         }
         n -= m;
     }
-}
-
-void BandLimitResidualReset(BandLimitResidual* residual)
-{
-    SosCrossfaderClear(residual->lowpass);
-    SosCrossfaderClear(residual->highpass);
-}
-
-void BandLimitResidualSetLength(BandLimitResidual* residual, int n)
-{
-    SosCrossfaderSetLength(residual->lowpass, n);
-    SosCrossfaderSetLength(residual->highpass, n);
 }

@@ -7,7 +7,7 @@
 // allocation, no locks.
 
 #include "engine/dsp/GainRamp.h"
-#include "engine/effects/SosCrossfader.h"
+#include "engine/effects/BandLimitPair.h"
 
 // The most channels, and the longest chunk processed at once (the own buffers' length).
 constexpr int kBandLimitResidualMaxChannels = 2;
@@ -15,14 +15,8 @@ constexpr int kBandLimitResidualChunk = 512;
 
 struct BandLimitResidual
 {
-    float sampleRate;                          // Hz
     int numChannels;                           // 1..2
-    int lowpassIndex;                          // tabulated cutoff of the low-pass half
-    int lowpassOn;                             // 1 while the low-pass half is on
-    int highpassIndex;                         // tabulated cutoff of the high-pass half
-    int highpassOn;                            // 1 while the high-pass half is on
-    SosCrossfader* lowpass;                    // owned
-    SosCrossfader* highpass;                   // owned
+    BandLimitPair sections;                    // side by side, each behind its gain
     GainRamp* lowpassGain;                     // owned, 0 while the half is off, 128-sample ramps
     GainRamp* highpassGain;                    // owned
     float* own[kBandLimitResidualMaxChannels]; // per channel kBandLimitResidualChunk floats, owned
@@ -38,19 +32,12 @@ void BandLimitResidualDestroy(BandLimitResidual* residual);
 // Frees everything but the record.
 void BandLimitResidualFree(BandLimitResidual* residual);
 
-// Low-pass half on (its set at lowpassIndex, gain ramped to 1) or off (gain ramped to 0, the set
-// stays); ramps and crossfades only when interpolate.
-void BandLimitResidualSetLowpassOn(BandLimitResidual* residual, bool on, bool interpolate);
-// High-pass half on or off, as BandLimitResidualSetLowpassOn.
-void BandLimitResidualSetHighpassOn(BandLimitResidual* residual, bool on, bool interpolate);
-// Low-pass half cutoff in Hz (nearest tabulated one); a new index loads its set when the half is on.
-void BandLimitResidualSetLowpassFreq(BandLimitResidual* residual, float freq, bool interpolate);
-// High-pass half cutoff in Hz, as BandLimitResidualSetLowpassFreq.
-void BandLimitResidualSetHighpassFreq(BandLimitResidual* residual, float freq, bool interpolate);
 // Audio thread. out := lowpassGain x low-pass(in) + highpassGain x high-pass(in) over n samples (any
 // length); in place allowed. Both gains at rest at 0 give exact zeros.
 void BandLimitResidualProcess(BandLimitResidual* residual, const float* const* in, float* const* out, int n);
-// Zeroes both halves' states; sets, pending changes and gains stay.
-void BandLimitResidualReset(BandLimitResidual* residual);
-// Crossfade length in samples for both halves (the gains keep their 128-sample ramps).
-void BandLimitResidualSetLength(BandLimitResidual* residual, int n);
+
+// One half on (its set at its index, gain ramped to 1) or off (gain ramped to 0, the set stays);
+// ramps and crossfades only when interpolate. The cutoffs, the reset and the crossfade length are
+// the pair's (BandLimitPairSetFreq and the others on sections; the gains keep their 128-sample
+// ramps).
+void BandLimitResidualSetOn(BandLimitResidual* residual, BandLimitSide side, bool on, bool interpolate);

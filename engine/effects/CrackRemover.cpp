@@ -281,6 +281,113 @@ void DetectChunk(CrackRemover* r, float* w, int n, int64_t start, int* first, in
     *last = hi;
 }
 
+// [the last latency inputs | the chunk of n inputs]: every path reads its delayed input from here.
+// Notes the position of the chunk's last input (start + n - 1) when any of them is odd.
+void FillHistory(CrackRemover* r, const float* in, int n, int64_t start)
+{
+    RingRead(r, r->past, r->latency);
+    std::memcpy(r->past + r->latency, in, sizeof(float) * static_cast<size_t>(n));
+    if (HasOddInput(in, n))
+        r->oddPosition = start + n - 1;
+}
+
+// The emphasised power of the detector's input x (a second difference) into the weights, sample
+// by sample, for n >= 1 samples.
+void EmphasisedPower(CrackRemover* r, const float* x, int n)
+{
+    float* const w = r->weights;
+    const float g0 = r->emphasis[0];
+    const float g1 = r->emphasis[1];
+    const float g2 = r->emphasis[2];
+    float p1 = r->x1;
+    float p2 = r->x2;
+    int i = 0;
+    for (; i < n && i < 2; ++i)
+    {
+        const float e = g0 * x[i] + g1 * p1 + g2 * p2;
+        w[i] = e * e;
+        p2 = p1;
+        p1 = x[i];
+    }
+    for (; i < n; ++i)
+    {
+        const float e = g0 * x[i] + g1 * x[i - 1] + g2 * x[i - 2];
+        w[i] = e * e;
+    }
+    r->x1 = x[n - 1];
+    r->x2 = n >= 2 ? x[n - 2] : p2;
+}
+
+// How far back an odd input still reaches the output: through the output tap or the repair
+// low-pass, samples.
+int RepairReach(const CrackRemover* r)
+{
+    return std::max(r->latency, r->repairDelay + r->repairFilter->order);
+}
+
+// The whole chunk of n samples through the cross-fade (an odd input is within reach): the
+// weights outside first..last become 0, and first..last the whole chunk.
+void WeighWholeChunk(float* w, int n, int* first, int* last)
+{
+    if (*first > *last)
+    {
+        *first = n;
+        *last = n - 1;
+    }
+    std::memset(w, 0, sizeof(float) * static_cast<size_t>(*first));
+    std::memset(w + *last + 1, 0, sizeof(float) * static_cast<size_t>(n - 1 - *last));
+    *first = 0;
+    *last = n - 1;
+}
+
+// Repair path and the cross-fade of the chunk's n samples, the repair weights at first..last
+// (first > last: none). Where the weight is 0 the cross-fade is the delayed input itself and the
+// residual +0, as long as no odd input is within reach of the low-pass or the output tap; the
+// low-pass is computed over the rest and only takes its inputs in elsewhere.
+void MixRepair(CrackRemover* r, const float* repairIn, float* out, float* residual, int n, int first,
+               int last)
+{
+    const float* const past = r->past;
+    const float* const w = r->weights;
+    const int mixEnd = last + 1;
+    if (first > 0)
+    {
+        const int m = std::min(first, n);
+        FirFilterSkip(r->repairFilter, repairIn, m);
+        std::memcpy(out, past, sizeof(float) * static_cast<size_t>(m));
+        if (residual != nullptr)
+            std::memset(residual, 0, sizeof(float) * static_cast<size_t>(m));
+    }
+    if (first < mixEnd)
+    {
+        FirFilterProcess(r->repairFilter, repairIn + first, r->repaired + first, mixEnd - first);
+        const float* const rep = r->repaired;
+        if (residual != nullptr)
+        {
+            for (int i = first; i < mixEnd; ++i)
+            {
+                const float v = past[i];
+                const float y = w[i] * rep[i] + (1.0f - w[i]) * v;
+                out[i] = y;
+                residual[i] = v - y;
+            }
+        }
+        else
+        {
+            for (int i = first; i < mixEnd; ++i)
+                out[i] = w[i] * rep[i] + (1.0f - w[i]) * past[i];
+        }
+    }
+    if (mixEnd < n && first < mixEnd)
+    {
+        const int m = n - mixEnd;
+        FirFilterSkip(r->repairFilter, repairIn + mixEnd, m);
+        std::memcpy(out + mixEnd, past + mixEnd, sizeof(float) * static_cast<size_t>(m));
+        if (residual != nullptr)
+            std::memset(residual + mixEnd, 0, sizeof(float) * static_cast<size_t>(m));
+    }
+}
+
 } // namespace
 
 int CrackRateIndex(float sampleRate)
@@ -385,15 +492,7 @@ bool CrackRemoverInit(CrackRemover* r, float sampleRate)
 
 CrackRemover* CrackRemoverCreate(float sampleRate)
 {
-    CrackRemover* r = static_cast<CrackRemover*>(MemAlloc(sizeof(CrackRemover)));
-    if (r == nullptr)
-        return nullptr;
-    if (!CrackRemoverInit(r, sampleRate))
-    {
-        MemFree(r);
-        return nullptr;
-    }
-    return r;
+    return MemCreateRecord(CrackRemoverInit, sampleRate);
 }
 
 void CrackRemoverFree(CrackRemover* r)
@@ -401,27 +500,19 @@ void CrackRemoverFree(CrackRemover* r)
     if (r == nullptr)
         return;
     OnsetDetectorDestroy(r->onset);
-    FirFilterDestroy(r->repairFilter);
-    MemFree(r->repaired);
-    MemFree(r->onsetInput);
-    MemFree(r->weights);
-    MemFree(r->past);
-    MemFree(r->ring);
     r->onset = nullptr;
+    FirFilterDestroy(r->repairFilter);
     r->repairFilter = nullptr;
-    r->repaired = nullptr;
-    r->onsetInput = nullptr;
-    r->weights = nullptr;
-    r->past = nullptr;
-    r->ring = nullptr;
+    MemFreeAndNull(r->repaired);
+    MemFreeAndNull(r->onsetInput);
+    MemFreeAndNull(r->weights);
+    MemFreeAndNull(r->past);
+    MemFreeAndNull(r->ring);
 }
 
 void CrackRemoverDestroy(CrackRemover* r)
 {
-    if (r == nullptr)
-        return;
-    CrackRemoverFree(r);
-    MemFree(r);
+    MemDestroyRecord(r, CrackRemoverFree);
 }
 
 void CrackRemoverProcess(CrackRemover* r, const float* in, float* out, float* residual, int n)
@@ -430,108 +521,25 @@ void CrackRemoverProcess(CrackRemover* r, const float* in, float* out, float* re
         return;
     n = std::min(n, kCrackChunkSize);
 
-    // [the last latency inputs | the chunk]: every path reads its delayed input from here.
-    const int latency = r->latency;
-    float* const past = r->past;
-    RingRead(r, past, latency);
-    std::memcpy(past + latency, in, sizeof(float) * static_cast<size_t>(n));
-    const float* const now = past + latency; // now[i - d] is the input d samples before sample i
     const int64_t start = static_cast<int64_t>(r->samplesProcessed);
-    if (HasOddInput(in, n))
-        r->oddPosition = start + n - 1;
+    FillHistory(r, in, n, start);
+    const float* const now = r->past + r->latency; // now[i - d] is the input d samples before sample i
 
     // Onset path: low-passed, so crackle itself does not count as an attack.
     BiquadProcess(now - r->onsetDelay, r->onsetInput, n, &r->onsetFilter, &r->onsetFilterState);
     const float* onsetChannels[1] = {r->onsetInput};
     OnsetDetectorProcess(r->onset, onsetChannels, n);
 
-    // The emphasised power of the detector's input (a second difference), sample by sample.
-    float* const w = r->weights;
-    const float* const x = now - r->detectorDelay;
-    const float g0 = r->emphasis[0];
-    const float g1 = r->emphasis[1];
-    const float g2 = r->emphasis[2];
-    {
-        float p1 = r->x1;
-        float p2 = r->x2;
-        int i = 0;
-        for (; i < n && i < 2; ++i)
-        {
-            const float e = g0 * x[i] + g1 * p1 + g2 * p2;
-            w[i] = e * e;
-            p2 = p1;
-            p1 = x[i];
-        }
-        for (; i < n; ++i)
-        {
-            const float e = g0 * x[i] + g1 * x[i - 1] + g2 * x[i - 2];
-            w[i] = e * e;
-        }
-        r->x1 = x[n - 1];
-        r->x2 = n >= 2 ? x[n - 2] : p2;
-    }
-
     // The followers, the onset hold, the bursts and the repair envelope: w[first..last] becomes
     // the repair weight of those samples, and every other weight is 0.
+    EmphasisedPower(r, now - r->detectorDelay, n);
     int first = n;
     int last = -1;
-    DetectChunk(r, w, n, start, &first, &last);
+    DetectChunk(r, r->weights, n, start, &first, &last);
 
-    // Repair path and the cross-fade. Where the weight is 0 the cross-fade is the delayed input
-    // itself and the residual +0, as long as no odd input is within reach of the low-pass or the
-    // output tap; the low-pass is computed over the rest and only takes its inputs in elsewhere.
-    const float* const repairIn = now - r->repairDelay;
-    const int reach = std::max(latency, r->repairDelay + r->repairFilter->order);
-    if (r->oddPosition >= start - reach)
-    {
-        // The whole chunk through the cross-fade: the weights outside first..last are 0.
-        if (first > last)
-        {
-            first = n;
-            last = n - 1;
-        }
-        std::memset(w, 0, sizeof(float) * static_cast<size_t>(first));
-        std::memset(w + last + 1, 0, sizeof(float) * static_cast<size_t>(n - 1 - last));
-        first = 0;
-        last = n - 1;
-    }
-    const int mixEnd = last + 1;
-    if (first > 0)
-    {
-        const int m = std::min(first, n);
-        FirFilterSkip(r->repairFilter, repairIn, m);
-        std::memcpy(out, past, sizeof(float) * static_cast<size_t>(m));
-        if (residual != nullptr)
-            std::memset(residual, 0, sizeof(float) * static_cast<size_t>(m));
-    }
-    if (first < mixEnd)
-    {
-        FirFilterProcess(r->repairFilter, repairIn + first, r->repaired + first, mixEnd - first);
-        const float* const rep = r->repaired;
-        if (residual != nullptr)
-        {
-            for (int i = first; i < mixEnd; ++i)
-            {
-                const float v = past[i];
-                const float y = w[i] * rep[i] + (1.0f - w[i]) * v;
-                out[i] = y;
-                residual[i] = v - y;
-            }
-        }
-        else
-        {
-            for (int i = first; i < mixEnd; ++i)
-                out[i] = w[i] * rep[i] + (1.0f - w[i]) * past[i];
-        }
-    }
-    if (mixEnd < n && first < mixEnd)
-    {
-        const int m = n - mixEnd;
-        FirFilterSkip(r->repairFilter, repairIn + mixEnd, m);
-        std::memcpy(out + mixEnd, past + mixEnd, sizeof(float) * static_cast<size_t>(m));
-        if (residual != nullptr)
-            std::memset(residual + mixEnd, 0, sizeof(float) * static_cast<size_t>(m));
-    }
+    if (r->oddPosition >= start - RepairReach(r))
+        WeighWholeChunk(r->weights, n, &first, &last);
+    MixRepair(r, now - r->repairDelay, out, residual, n, first, last);
     RingWrite(r, now, n);
     r->samplesProcessed += static_cast<uint64_t>(n);
 }
@@ -633,15 +641,7 @@ bool CrackRemoverBankInit(CrackRemoverBank* bank, float sampleRate, int numChann
 
 CrackRemoverBank* CrackRemoverBankCreate(float sampleRate, int numChannels)
 {
-    CrackRemoverBank* bank = static_cast<CrackRemoverBank*>(MemAlloc(sizeof(CrackRemoverBank)));
-    if (bank == nullptr)
-        return nullptr;
-    if (!CrackRemoverBankInit(bank, sampleRate, numChannels))
-    {
-        MemFree(bank);
-        return nullptr;
-    }
-    return bank;
+    return MemCreateRecord(CrackRemoverBankInit, sampleRate, numChannels);
 }
 
 void CrackRemoverBankFree(CrackRemoverBank* bank)
@@ -657,10 +657,7 @@ void CrackRemoverBankFree(CrackRemoverBank* bank)
 
 void CrackRemoverBankDestroy(CrackRemoverBank* bank)
 {
-    if (bank == nullptr)
-        return;
-    CrackRemoverBankFree(bank);
-    MemFree(bank);
+    MemDestroyRecord(bank, CrackRemoverBankFree);
 }
 
 void CrackRemoverBankProcess(CrackRemoverBank* bank, const float* const* in, float* const* out,

@@ -121,40 +121,47 @@ void SetBuzzWidth(FxParam* p, void* owner)
 
 // The band limiter's low-pass removes what lies above it: the residue's high-pass half at the
 // same cutoff carries it, and the reverse for the high-pass.
-void SetLowpassFreq(FxParam* p, void* owner)
+BandLimitSide ResidueSide(BandLimitSide side)
+{
+    return side == BandLimitLowpass ? BandLimitHighpass : BandLimitLowpass;
+}
+
+void SetBandFreq(FxParam* p, void* owner, BandLimitSide side)
 {
     if (HumBuzz* fx = Owner(owner))
     {
-        BandLimitFilterSetLowpassFreq(fx->bandLimit, p->value, fx->IsInterpActive());
-        BandLimitResidualSetHighpassFreq(fx->bandResidual, p->value, fx->IsInterpActive());
+        BandLimitPairSetFreq(&fx->bandLimit->sections, side, p->value, fx->IsInterpActive());
+        BandLimitPairSetFreq(&fx->bandResidual->sections, ResidueSide(side), p->value, fx->IsInterpActive());
     }
+}
+
+void SetBandEnable(FxParam* p, void* owner, BandLimitSide side)
+{
+    if (HumBuzz* fx = Owner(owner))
+    {
+        BandLimitFilterSetOn(fx->bandLimit, side, p->value != 0.0f, fx->IsInterpActive());
+        BandLimitResidualSetOn(fx->bandResidual, ResidueSide(side), p->value != 0.0f, fx->IsInterpActive());
+    }
+}
+
+void SetLowpassFreq(FxParam* p, void* owner)
+{
+    SetBandFreq(p, owner, BandLimitLowpass);
 }
 
 void SetLowpassEnable(FxParam* p, void* owner)
 {
-    if (HumBuzz* fx = Owner(owner))
-    {
-        BandLimitFilterSetLowpassOn(fx->bandLimit, p->value != 0.0f, fx->IsInterpActive());
-        BandLimitResidualSetHighpassOn(fx->bandResidual, p->value != 0.0f, fx->IsInterpActive());
-    }
+    SetBandEnable(p, owner, BandLimitLowpass);
 }
 
 void SetHighpassFreq(FxParam* p, void* owner)
 {
-    if (HumBuzz* fx = Owner(owner))
-    {
-        BandLimitFilterSetHighpassFreq(fx->bandLimit, p->value, fx->IsInterpActive());
-        BandLimitResidualSetLowpassFreq(fx->bandResidual, p->value, fx->IsInterpActive());
-    }
+    SetBandFreq(p, owner, BandLimitHighpass);
 }
 
 void SetHighpassEnable(FxParam* p, void* owner)
 {
-    if (HumBuzz* fx = Owner(owner))
-    {
-        BandLimitFilterSetHighpassOn(fx->bandLimit, p->value != 0.0f, fx->IsInterpActive());
-        BandLimitResidualSetLowpassOn(fx->bandResidual, p->value != 0.0f, fx->IsInterpActive());
-    }
+    SetBandEnable(p, owner, BandLimitHighpass);
 }
 
 struct ParamSpec
@@ -264,8 +271,8 @@ void HumBuzz::ClearState()
     HumFilterBankReset(extractBank);
     buzzRemover->Reset();
     buzzExtractor->Reset();
-    BandLimitFilterReset(bandLimit);
-    BandLimitResidualReset(bandResidual);
+    BandLimitPairReset(&bandLimit->sections);
+    BandLimitPairReset(&bandResidual->sections);
 }
 
 void HumBuzz::RampLengthChanged(size_t n)
@@ -274,8 +281,8 @@ void HumBuzz::RampLengthChanged(size_t n)
         return;
     HumFilterBankSetRampLength(notchBank, n);
     HumFilterBankSetRampLength(extractBank, n);
-    BandLimitFilterSetLength(bandLimit, static_cast<int>(n));
-    BandLimitResidualSetLength(bandResidual, static_cast<int>(n));
+    BandLimitPairSetLength(&bandLimit->sections, static_cast<int>(n));
+    BandLimitPairSetLength(&bandResidual->sections, static_cast<int>(n));
     for (GainRamp* HumBuzz::*r : kRamps)
         GainRampSetLength(this->*r, n);
 }
@@ -353,8 +360,7 @@ void HumBuzzStartResidualFade(InterpFx* effect)
     }
     // The extraction paths held audio from before the residual went off: they start from silence
     // and fade in.
-    SosCrossfaderClear(fx->bandResidual->lowpass);
-    SosCrossfaderClear(fx->bandResidual->highpass);
+    BandLimitPairReset(&fx->bandResidual->sections);
     fx->buzzExtractor->Reset();
     HumFilterBankReset(fx->extractBank);
     for (GainRamp* feed : {fx->residueFeed, fx->buzzFeed, fx->humFeed})

@@ -139,10 +139,7 @@ HumFilterBank* HumFilterBankCreate(float sampleRate, int numChannels, int mode)
 
 void HumFilterBankDestroy(HumFilterBank* bank)
 {
-    if (bank == nullptr)
-        return;
-    HumFilterBankFree(bank);
-    MemFree(bank);
+    MemDestroyRecord(bank, HumFilterBankFree);
 }
 
 void HumFilterBankFree(HumFilterBank* bank)

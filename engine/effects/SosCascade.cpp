@@ -172,15 +172,7 @@ void FilterChannelAny(const double* coefs, double* state, int sections, double g
 
 SosCascade* SosCascadeCreate(int numChannels, int maxSections)
 {
-    auto* cascade = static_cast<SosCascade*>(MemAlloc(sizeof(SosCascade)));
-    if (cascade == nullptr)
-        return nullptr;
-    if (!SosCascadeInit(cascade, numChannels, maxSections))
-    {
-        MemFree(cascade);
-        return nullptr;
-    }
-    return cascade;
+    return MemCreateRecord(SosCascadeInit, numChannels, maxSections);
 }
 
 bool SosCascadeInit(SosCascade* cascade, int numChannels, int maxSections)
@@ -204,10 +196,7 @@ bool SosCascadeInit(SosCascade* cascade, int numChannels, int maxSections)
 
 void SosCascadeDestroy(SosCascade* cascade)
 {
-    if (cascade == nullptr)
-        return;
-    SosCascadeFree(cascade);
-    MemFree(cascade);
+    MemDestroyRecord(cascade, SosCascadeFree);
 }
 
 void SosCascadeFree(SosCascade* cascade)

@@ -56,15 +56,7 @@ void ProcessChunk(SosCrossfader* fader, const float* const* in, float* const* ou
 
 SosCrossfader* SosCrossfaderCreate(int numChannels, int maxSections)
 {
-    auto* fader = static_cast<SosCrossfader*>(MemAlloc(sizeof(SosCrossfader)));
-    if (fader == nullptr)
-        return nullptr;
-    if (!SosCrossfaderInit(fader, numChannels, maxSections))
-    {
-        MemFree(fader);
-        return nullptr;
-    }
-    return fader;
+    return MemCreateRecord(SosCrossfaderInit, numChannels, maxSections);
 }
 
 bool SosCrossfaderInit(SosCrossfader* fader, int numChannels, int maxSections)
@@ -95,10 +87,7 @@ bool SosCrossfaderInit(SosCrossfader* fader, int numChannels, int maxSections)
 
 void SosCrossfaderDestroy(SosCrossfader* fader)
 {
-    if (fader == nullptr)
-        return;
-    SosCrossfaderFree(fader);
-    MemFree(fader);
+    MemDestroyRecord(fader, SosCrossfaderFree);
 }
 
 void SosCrossfaderFree(SosCrossfader* fader)

@@ -181,7 +181,7 @@ TEST(OvRestC, HumRowsDriveTheHumModulesOwnParameters)
     EXPECT_EQ(built.context.getRow(13)->GetDefault(), 8000.0f);
     EXPECT_EQ(built.context.getRow(15)->GetDefault(), 40.0f);
     // The residual switch is the chain's, through "Dalmo mon": no row drives it.
-    for (int r = 0; r < OvfxC::kNumRows; ++r)
+    for (int r = 0; r < OvRestC::kNumRows; ++r)
         EXPECT_NE(built.context.getRow(r)->param, hum->GetParam(HumBuzz::ParamResidual)) << "row " << r;
 }
 
@@ -199,7 +199,7 @@ TEST(OvRestC, RowsStayInPlaceAndLoseFreedParametersWhenTheEffectGoes)
     EXPECT_EQ(built.context.getEffect(), nullptr);
     EXPECT_EQ(rowName(built.context, 41), "");
     EXPECT_EQ(built.context.getRow(41)->GetFlags() & FxUIParamOwnedName, 0);
-    for (int r = 0; r < OvfxC::kNumRows; ++r)
+    for (int r = 0; r < OvRestC::kNumRows; ++r)
         ASSERT_EQ(built.context.getRow(r)->param, nullptr) << "row " << r;
     built.context.getRow(153)->SetValue(3.0f); // nothing left to write through
 

@@ -80,7 +80,7 @@ TEST(OvRestCThreads, HostAutomationDisplayReadsAndAudioShareTheRows)
             char text[kParamTextSize];
             float sum = 0.0f;
             while (!stop.load(std::memory_order_relaxed))
-                for (int r = kRowFirstHost; r < OvfxC::kNumRows; ++r)
+                for (int r = kRowFirstHost; r < OvRestC::kNumRows; ++r)
                 {
                     sum += context.getRow(r)->GetNormalized();
                     context.getRow(r)->GetText(text);
@@ -91,7 +91,7 @@ TEST(OvRestCThreads, HostAutomationDisplayReadsAndAudioShareTheRows)
         [&]
         {
             for (int i = 0; i < 3000; ++i)
-                for (int r = kRowFirstHost; r < OvfxC::kNumRows; ++r)
+                for (int r = kRowFirstHost; r < OvRestC::kNumRows; ++r)
                     context.getRow(r)->SetNormalized((float)((i * 7 + r) % 11) / 10.0f);
         });
     automation.join();
@@ -101,7 +101,7 @@ TEST(OvRestCThreads, HostAutomationDisplayReadsAndAudioShareTheRows)
     audio.join();
     EXPECT_TRUE(audio.finite);
     // The last values set stand: i = 2999 gives (20993 + r) % 11 / 10.
-    for (int r = kRowFirstHost; r < OvfxC::kNumRows; ++r)
+    for (int r = kRowFirstHost; r < OvRestC::kNumRows; ++r)
     {
         FxUIParam* row = context.getRow(r);
         EXPECT_EQ(row->GetValue(), row->Denormalize((float)((2999 * 7 + r) % 11) / 10.0f)) << r;

@@ -34,6 +34,7 @@ private:
 class TestContext : public OvfxC
 {
 public:
+    TestContext() : OvfxC(0) {}
     bool createEffect(OvfxContext*) override { return false; }
     void run(Fx* fx) { installEffect(fx, newContext()); }
 };

@@ -161,3 +161,50 @@ TEST_F(AllocHooksTest, AllocCounterCountsAndFails)
     counter.setFailing(true);
     EXPECT_EQ(MemAllocZeroed(4), nullptr);
 }
+
+namespace
+{
+// A record whose init succeeds or fails as asked and counts the calls of its init and free.
+struct Probe
+{
+    int value;
+};
+int probeInits = 0, probeFrees = 0;
+bool initProbe(Probe* probe, int value, bool succeed)
+{
+    ++probeInits;
+    probe->value = value;
+    return succeed;
+}
+void freeProbe(Probe*)
+{
+    ++probeFrees;
+}
+} // namespace
+
+TEST(AllocHooksRecords, CreateAndDestroyGiveBackEveryRecordTheyTook)
+{
+    probeInits = probeFrees = 0;
+    AllocCounter counter;
+    Probe* probe = MemCreateRecord(initProbe, 42, true);
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->value, 42);
+    MemDestroyRecord(probe, freeProbe);
+    EXPECT_EQ(probeFrees, 1);
+    EXPECT_EQ(counter.frees(), 1);
+
+    // A failed init holds nothing, so only the record goes back; free is not called.
+    EXPECT_EQ(MemCreateRecord(initProbe, 1, false), nullptr);
+    EXPECT_EQ(counter.allocations(), 2);
+    EXPECT_EQ(counter.frees(), 2);
+    EXPECT_EQ(probeFrees, 1);
+
+    // No memory: init never runs.
+    counter.setFailing(true);
+    EXPECT_EQ(MemCreateRecord(initProbe, 1, true), nullptr);
+    EXPECT_EQ(probeInits, 2);
+
+    MemDestroyRecord(static_cast<Probe*>(nullptr), freeProbe); // ignored
+    EXPECT_EQ(probeFrees, 1);
+    EXPECT_EQ(counter.frees(), 2);
+}

@@ -28,7 +28,7 @@ double ToneGain(BandLimitFilter* filter, double freq)
 {
     const std::vector<float> x = testsig::Sine(96000, freq, kRate, 0.5f);
     std::vector<float> y = x;
-    BandLimitFilterReset(filter);
+    BandLimitPairReset(&filter->sections);
     Render(filter, y, 0, y.size());
     return testsig::ToneGainDb(x, y, freq, kRate, 72000);
 }
@@ -38,7 +38,7 @@ TEST(BandLimitFilter, StartsPassingTheInputAndSwitchesOnAtOnceBeforePlayback)
     BandLimitFilter* filter = BandLimitFilterCreate(2, kRate);
     ASSERT_NE(filter, nullptr);
     EXPECT_TRUE(BandLimitFilterIsPassThrough(filter));
-    EXPECT_EQ(filter->lowpass->length, 480); // 10 ms
+    EXPECT_EQ(filter->sections.lowpass.fader->length, 480); // 10 ms
     const std::vector<float> x = testsig::Noise(1000, 0.5f, 2);
     std::vector<float> left(1000), right(1000);
     const float* in[2] = {x.data(), x.data()};
@@ -47,12 +47,12 @@ TEST(BandLimitFilter, StartsPassingTheInputAndSwitchesOnAtOnceBeforePlayback)
     EXPECT_EQ(left, x);
     EXPECT_EQ(right, x);
 
-    BandLimitFilterSetLowpassFreq(filter, 8000.0f, false);
-    BandLimitFilterSetLowpassOn(filter, true, false);
-    EXPECT_EQ(filter->lowpassIndex, 128);
+    BandLimitPairSetFreq(&filter->sections, BandLimitLowpass, 8000.0f, false);
+    BandLimitFilterSetOn(filter, BandLimitLowpass, true, false);
+    EXPECT_EQ(filter->sections.lowpass.index, 128);
     EXPECT_FALSE(BandLimitFilterIsPassThrough(filter));
-    EXPECT_EQ(filter->lowpass->samplesLeft, 0);
-    EXPECT_EQ(filter->lowpass->current->activeSections, 5);
+    EXPECT_EQ(filter->sections.lowpass.fader->samplesLeft, 0);
+    EXPECT_EQ(filter->sections.lowpass.fader->current->activeSections, 5);
     BandLimitFilterDestroy(filter);
 }
 
@@ -83,13 +83,13 @@ TEST(BandLimitFilter, LowpassAndHighpassKeepThePassBandAndStopTheRest)
         ASSERT_NE(filter, nullptr);
         if (c.lowpass)
         {
-            BandLimitFilterSetLowpassFreq(filter, c.cutoff, false);
-            BandLimitFilterSetLowpassOn(filter, true, false);
+            BandLimitPairSetFreq(&filter->sections, BandLimitLowpass, c.cutoff, false);
+            BandLimitFilterSetOn(filter, BandLimitLowpass, true, false);
         }
         else
         {
-            BandLimitFilterSetHighpassFreq(filter, c.cutoff, false);
-            BandLimitFilterSetHighpassOn(filter, true, false);
+            BandLimitPairSetFreq(&filter->sections, BandLimitHighpass, c.cutoff, false);
+            BandLimitFilterSetOn(filter, BandLimitHighpass, true, false);
         }
         const double gain = ToneGain(filter, c.freq);
         if (c.passes)
@@ -104,28 +104,28 @@ TEST(BandLimitFilter, ChangesWhilePlayingCrossfadeOverTenMillisecondsOneAfterAno
 {
     BandLimitFilter* filter = BandLimitFilterCreate(1, kRate);
     ASSERT_NE(filter, nullptr);
-    BandLimitFilterSetLowpassFreq(filter, 8000.0f, false);
+    BandLimitPairSetFreq(&filter->sections, BandLimitLowpass, 8000.0f, false);
     std::vector<float> x = testsig::Noise(4000, 0.5f, 4);
     Render(filter, x, 0, 256);
     // On while processing: from the pass-through to the 5-section set of index 128 over 480 samples.
-    BandLimitFilterSetLowpassOn(filter, true, true);
-    EXPECT_EQ(filter->lowpass->samplesLeft, 480);
-    EXPECT_EQ(filter->lowpass->next->activeSections, 5);
+    BandLimitFilterSetOn(filter, BandLimitLowpass, true, true);
+    EXPECT_EQ(filter->sections.lowpass.fader->samplesLeft, 480);
+    EXPECT_EQ(filter->sections.lowpass.fader->next->activeSections, 5);
     Render(filter, x, 256, 256 + 100);
     // A cutoff change 100 samples in waits for the first crossfade to end.
-    BandLimitFilterSetLowpassFreq(filter, 4000.0f, true);
-    EXPECT_EQ(filter->lowpassIndex, 116);
-    EXPECT_EQ(filter->lowpass->samplesLeft, 380);
-    EXPECT_TRUE(filter->lowpass->changePending);
+    BandLimitPairSetFreq(&filter->sections, BandLimitLowpass, 4000.0f, true);
+    EXPECT_EQ(filter->sections.lowpass.index, 116);
+    EXPECT_EQ(filter->sections.lowpass.fader->samplesLeft, 380);
+    EXPECT_TRUE(filter->sections.lowpass.fader->changePending);
     Render(filter, x, 356, 736, 380);
-    EXPECT_EQ(filter->lowpass->samplesLeft, 0);
+    EXPECT_EQ(filter->sections.lowpass.fader->samplesLeft, 0);
     Render(filter, x, 736, 737, 1);
-    EXPECT_EQ(filter->lowpass->samplesLeft, 479);
+    EXPECT_EQ(filter->sections.lowpass.fader->samplesLeft, 479);
     // Frequencies on the same tabulated cutoff change nothing.
     Render(filter, x, 737, 1300);
-    BandLimitFilterSetLowpassFreq(filter, 4010.0f, true);
-    EXPECT_FALSE(filter->lowpass->changePending);
-    EXPECT_EQ(filter->lowpassFreq, 4010.0f);
+    BandLimitPairSetFreq(&filter->sections, BandLimitLowpass, 4010.0f, true);
+    EXPECT_FALSE(filter->sections.lowpass.fader->changePending);
+    EXPECT_EQ(filter->sections.lowpass.freq, 4010.0f);
     BandLimitFilterDestroy(filter);
 }
 
@@ -138,13 +138,13 @@ TEST(BandLimitFilter, OneCallEqualsManySmallCalls)
         BandLimitFilter* filter = BandLimitFilterCreate(1, kRate);
         ASSERT_NE(filter, nullptr);
         std::vector<float> y = x;
-        BandLimitFilterSetHighpassFreq(filter, 100.0f, false);
-        BandLimitFilterSetHighpassOn(filter, true, true);
+        BandLimitPairSetFreq(&filter->sections, BandLimitHighpass, 100.0f, false);
+        BandLimitFilterSetOn(filter, BandLimitHighpass, true, true);
         Render(filter, y, 0, 4000, callSize);
-        BandLimitFilterSetLowpassOn(filter, true, true);
-        BandLimitFilterSetHighpassFreq(filter, 300.0f, true);
+        BandLimitFilterSetOn(filter, BandLimitLowpass, true, true);
+        BandLimitPairSetFreq(&filter->sections, BandLimitHighpass, 300.0f, true);
         Render(filter, y, 4000, 8000, callSize);
-        BandLimitFilterSetHighpassOn(filter, false, true);
+        BandLimitFilterSetOn(filter, BandLimitHighpass, false, true);
         Render(filter, y, 8000, 12000, callSize);
         if (reference.empty())
             reference = y;
@@ -158,14 +158,14 @@ TEST(BandLimitFilter, ReloadTakesTheSetsOfTheStoredFrequenciesAgain)
 {
     BandLimitFilter* filter = BandLimitFilterCreate(1, kRate);
     ASSERT_NE(filter, nullptr);
-    BandLimitFilterSetHighpassFreq(filter, 40.0f, false);
-    BandLimitFilterSetHighpassOn(filter, true, false);
-    BandLimitFilterSetLowpassFreq(filter, 8000.0f, false);
+    BandLimitPairSetFreq(&filter->sections, BandLimitHighpass, 40.0f, false);
+    BandLimitFilterSetOn(filter, BandLimitHighpass, true, false);
+    BandLimitPairSetFreq(&filter->sections, BandLimitLowpass, 8000.0f, false);
     BandLimitFilterReload(filter);
-    EXPECT_EQ(filter->highpassIndex, 36);
-    EXPECT_EQ(filter->lowpassIndex, 128);
-    EXPECT_EQ(filter->highpass->current->gain, BandLimitDesigns[0].table.highpass[36].gain);
-    EXPECT_TRUE(SosCrossfaderIsPassThrough(filter->lowpass)); // still off
+    EXPECT_EQ(filter->sections.highpass.index, 36);
+    EXPECT_EQ(filter->sections.lowpass.index, 128);
+    EXPECT_EQ(filter->sections.highpass.fader->current->gain, BandLimitDesigns[0].table.highpass[36].gain);
+    EXPECT_TRUE(SosCrossfaderIsPassThrough(filter->sections.lowpass.fader)); // still off
     BandLimitFilterDestroy(filter);
 }
 

@@ -64,13 +64,13 @@ TEST(BandLimitResidual, CarriesWhatTheBandLimiterRemoves)
         ASSERT_NE(residual, nullptr);
         if (c.highpassHalf)
         {
-            BandLimitResidualSetHighpassFreq(residual, c.cutoff, false);
-            BandLimitResidualSetHighpassOn(residual, true, false);
+            BandLimitPairSetFreq(&residual->sections, BandLimitHighpass, c.cutoff, false);
+            BandLimitResidualSetOn(residual, BandLimitHighpass, true, false);
         }
         else
         {
-            BandLimitResidualSetLowpassFreq(residual, c.cutoff, false);
-            BandLimitResidualSetLowpassOn(residual, true, false);
+            BandLimitPairSetFreq(&residual->sections, BandLimitLowpass, c.cutoff, false);
+            BandLimitResidualSetOn(residual, BandLimitLowpass, true, false);
         }
         const std::vector<float> x = testsig::Sine(96000, c.freq, kRate, 0.5f);
         std::vector<float> y(x.size());
@@ -88,18 +88,18 @@ TEST(BandLimitResidual, HalfSwitchedOffKeepsItsSetAndFadesOutOver128Samples)
 {
     BandLimitResidual* residual = BandLimitResidualCreate(1, kRate);
     ASSERT_NE(residual, nullptr);
-    BandLimitResidualSetHighpassFreq(residual, 8000.0f, false);
-    BandLimitResidualSetHighpassOn(residual, true, false);
+    BandLimitPairSetFreq(&residual->sections, BandLimitHighpass, 8000.0f, false);
+    BandLimitResidualSetOn(residual, BandLimitHighpass, true, false);
     const std::vector<float> x = testsig::Sine(4000, 12000.0, kRate, 0.5f);
     std::vector<float> y(x.size());
     Render(residual, x, y, 0, 2000);
-    BandLimitResidualSetHighpassOn(residual, false, true);
+    BandLimitResidualSetOn(residual, BandLimitHighpass, false, true);
     EXPECT_EQ(residual->highpassGain->rampLeft, 128u);
-    EXPECT_EQ(residual->highpass->current->gain, BandLimitDesigns[0].table.highpass[128].gain);
+    EXPECT_EQ(residual->sections.highpass.fader->current->gain, BandLimitDesigns[0].table.highpass[128].gain);
     Render(residual, x, y, 2000, 4000);
     EXPECT_GT(testsig::PeakAbs(y, 2000, 2100), 0.1f); // fading
     EXPECT_EQ(testsig::PeakAbs(y, 2128), 0.0f);
-    EXPECT_FALSE(SosCrossfaderIsPassThrough(residual->highpass));
+    EXPECT_FALSE(SosCrossfaderIsPassThrough(residual->sections.highpass.fader));
     BandLimitResidualDestroy(residual);
 }
 
