@@ -5,6 +5,8 @@
 #include "engine/base/AllocHooks.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <new>
 
 #if defined(__SSE2__)
@@ -90,6 +92,15 @@ void MulPairInto(const float* x, const float* a, const float* b, float* outA, fl
     }
 }
 
+// Whether two floats are the same bits (NaN never matches a number; 0 and -0 differ).
+inline bool SameBits(float a, float b)
+{
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
 } // namespace
 
 int DynControlPeriod(float sampleRate)
@@ -139,6 +150,7 @@ bool DynCoreInit(DynCore* core, float sampleRate, int numChannels, int controlPe
     core->lastLevel = kLevelDetectorFloorDb;
     core->lastGainChange = 0.0f;
     core->targetGain = 1.0f;
+    core->targetLevel = std::numeric_limits<float>::quiet_NaN();
     core->currentGain = 1.0f;
     core->samplesToUpdate = 0;
     core->k = kDynCoreSmoothing;
@@ -266,6 +278,7 @@ void DynCoreUpdateCurve(DynCore* core)
     DynCurveBuild(settings, &core->curve);
     core->makeup = std::pow(10.0f, (core->curve.y0 - core->curve.x0) / 20.0f);
     core->curveDirty = false;
+    core->targetLevel = std::numeric_limits<float>::quiet_NaN(); // the curve's targets start over
 }
 
 void DynCoreComputeGain(DynCore* core, float levelDb)
@@ -280,12 +293,18 @@ void DynCoreComputeGain(DynCore* core, float levelDb)
     }
     else
     {
-        float change = DynCurveEval(&core->curve, levelDb) - levelDb;
-        if (!(change > kDynCoreGainFloorDb))
-            change = kDynCoreGainFloorDb;
-        core->lastGainChange = change;
-        const float target = std::pow(10.0f, change / 20.0f);
-        core->targetGain = target;
+        // The level often stays for several updates (a peak is held over the window): the same
+        // level on the same curve gives the same target, so the curve and the power are skipped.
+        if (!SameBits(levelDb, core->targetLevel))
+        {
+            float change = DynCurveEval(&core->curve, levelDb) - levelDb;
+            if (!(change > kDynCoreGainFloorDb))
+                change = kDynCoreGainFloorDb;
+            core->lastGainChange = change;
+            core->targetGain = std::pow(10.0f, change / 20.0f);
+            core->targetLevel = levelDb;
+        }
+        const float target = core->targetGain;
         // Expander: a rising gain (the gate opening) follows the attack time; a compressor's
         // falling gain does.
         const bool useRelease = (core->ratio > 1.0f) == (target > core->currentGain);

@@ -41,6 +41,7 @@ struct DynCore
     float lastLevel;          // dB
     float lastGainChange;     // dB
     float targetGain;         // linear
+    float targetLevel;        // dB, the level lastGainChange and targetGain belong to; NaN: none yet
     float currentGain;        // linear, smoothed
     uint64_t samplesToUpdate; // 0: update at once
     float attackCoef;

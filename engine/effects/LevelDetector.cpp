@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #if defined(__SSE2__)
@@ -460,6 +461,7 @@ bool LevelDetectorBankInit(LevelDetectorBank* bank, int numChannels, int period)
     bank->minMeter.store(0.0f, std::memory_order_relaxed);
     bank->lastLevel = kLevelDetectorFloorDb;
     bank->computed = 0;
+    bank->lastPeak = std::numeric_limits<float>::quiet_NaN();
     bank->fedCount.store(0, std::memory_order_relaxed);
     for (int c = 0; c < channels; ++c)
     {
@@ -553,8 +555,12 @@ float LevelDetectorBankLevel(LevelDetectorBank* bank)
             const float p = LevelDetectorPeakLevel(bank->detectors[c]);
             peak = p > peak ? p : peak;
         }
-        if (peak > 0.0f)
+        // A held peak gives the level of the last computation again without the logarithm.
+        if (peak == bank->lastPeak)
+            level = bank->lastLevel;
+        else if (peak > 0.0f)
             level = 20.0f * std::log10(peak);
+        bank->lastPeak = peak;
     }
     // Also catches a NaN level, which fails the comparison.
     if (!(level > kLevelDetectorFloorDb))
@@ -588,6 +594,7 @@ void LevelDetectorBankReset(LevelDetectorBank* bank)
 void LevelDetectorBankSetRms(LevelDetectorBank* bank, int on)
 {
     bank->meanSquare = on != 0 ? 1 : 0;
+    bank->lastPeak = std::numeric_limits<float>::quiet_NaN(); // lastLevel may be a mean-square level
     for (int c = 0; c < bank->numChannels; ++c)
         LevelDetectorSetRms(bank->detectors[c], bank->meanSquare);
     LevelDetectorBankReset(bank);

@@ -273,4 +273,33 @@ TEST(DynCore, CurveSettingsTakeEffectAtTheNextUpdateAsIfEachRebuiltAtOnce)
     }
 }
 
+TEST(DynCore, EveryUpdateTargetsTheCurveAtItsLevel)
+{
+    // A level held over several updates reuses its target; a curve change in between must not. Each
+    // update's target against the curve and power evaluated afresh at the update's level, on speech
+    // (levels held while a peak stays in the window) with curve changes where the level is held.
+    const std::vector<float> x = testsig::SpeechLike(kPeriod * 60, testsig::SpeechLikeSettings{});
+    const std::vector<float> held = testsig::Constant(kPeriod * 20, 0.25f); // one level throughout
+    CorePtr core = MakeGateCore(-30.0f, 2.5f, 2.0f, 5.0f);
+    int reused = 0;
+    float previous = NAN;
+    for (size_t period = 0; period < 80; ++period)
+    {
+        const std::vector<float>& source = period < 60 ? x : held;
+        const size_t pos = (period < 60 ? period : period - 60) * kPeriod;
+        if (period == 65 || period == 70)
+            DynCoreSetThreshold(core.get(), period == 65 ? -6.0f : -40.0f); // above, then below the level
+        if (period == 75)
+            DynCoreSetGain(core.get(), -3.0f);
+        RunPeriod(core.get(), source, pos);
+        float change = DynCurveEval(&core->curve, core->lastLevel) - core->lastLevel;
+        change = change > kDynCoreGainFloorDb ? change : kDynCoreGainFloorDb;
+        ASSERT_EQ(core->targetGain, std::pow(10.0f, change / 20.0f)) << "period " << period;
+        ASSERT_EQ(core->lastGainChange, change) << "period " << period;
+        reused += core->lastLevel == previous ? 1 : 0;
+        previous = core->lastLevel;
+    }
+    EXPECT_GT(reused, 10); // the held levels were there to be reused
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -193,6 +194,27 @@ TEST(LevelDetector, ResetForgetsThePastButKeepsTheSlotPosition)
     LevelDetectorBankReset(bank.get());
     EXPECT_FLOAT_EQ(LevelDetectorBankLevel(bank.get()), -144.0f);
     EXPECT_EQ(bank->detectors[0]->current, slot);
+}
+
+TEST(LevelDetector, LevelFollowsTheModeWhenThePeakIsHeld)
+{
+    // The bank reuses the level of a held peak; a switch to mean-square mode and back must not hand
+    // back a level of the other mode. A steady sine holds its peak throughout.
+    BankPtr bank = MakeBank(1, kPeriod48k);
+    const std::vector<float> x = testsig::Sine(kPeriod48k * 40, 1000.0, 48000.0, 0.5f);
+    const int modes[] = {0, 0, 1, 1, 0, 0};
+    for (size_t step = 0; step < std::size(modes); ++step)
+    {
+        if (step == 0 || modes[step] != modes[step - 1])
+            LevelDetectorBankSetRms(bank.get(), modes[step]);
+        FeedMono(bank.get(), x, 0, x.size());
+        const LevelDetector* d = bank->detectors[0];
+        int count = 0;
+        const float sum = LevelDetectorRmsLevel(d, &count);
+        const float expected = modes[step] != 0 ? 10.0f * std::log10(sum / static_cast<float>(count))
+                                                : 20.0f * std::log10(LevelDetectorPeakLevel(d));
+        ASSERT_EQ(LevelDetectorBankLevel(bank.get()), expected) << "step " << step;
+    }
 }
 
 } // namespace
