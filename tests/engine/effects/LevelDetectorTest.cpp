@@ -301,7 +301,7 @@ TEST(LevelDetector, FastScansMatchTheSampleBySampleRules)
     for (size_t s = 0; s < signals.size(); ++s)
     {
         const std::vector<float>& x = signals[s];
-        for (int period : {72, 8, 1})
+        for (int period : {72, 8, 4, 1})
         {
             LevelDetector fast{};
             LevelDetectorInit(&fast, period);
@@ -316,6 +316,11 @@ TEST(LevelDetector, FastScansMatchTheSampleBySampleRules)
                 pos += n;
                 ASSERT_EQ(LevelDetectorPeakLevel(&fast), plain.Level())
                     << "signal " << s << " period " << period << " at " << pos;
+                // The slots themselves too: which one is current and what each has stored.
+                ASSERT_EQ(fast.current, plain.current) << "signal " << s << " period " << period << " at " << pos;
+                for (int k = 0; k < 5; ++k)
+                    ASSERT_EQ(fast.slots[k].length, plain.slots[k].length)
+                        << "signal " << s << " period " << period << " at " << pos << " slot " << k;
             }
         }
     }
