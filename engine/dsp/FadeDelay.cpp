@@ -56,6 +56,25 @@ void CopyThroughRing(FadeDelay* line, const float* in, float* out, size_t count)
         RunRing<false>(line, in, out, count, 1.0f, 0.0f);
         return;
     }
+    if (in + count <= out || out + count <= in)
+    {
+        // Apart: the output is the ring's delay samples, then the input itself, and the ring takes the
+        // last of the input; the ring is read before it is written, so a call longer than the ring
+        // still reads what the sample-by-sample loop reads. Four or five copies whatever the delay.
+        const size_t fromRing = count < delay ? count : delay;
+        const size_t head = fromRing < size - r ? fromRing : size - r;
+        std::memcpy(out, ring + r, head * sizeof(float));
+        std::memcpy(out + head, ring, (fromRing - head) * sizeof(float));
+        std::memcpy(out + fromRing, in, (count - fromRing) * sizeof(float));
+        const size_t kept = count < size ? count : size;
+        const size_t at = (w + count - kept) & mask;
+        const size_t first = kept < size - at ? kept : size - at;
+        std::memcpy(ring + at, in + count - kept, first * sizeof(float));
+        std::memcpy(ring, in + count - kept + first, (kept - first) * sizeof(float));
+        line->writeIndex = (w + count) & mask;
+        line->readIndex = (r + count) & mask;
+        return;
+    }
     while (count > 0)
     {
         size_t run = count < delay ? count : delay;

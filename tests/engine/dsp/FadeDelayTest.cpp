@@ -146,9 +146,18 @@ TEST(FadeDelay, SteadyDelayIsExactAcrossRingWrapsAndCalls)
         std::vector<float> expected(in.size(), 0.0f);
         for (size_t i = delay; i < in.size(); ++i)
             expected[i] = in[i - delay];
+        // The ring after the calls as the sample-by-sample loop leaves it (write, then read the
+        // sample delay back, both indices on), so a later change of delay reads the right past.
+        std::vector<float> ring(128, 0.0f);
+        size_t w = 0;
+        for (const float x : in)
+            ring[w++ & 127] = x;
         Line line(100);
         FadeDelaySetDelay(line.p, delay);
         EXPECT_EQ(RunPieces(line.p, in, pieces), expected);
+        EXPECT_EQ(std::vector<float>(line.p->buffer, line.p->buffer + 128), ring);
+        EXPECT_EQ(line.p->writeIndex, w & 127);
+        EXPECT_EQ(line.p->readIndex, (w - delay) & 127);
         Line inPlace(100);
         FadeDelaySetDelay(inPlace.p, delay);
         std::vector<float> buf = in;
@@ -159,6 +168,7 @@ TEST(FadeDelay, SteadyDelayIsExactAcrossRingWrapsAndCalls)
             at += static_cast<size_t>(piece);
         }
         EXPECT_EQ(buf, expected);
+        EXPECT_EQ(std::vector<float>(inPlace.p->buffer, inPlace.p->buffer + 128), ring);
     }
 }
 
