@@ -95,17 +95,18 @@ void CopyThroughRing(FadeDelay* line, const float* in, float* out, size_t count)
 
 } // namespace
 
-FadeDelay* FadeDelayCreate(int maxDelay)
+FadeDelay* FadeDelayCreate(int maxDelay, int room)
 {
-    return MemCreateRecord(FadeDelayInit, maxDelay);
+    return MemCreateRecord(FadeDelayInit, maxDelay, room);
 }
 
-bool FadeDelayInit(FadeDelay* line, int maxDelay)
+bool FadeDelayInit(FadeDelay* line, int maxDelay, int room)
 {
     std::memset(static_cast<void*>(line), 0, sizeof(FadeDelay));
-    // At most 2^30 - 1, so the ring size stays a positive int.
+    // At most 2^30 - 1 with the room, so the ring size stays a positive int.
     line->maxDelay = static_cast<size_t>(std::clamp(maxDelay, 1, (1 << 30) - 1));
-    line->size = RingSizeFor(line->maxDelay);
+    const int roomLimit = (1 << 30) - 1 - static_cast<int>(line->maxDelay);
+    line->size = RingSizeFor(line->maxDelay + static_cast<size_t>(std::clamp(room, 0, roomLimit)));
     line->mask = line->size - 1;
     line->buffer = static_cast<float*>(MemAllocZeroed(static_cast<size_t>(line->size) * sizeof(float)));
     line->fadeLength = 256;
@@ -253,3 +254,30 @@ namespace
         std::memmove(out, in, remaining * sizeof(float));
 }
 } // namespace
+
+bool FadeDelayCanWriteSteady(const FadeDelay* line, size_t n)
+{
+    return line->fadeLeft == 0 && !line->pending && line->delay > 0 &&
+           n + line->delay <= static_cast<size_t>(line->size);
+}
+
+void FadeDelayWriteSteady(FadeDelay* line, const float* in, size_t n, FadeDelayView* view)
+{
+    if (!FadeDelayCanWriteSteady(line, n))
+        return;
+    // The call's writes cover its reads from the delay on, with the input they are to read, and
+    // reach no read before it: n + delay fits the ring.
+    float* ring = line->buffer;
+    const size_t size = static_cast<size_t>(line->size);
+    const size_t mask = static_cast<size_t>(line->mask);
+    const size_t w = line->writeIndex & mask;
+    const size_t r = line->readIndex & mask;
+    const size_t first = n < size - w ? n : size - w;
+    std::memcpy(ring + w, in, first * sizeof(float));
+    std::memcpy(ring, in + first, (n - first) * sizeof(float));
+    view->head = ring + r;
+    view->headLength = n < size - r ? n : size - r;
+    view->tail = ring;
+    line->writeIndex = (w + n) & mask;
+    line->readIndex = (r + n) & mask;
+}

@@ -72,7 +72,22 @@ inline bool SameBits(float a, float b)
 }
 
 // Samples per pass of the steady path: the factors of one pass live on the stack.
-constexpr size_t kFactorChunk = 256;
+constexpr size_t kFactorChunk = DynCFx::steadyPass;
+
+// Whether every lookahead line takes a pass of n samples in place and all of them alike (same
+// indices), so their views split at the same sample.
+bool LookaheadTakesInPlace(const MultiFadeDelay* lookahead, size_t n)
+{
+    const FadeDelay* first = lookahead->lines[0];
+    for (int c = 0; c < lookahead->numChannels; ++c)
+    {
+        const FadeDelay* line = lookahead->lines[c];
+        if (!FadeDelayCanWriteSteady(line, n) || line->readIndex != first->readIndex ||
+            line->size != first->size)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -225,9 +240,28 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
     while (left > 0)
     {
         const size_t chunk = left < kFactorChunk ? left : kFactorChunk;
-        // A steady line is a plain delay: the whole chunk at once gives what its pieces would.
-        if (!direct)
+        // A steady line is a plain delay: the whole chunk at once gives what its pieces would. Outside
+        // the listen switch and cross-fades (which read the key buffers) the delayed input is read
+        // where the lines keep it instead of copied out.
+        const float* head[maxChannels] = {};
+        const float* tail[maxChannels] = {};
+        size_t headLength = chunk;
+        const bool inPlace = !direct && !listen && rampLeft == 0 && LookaheadTakesInPlace(lookahead, chunk);
+        if (inPlace)
+        {
+            for (int c = 0; c < numChannels; ++c)
+            {
+                FadeDelayView view;
+                FadeDelayWriteSteady(lookahead->lines[c], input[c], chunk, &view);
+                head[c] = view.head;
+                tail[c] = view.tail;
+                headLength = view.headLength;
+            }
+        }
+        else if (!direct)
+        {
             MultiFadeDelayProcess(lookahead, input, delayed, static_cast<int>(chunk));
+        }
         // Detection and control updates piece by piece (each update reads the level of the samples
         // up to it), the factors of every piece into one buffer, then one pass of the gain stage.
         bool constant = true;
@@ -243,7 +277,28 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
                                 constant = constant && pieceConstant && SameBits(pairs[2 * done], pairs[0]) &&
                                            SameBits(pairs[2 * done + 1], pairs[1]);
                             });
-        if (constant)
+        if (inPlace)
+        {
+            // The pass in two parts where the lines' rings wrap; each sample's factors are its own.
+            float* gatedTail[maxChannels] = {};
+            float* residualTail[maxChannels] = {};
+            for (int c = 0; c < numChannels; ++c)
+            {
+                gatedTail[c] = gated[c] + headLength;
+                residualTail[c] = residual[c] + headLength;
+            }
+            if (constant)
+                DynCoreApplyFactorPair(numChannels, head, pairs[0], pairs[1], gated, residual, headLength);
+            else
+                DynCoreApplyFactors(numChannels, head, pairs, gated, residual, headLength);
+            if (headLength < chunk && constant)
+                DynCoreApplyFactorPair(numChannels, tail, pairs[0], pairs[1], gatedTail, residualTail,
+                                       chunk - headLength);
+            else if (headLength < chunk)
+                DynCoreApplyFactors(numChannels, tail, pairs + 2 * headLength, gatedTail, residualTail,
+                                    chunk - headLength);
+        }
+        else if (constant)
             DynCoreApplyFactorPair(numChannels, source, pairs[0], pairs[1], gated, residual, chunk);
         else
             DynCoreApplyFactors(numChannels, source, pairs, gated, residual, chunk);

@@ -246,6 +246,52 @@ TEST(FadeDelay, RequestDuringFadeWaitsForItsEnd)
     EXPECT_EQ(line.p->fadeLeft, 31u);
 }
 
+TEST(FadeDelay, SteadyWritesInPlaceGiveWhatProcessingGives)
+{
+    // A line with ring room for calls of 100 samples handed its calls in place against a plain line
+    // processing the same calls: the views hold the plain output, the rings and indices agree, and a
+    // faded change afterwards plays the same. Calls that wrap the ring at every phase, calls shorter
+    // and longer than the delay, delays up to the maximum.
+    const std::vector<float> in = Ramp(3000);
+    const std::vector<size_t> calls = {100, 1, 37, 99, 64, 100, 3, 100, 77};
+    for (const size_t delay : {size_t{1}, size_t{50}, size_t{240}})
+    {
+        SCOPED_TRACE(delay);
+        FadeDelay* roomy = FadeDelayCreate(240, 100);
+        Line plain(240);
+        ASSERT_EQ(roomy->size, 512); // 240 + 100 + 1 samples at least
+        FadeDelaySetDelay(roomy, delay);
+        FadeDelaySetDelay(plain.p, delay);
+        std::vector<float> warm(10, 0.5f), warmOut(10);
+        FadeDelayProcess(roomy, warm.data(), warmOut.data(), 10); // takes the delay over
+        FadeDelayProcess(plain.p, warm.data(), warmOut.data(), 10);
+        size_t at = 0;
+        for (size_t round = 0; at + 100 <= 2000; ++round)
+        {
+            const size_t n = calls[round % calls.size()];
+            ASSERT_TRUE(FadeDelayCanWriteSteady(roomy, n));
+            FadeDelayView view{};
+            FadeDelayWriteSteady(roomy, in.data() + at, n, &view);
+            std::vector<float> expected(n);
+            FadeDelayProcess(plain.p, in.data() + at, expected.data(), static_cast<int>(n));
+            std::vector<float> got(view.head, view.head + view.headLength);
+            got.insert(got.end(), view.tail, view.tail + (n - view.headLength));
+            ASSERT_EQ(got, expected) << "at " << at;
+            ASSERT_EQ(roomy->writeIndex & 255, plain.p->writeIndex) << "at " << at;
+            at += n;
+        }
+        EXPECT_FALSE(FadeDelayCanWriteSteady(roomy, 512 - delay + 1)); // no room besides the delay
+        FadeDelaySetDelayFaded(roomy, 7);
+        FadeDelaySetDelayFaded(plain.p, 7);
+        EXPECT_FALSE(FadeDelayCanWriteSteady(roomy, 1)); // a change waits
+        std::vector<float> a(1000), b(1000);
+        FadeDelayProcess(roomy, in.data() + at, a.data(), 1000);
+        FadeDelayProcess(plain.p, in.data() + at, b.data(), 1000);
+        EXPECT_EQ(a, b);
+        FadeDelayDestroy(roomy);
+    }
+}
+
 TEST(MultiFadeDelay, AppliesOneRequestToEveryLineWithinItsMaximum)
 {
     MultiFadeDelay* d = MultiFadeDelayCreate(2, 2000);
