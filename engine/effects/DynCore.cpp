@@ -442,7 +442,41 @@ void DynCoreApplyFactors(int numChannels, const float* const* in, const float* p
 void DynCoreApplyFactorPair(int numChannels, const float* const* in, float gain, float rest,
                             float* const* gated, float* const* residual, uint64_t n)
 {
-    for (int c = 0; c < numChannels; ++c)
+    int c = 0;
+#if defined(__SSE2__)
+    if (numChannels == 2)
+    {
+        // Both channels in one pass, eight samples each per step; the tails as ScalePairInto does.
+        const int count = static_cast<int>(n);
+        const __m128 va = _mm_set1_ps(gain);
+        const __m128 vb = _mm_set1_ps(rest);
+        const float* x0 = in[0];
+        const float* x1 = in[1];
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            // Every input vector is loaded before its outputs are stored (in place).
+            const __m128 u0 = _mm_loadu_ps(x0 + i);
+            const __m128 u1 = _mm_loadu_ps(x0 + i + 4);
+            const __m128 v0 = _mm_loadu_ps(x1 + i);
+            const __m128 v1 = _mm_loadu_ps(x1 + i + 4);
+            _mm_storeu_ps(gated[0] + i, _mm_mul_ps(va, u0));
+            _mm_storeu_ps(gated[0] + i + 4, _mm_mul_ps(va, u1));
+            _mm_storeu_ps(residual[0] + i, _mm_mul_ps(vb, u0));
+            _mm_storeu_ps(residual[0] + i + 4, _mm_mul_ps(vb, u1));
+            _mm_storeu_ps(gated[1] + i, _mm_mul_ps(va, v0));
+            _mm_storeu_ps(gated[1] + i + 4, _mm_mul_ps(va, v1));
+            _mm_storeu_ps(residual[1] + i, _mm_mul_ps(vb, v0));
+            _mm_storeu_ps(residual[1] + i + 4, _mm_mul_ps(vb, v1));
+        }
+        if (i == count)
+            return;
+        ScalePairInto(x0 + i, gated[0] + i, residual[0] + i, gain, rest, count - i);
+        ScalePairInto(x1 + i, gated[1] + i, residual[1] + i, gain, rest, count - i);
+        return;
+    }
+#endif
+    for (; c < numChannels; ++c)
         ScalePairInto(in[c], gated[c], residual[c], gain, rest, static_cast<int>(n));
 }
 

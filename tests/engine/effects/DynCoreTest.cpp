@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -300,6 +302,70 @@ TEST(DynCore, EveryUpdateTargetsTheCurveAtItsLevel)
         previous = core->lastLevel;
     }
     EXPECT_GT(reused, 10); // the held levels were there to be reused
+}
+
+TEST(DynCore, FactorPassesEqualThePlainProducts)
+{
+    // The gate's factor passes (one pair for all samples, or a pair per sample) against the plain
+    // product per sample and channel, bit for bit: mono and stereo, lengths around the vector steps,
+    // in place and apart, inputs with -0, NaN, infinities and tiny values, factors with -0.
+    const float specials[] = {-0.0f, NAN, INFINITY, -INFINITY, 1e-39f, -3.5f};
+    const float factors[][2] = {{0.25f, 0.75f}, {1.0f, 0.0f}, {-0.0f, 1.0f}, {6.3e-8f, 0.9999999f}};
+    auto sameBits = [](const std::vector<float>& a, const std::vector<float>& b)
+    { return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0; };
+    for (int channels : {1, 2})
+        for (size_t n : {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 37, 256})
+            for (bool inPlace : {false, true})
+                for (const auto& f : factors)
+                {
+                    std::vector<float> x[2], pairs(2 * n);
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        x[c] = testsig::Noise(static_cast<int>(n), 0.8f, static_cast<uint32_t>(7 + c));
+                        for (size_t i = 0; i < n; i += 5)
+                            x[c][i] = specials[(i / 5 + c) % std::size(specials)];
+                    }
+                    for (size_t i = 0; i < n; ++i)
+                    {
+                        pairs[2 * i] = i % 3 == 0 ? f[0] : 0.01f * static_cast<float>(i);
+                        pairs[2 * i + 1] = i % 4 == 0 ? f[1] : -0.0f;
+                    }
+                    for (bool perSample : {false, true})
+                    {
+                        std::vector<float> gated[2], residual[2], expectGated[2], expectResidual[2];
+                        const float* in[2];
+                        float* g[2];
+                        float* r[2];
+                        for (int c = 0; c < 2; ++c)
+                        {
+                            gated[c] = inPlace ? x[c] : std::vector<float>(n, 9.0f);
+                            residual[c].assign(n, 9.0f);
+                            expectGated[c].resize(n);
+                            expectResidual[c].resize(n);
+                            for (size_t i = 0; i < n; ++i)
+                            {
+                                const float a = perSample ? pairs[2 * i] : f[0];
+                                const float b = perSample ? pairs[2 * i + 1] : f[1];
+                                expectGated[c][i] = a * x[c][i];
+                                expectResidual[c][i] = b * x[c][i];
+                            }
+                            in[c] = inPlace ? gated[c].data() : x[c].data();
+                            g[c] = gated[c].data();
+                            r[c] = residual[c].data();
+                        }
+                        if (perSample)
+                            DynCoreApplyFactors(channels, in, pairs.data(), g, r, n);
+                        else
+                            DynCoreApplyFactorPair(channels, in, f[0], f[1], g, r, n);
+                        for (int c = 0; c < channels; ++c)
+                        {
+                            ASSERT_TRUE(sameBits(gated[c], expectGated[c]))
+                                << channels << " ch, n " << n << (inPlace ? " in place" : "") << " " << perSample;
+                            ASSERT_TRUE(sameBits(residual[c], expectResidual[c]))
+                                << channels << " ch, n " << n << (inPlace ? " in place" : "") << " " << perSample;
+                        }
+                    }
+                }
 }
 
 } // namespace
