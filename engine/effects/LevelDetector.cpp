@@ -412,17 +412,19 @@ void LevelDetectorFeed(LevelDetector* detector, const float* x, uint64_t n)
 float LevelDetectorPeakLevel(const LevelDetector* detector)
 {
     const LevelDetector* d = detector;
+    // The walk with the slot order laid out once: the current slot, then back, wrapping.
+    static constexpr int8_t kBack[kLevelDetectorSlots][kLevelDetectorSlots] = {
+        {0, 4, 3, 2, 1}, {1, 0, 4, 3, 2}, {2, 1, 0, 4, 3}, {3, 2, 1, 0, 4}, {4, 3, 2, 1, 0}};
+    const int8_t* order = kBack[d->current];
     float peak = 0.0f;
     int32_t length = 0;
-    int index = d->current;
-    for (int i = 0; i < d->slotCount; ++i)
+    for (int i = 0; i < kLevelDetectorSlots; ++i)
     {
-        const LevelDetectorSlot& slot = d->slots[index];
+        const LevelDetectorSlot& slot = d->slots[order[i]];
         peak = slot.value > peak ? slot.value : peak;
         length += slot.length;
         if (length > d->window)
             break;
-        index = index > 0 ? index - 1 : d->slotCount - 1;
     }
     return d->runValue > peak ? d->runValue : peak;
 }
