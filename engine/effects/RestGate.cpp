@@ -107,7 +107,8 @@ void DynCoreRenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant)
             }
             same = same && core->gainRamp->rampLeft == 0 && core->residualRamp->rampLeft == 0 &&
                    SameBits(core->gainRamp->gain, firstGain) && SameBits(core->residualRamp->gain, firstRest);
-            GainRampRenderPair(core->gainRamp, core->residualRamp, pairs + 2 * done, static_cast<int>(len));
+            if (pairs != nullptr)
+                GainRampRenderPair(core->gainRamp, core->residualRamp, pairs + 2 * done, static_cast<int>(len));
         });
     core->processedCount.fetch_add(n, std::memory_order_relaxed);
     *constant = same;
@@ -264,7 +265,13 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
         }
         // Detection and control updates piece by piece (each update reads the level of the samples
         // up to it), the factors of every piece into one buffer, then one pass of the gain stage.
+        // While every factor pair so far is the first one (gain, rest), pieces in which both ramps hold
+        // that pair are not written out: a pass that stays constant needs only the pair, and one that
+        // does not fills the unwritten start before its first written piece.
         bool constant = true;
+        float gain = 0.0f;
+        float rest = 0.0f;
+        size_t unwritten = 0; // pairs[0 .. 2 unwritten) not written, all (gain, rest)
         DynCoreForEachPiece(core, chunk,
                             [&](uint64_t done, uint64_t piece)
                             {
@@ -272,10 +279,37 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
                                 // the first.
                                 const float* fed[2] = {input[0] + done, input[numChannels - 1] + done};
                                 LevelDetectorBankFeed(bank, fed, piece);
+                                const GainRamp* g = core->gainRamp;
+                                const GainRamp* r = core->residualRamp;
+                                const bool holds = constant && core->samplesToUpdate != 0 && g->rampLeft == 0 &&
+                                                   r->rampLeft == 0 &&
+                                                   (done == 0 || (SameBits(g->gain, gain) && SameBits(r->gain, rest)));
                                 bool pieceConstant = false;
+                                if (holds)
+                                {
+                                    if (done == 0)
+                                    {
+                                        gain = g->gain;
+                                        rest = r->gain;
+                                    }
+                                    DynCoreRenderGate(core, nullptr, piece, &pieceConstant);
+                                    unwritten = done + piece;
+                                    return;
+                                }
+                                for (size_t i = 0; i < unwritten; ++i)
+                                {
+                                    pairs[2 * i] = gain;
+                                    pairs[2 * i + 1] = rest;
+                                }
+                                unwritten = 0;
                                 DynCoreRenderGate(core, pairs + 2 * done, piece, &pieceConstant);
-                                constant = constant && pieceConstant && SameBits(pairs[2 * done], pairs[0]) &&
-                                           SameBits(pairs[2 * done + 1], pairs[1]);
+                                if (done == 0)
+                                {
+                                    gain = pairs[0];
+                                    rest = pairs[1];
+                                }
+                                constant = constant && pieceConstant && SameBits(pairs[2 * done], gain) &&
+                                           SameBits(pairs[2 * done + 1], rest);
                             });
         if (inPlace)
         {
@@ -288,18 +322,18 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
                 residualTail[c] = residual[c] + headLength;
             }
             if (constant)
-                DynCoreApplyFactorPair(numChannels, head, pairs[0], pairs[1], gated, residual, headLength);
+                DynCoreApplyFactorPair(numChannels, head, gain, rest, gated, residual, headLength);
             else
                 DynCoreApplyFactors(numChannels, head, pairs, gated, residual, headLength);
             if (headLength < chunk && constant)
-                DynCoreApplyFactorPair(numChannels, tail, pairs[0], pairs[1], gatedTail, residualTail,
+                DynCoreApplyFactorPair(numChannels, tail, gain, rest, gatedTail, residualTail,
                                        chunk - headLength);
             else if (headLength < chunk)
                 DynCoreApplyFactors(numChannels, tail, pairs + 2 * headLength, gatedTail, residualTail,
                                     chunk - headLength);
         }
         else if (constant)
-            DynCoreApplyFactorPair(numChannels, source, pairs[0], pairs[1], gated, residual, chunk);
+            DynCoreApplyFactorPair(numChannels, source, gain, rest, gated, residual, chunk);
         else
             DynCoreApplyFactors(numChannels, source, pairs, gated, residual, chunk);
         left -= chunk;

@@ -16,7 +16,8 @@ void DynCoreApplyGate(DynCore* core, const float* const* delayed, float* const* 
 // (2n floats) := the gain and residual ramps sample by sample (pairs[2i] gain, pairs[2i + 1] rest),
 // with the control updates and events at the same samples. *constant := whether every factor pair is
 // the same one. The detectors must already hold the samples up to the end of the piece, as for
-// DynCoreApplyGate. Audio thread.
+// DynCoreApplyGate. pairs may be null where the caller knows the factors already (both ramps holding
+// and no update due before the first sample): then nothing is written. Audio thread.
 void DynCoreRenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant);
 
 // The restoration chain's gate: a downward expander that detects on its undelayed input
