@@ -255,12 +255,6 @@ namespace
 }
 } // namespace
 
-bool FadeDelayCanWriteSteady(const FadeDelay* line, size_t n)
-{
-    return line->fadeLeft == 0 && !line->pending && line->delay > 0 &&
-           n + line->delay <= static_cast<size_t>(line->size);
-}
-
 void FadeDelayWriteSteady(FadeDelay* line, const float* in, size_t n, FadeDelayView* view)
 {
     if (!FadeDelayCanWriteSteady(line, n))
@@ -274,7 +268,8 @@ void FadeDelayWriteSteady(FadeDelay* line, const float* in, size_t n, FadeDelayV
     const size_t r = line->readIndex & mask;
     const size_t first = n < size - w ? n : size - w;
     std::memcpy(ring + w, in, first * sizeof(float));
-    std::memcpy(ring, in + first, (n - first) * sizeof(float));
+    if (first < n)
+        std::memcpy(ring, in + first, (n - first) * sizeof(float));
     view->head = ring + r;
     view->headLength = n < size - r ? n : size - r;
     view->tail = ring;

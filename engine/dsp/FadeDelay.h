@@ -76,7 +76,11 @@ struct FadeDelayView
 
 // Whether FadeDelayWriteSteady takes a call of n samples: no fade running or change waiting, a delay
 // above 0, and ring room for n samples besides the delay.
-bool FadeDelayCanWriteSteady(const FadeDelay* line, size_t n);
+inline bool FadeDelayCanWriteSteady(const FadeDelay* line, size_t n)
+{
+    return line->fadeLeft == 0 && !line->pending && line->delay > 0 &&
+           n + line->delay <= static_cast<size_t>(line->size);
+}
 
 // Audio thread. For a line where FadeDelayCanWriteSteady(line, n) holds (does nothing otherwise):
 // writes n samples of `in` into the ring as FadeDelayProcess would, and describes in *view where its
