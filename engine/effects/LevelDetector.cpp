@@ -213,28 +213,39 @@ inline uint64_t FoldEights(const float* x, uint64_t k, uint64_t m, int64_t close
 }
 
 // Eight samples at a time from k while none starts a half-wave and none is zero or NaN: folds
-// magnitudes into acc and follows the polarity in *previousSign. For the stretch after a slot has
-// spanned its period, where the next half-wave start closes it. Returns the new k (at the block that
-// holds a start).
-inline uint64_t SkipToStart(const float* x, uint64_t k, uint64_t m, __m128* acc, unsigned* previousSign)
+// magnitudes into acc; previousSign is the polarity before k (1: negative), which holds throughout.
+// For the stretch after a slot has spanned its period, where the next half-wave start closes it.
+// Returns the new k (at the block that holds a start).
+inline uint64_t SkipToStart(const float* x, uint64_t k, uint64_t m, __m128* acc, unsigned previousSign)
 {
+    // Without a start the polarity stays that of the run, so one test per block says both: every
+    // sample strictly of the run's polarity (a zero, a NaN or a start fails it). Samples of a
+    // positive run are their magnitudes; a negative run's magnitudes are the negated minimum.
     const __m128 zero = _mm_setzero_ps();
-    const __m128 signBit = _mm_set1_ps(-0.0f);
+    if (previousSign == 0)
+    {
+        __m128 high = *acc;
+        for (; k + 8 <= m; k += 8)
+        {
+            const __m128 v0 = _mm_loadu_ps(x + k);
+            const __m128 v1 = _mm_loadu_ps(x + k + 4);
+            if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(v0, zero), _mm_cmpgt_ps(v1, zero))) != 0xF)
+                break;
+            high = _mm_max_ps(_mm_max_ps(v0, v1), high);
+        }
+        *acc = high;
+        return k;
+    }
+    __m128 low = zero;
     for (; k + 8 <= m; k += 8)
     {
         const __m128 v0 = _mm_loadu_ps(x + k);
         const __m128 v1 = _mm_loadu_ps(x + k + 4);
-        const __m128 m0 = _mm_andnot_ps(signBit, v0);
-        const __m128 m1 = _mm_andnot_ps(signBit, v1);
-        if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(m0, zero), _mm_cmpgt_ps(m1, zero))) != 0xF)
+        if (_mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(v0, zero), _mm_cmplt_ps(v1, zero))) != 0xF)
             break;
-        const unsigned sign =
-            static_cast<unsigned>(_mm_movemask_ps(v0)) | static_cast<unsigned>(_mm_movemask_ps(v1)) << 4;
-        if (((sign ^ ((sign << 1) | *previousSign)) & 0xFFu) != 0)
-            break;
-        *previousSign = sign >> 7;
-        *acc = _mm_max_ps(_mm_max_ps(m0, m1), *acc);
+        low = _mm_min_ps(_mm_min_ps(v0, v1), low);
     }
+    *acc = _mm_max_ps(_mm_xor_ps(low, _mm_set1_ps(-0.0f)), *acc);
     return k;
 }
 
@@ -269,7 +280,7 @@ uint64_t PeakFold(LevelDetector* d, const float* x, uint64_t m)
         // Past the point where any half-wave start closes the slot: on to the next start.
         if (static_cast<int64_t>(k) >= closeAt)
         {
-            k = SkipToStart(x, k, m, &acc, &previousSign);
+            k = SkipToStart(x, k, m, &acc, previousSign);
             if (k >= m)
                 break;
         }
