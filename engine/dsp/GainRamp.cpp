@@ -247,22 +247,7 @@ void GainRampRenderPair(GainRamp* first, GainRamp* second, float* pairs, int n)
         }
         else
         {
-            int i = 0;
-#if defined(__SSE2__)
-            const __m128 fill = _mm_setr_ps(a, b, a, b);
-            for (; i + 4 <= piece; i += 4)
-            {
-                _mm_storeu_ps(p + 2 * i, fill);
-                _mm_storeu_ps(p + 2 * i + 4, fill);
-            }
-            for (; i + 2 <= piece; i += 2)
-                _mm_storeu_ps(p + 2 * i, fill);
-#endif
-            for (; i < piece; ++i)
-            {
-                p[2 * i] = a;
-                p[2 * i + 1] = b;
-            }
+            VecFillPairs(p, a, b, piece);
         }
         done += piece;
     }

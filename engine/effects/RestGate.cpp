@@ -1,11 +1,9 @@
 #include "engine/effects/RestGate.h"
 
+#include "engine/dsp/VecMath.h"
+
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -73,22 +71,6 @@ inline bool SameBits(float a, float b)
     std::memcpy(&x, &a, sizeof x);
     std::memcpy(&y, &b, sizeof y);
     return x == y;
-}
-
-// pairs[2i] := gain and pairs[2i + 1] := rest for i below n.
-void FillPairs(float* pairs, float gain, float rest, size_t n)
-{
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128 fill = _mm_setr_ps(gain, rest, gain, rest);
-    for (; i + 2 <= n; i += 2)
-        _mm_storeu_ps(pairs + 2 * i, fill);
-#endif
-    for (; i < n; ++i)
-    {
-        pairs[2 * i] = gain;
-        pairs[2 * i + 1] = rest;
-    }
 }
 
 // Samples per pass of the steady path: the factors of one pass live on the stack.
@@ -316,7 +298,7 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
                                     unwritten = done + piece;
                                     return;
                                 }
-                                FillPairs(pairs, gain, rest, unwritten);
+                                VecFillPairs(pairs, gain, rest, static_cast<int>(unwritten));
                                 unwritten = 0;
                                 DynCoreRenderGate(core, pairs + 2 * done, piece, &pieceConstant);
                                 if (done == 0)
