@@ -127,77 +127,106 @@ void OvPluginMenuBar::buttonClicked(juce::Button* button)
 {
     if (m_presetMgr == nullptr)
         return;
-    OvPresetMgr* main = m_presetMgr->getNumLists() > 0 ? m_presetMgr->getList(0) : nullptr;
-    if (button == &getButton(kBypass))
-    {
-        logHandler("doBypassButton");
-        m_presetMgr->setBypass(button->getToggleState());
-    }
-    else if (button == &getButton(kUndo))
-    {
-        logHandler("doUndoButton");
-        m_presetMgr->Undo();
-        setOff(kUndo);
-    }
-    else if (button == &getButton(kCopy))
-    {
-        logHandler("doCopyButton");
-        m_presetMgr->copyToOtherSetting();
-        setOff(kCopy);
-    }
-    else if (button == &getButton(kSettingA))
-    {
-        logHandler("doBankAButton");
-        if (m_presetMgr->getCurrentSettingIndex() != 0)
-            m_presetMgr->selectA();
-        getButton(kSettingA).setToggleState(true, juce::dontSendNotification);
-        setOff(kSettingB);
-    }
-    else if (button == &getButton(kSettingB))
-    {
-        logHandler("doBankBButton");
-        if (m_presetMgr->getCurrentSettingIndex() != 1)
-            m_presetMgr->selectB();
-        getButton(kSettingB).setToggleState(true, juce::dontSendNotification);
-        setOff(kSettingA);
-    }
-    else if (button == &getButton(kPrevious))
-    {
-        logHandler("doLeftArrowButton");
-        if (main != nullptr)
-            main->prevPreset();
-        setOff(kPrevious);
-    }
-    else if (button == &getButton(kNext))
-    {
-        logHandler("doRightArrowButton");
-        if (main != nullptr)
-            main->nextPreset();
-        setOff(kNext);
-    }
-    else if (button == &getButton(kPresetMenu))
-    {
-        logHandler("doPresetButton");
-        juce::WeakReference<OvPluginMenuBar> self(this);
-        showMenu(buildPresetMenu(), *button,
-                 [self](int id)
-                 {
-                     if (self != nullptr)
-                         self->presetMenuCallback(id);
-                 });
-    }
-    else if (button == &getButton(kToolsMenu))
-    {
-        logHandler("doToolsButton");
-        juce::WeakReference<OvPluginMenuBar> self(this);
-        showMenu(buildToolsMenu(), *button,
-                 [self](int id)
-                 {
-                     if (self != nullptr)
-                         self->toolsMenuCallback(id);
-                 });
-    }
+    // The handler of each row; the name text has none.
+    static constexpr void (OvPluginMenuBar::*kHandlers[10])() = {
+        &OvPluginMenuBar::doBypassButton,    &OvPluginMenuBar::doUndoButton,       &OvPluginMenuBar::doCopyButton,
+        &OvPluginMenuBar::doBankAButton,     &OvPluginMenuBar::doBankBButton,      &OvPluginMenuBar::doLeftArrowButton,
+        nullptr,                             &OvPluginMenuBar::doRightArrowButton, &OvPluginMenuBar::doPresetButton,
+        &OvPluginMenuBar::doToolsButton,
+    };
+    for (int row = 0; row < 10; ++row)
+        if (kHandlers[row] != nullptr && button == m_buttons[static_cast<size_t>(row)].get())
+        {
+            (this->*kHandlers[row])();
+            break;
+        }
     refreshName();
+}
+
+OvPresetMgr* OvPluginMenuBar::mainList() const
+{
+    return m_presetMgr != nullptr && m_presetMgr->getNumLists() > 0 ? m_presetMgr->getList(0) : nullptr;
+}
+
+void OvPluginMenuBar::doBypassButton()
+{
+    logHandler("doBypassButton");
+    if (m_presetMgr != nullptr)
+        m_presetMgr->setBypass(getButton(kBypass).getToggleState());
+}
+
+void OvPluginMenuBar::doUndoButton()
+{
+    logHandler("doUndoButton");
+    if (m_presetMgr != nullptr)
+        m_presetMgr->Undo();
+    setOff(kUndo);
+}
+
+void OvPluginMenuBar::doCopyButton()
+{
+    logHandler("doCopyButton");
+    if (m_presetMgr != nullptr)
+        m_presetMgr->copyToOtherSetting();
+    setOff(kCopy);
+}
+
+void OvPluginMenuBar::doBankAButton()
+{
+    logHandler("doBankAButton");
+    if (m_presetMgr != nullptr && m_presetMgr->getCurrentSettingIndex() != 0)
+        m_presetMgr->selectA();
+    getButton(kSettingA).setToggleState(true, juce::dontSendNotification);
+    setOff(kSettingB);
+}
+
+void OvPluginMenuBar::doBankBButton()
+{
+    logHandler("doBankBButton");
+    if (m_presetMgr != nullptr && m_presetMgr->getCurrentSettingIndex() != 1)
+        m_presetMgr->selectB();
+    getButton(kSettingB).setToggleState(true, juce::dontSendNotification);
+    setOff(kSettingA);
+}
+
+void OvPluginMenuBar::doLeftArrowButton()
+{
+    logHandler("doLeftArrowButton");
+    if (OvPresetMgr* main = mainList())
+        main->prevPreset();
+    setOff(kPrevious);
+}
+
+void OvPluginMenuBar::doRightArrowButton()
+{
+    logHandler("doRightArrowButton");
+    if (OvPresetMgr* main = mainList())
+        main->nextPreset();
+    setOff(kNext);
+}
+
+void OvPluginMenuBar::doPresetButton()
+{
+    logHandler("doPresetButton");
+    juce::WeakReference<OvPluginMenuBar> self(this);
+    showMenu(buildPresetMenu(), getButton(kPresetMenu),
+             [self](int id)
+             {
+                 if (self != nullptr)
+                     self->presetMenuCallback(id);
+             });
+}
+
+void OvPluginMenuBar::doToolsButton()
+{
+    logHandler("doToolsButton");
+    juce::WeakReference<OvPluginMenuBar> self(this);
+    showMenu(buildToolsMenu(), getButton(kToolsMenu),
+             [self](int id)
+             {
+                 if (self != nullptr)
+                     self->toolsMenuCallback(id);
+             });
 }
 
 void OvPluginMenuBar::showMenu(juce::PopupMenu menu, juce::Button& button, std::function<void(int)> callback)
@@ -209,8 +238,7 @@ void OvPluginMenuBar::showMenu(juce::PopupMenu menu, juce::Button& button, std::
 juce::PopupMenu OvPluginMenuBar::buildPresetMenu() const
 {
     juce::PopupMenu menu;
-    const OvPresetMgr* main =
-        m_presetMgr != nullptr && m_presetMgr->getNumLists() > 0 ? m_presetMgr->getList(0) : nullptr;
+    const OvPresetMgr* main = mainList();
     if (main == nullptr)
         return menu;
     const int ticked = main->isModified() ? -1 : main->getCurrentIndex();
@@ -237,9 +265,7 @@ void OvPluginMenuBar::presetMenuCallback(int id)
 {
     if (OvLogGetLevel() >= OvLogLevelInfo)
         OvLogInfo(kTag, "presetMenuCallback %d", id);
-    OvPresetMgr* main =
-        m_presetMgr != nullptr && m_presetMgr->getNumLists() > 0 ? m_presetMgr->getList(0) : nullptr;
-    if (main != nullptr)
+    if (OvPresetMgr* main = mainList())
     {
         if (id >= 1 && id <= kMaxPresetItems)
             main->selectPreset(id - 1);
@@ -282,15 +308,29 @@ void OvPluginMenuBar::doSaveAs()
 {
     logHandler("doSaveAs");
     juce::WeakReference<OvPluginMenuBar> self(this);
-    m_dialog = showSaveAsDialog(
-        [self](bool ok, const juce::String& name)
-        {
-            if (ok && self != nullptr && self->m_presetMgr != nullptr)
-            {
-                self->m_presetMgr->saveAsNewPreset(name);
-                self->refreshName();
-            }
-        });
+    runSaveAsDialog(juce::String(),
+                    [self](bool ok, const juce::String& name)
+                    {
+                        if (ok && self != nullptr && self->m_presetMgr != nullptr)
+                        {
+                            self->m_presetMgr->saveAsNewPreset(name);
+                            self->refreshName();
+                        }
+                    });
+}
+
+juce::Component* OvPluginMenuBar::runSaveAsDialog(const juce::String& name,
+                                                  std::function<void(bool ok, const juce::String& name)> onClosed)
+{
+    SaveAsDialog* dialog = showSaveAsDialog(std::move(onClosed));
+    if (dialog != nullptr && name.isNotEmpty())
+    {
+        juce::TextEditor& field = dialog->getPanel().getNameField();
+        field.setText(name, false);
+        field.selectAll();
+    }
+    m_dialog = dialog;
+    return dialog;
 }
 
 void OvPluginMenuBar::doSave()
@@ -376,7 +416,13 @@ bool OvPluginMenuBar::doOpenManual()
     const juce::File manual = findManualFile();
     // The opener reports success as soon as it starts, so the file must exist first.
     if (!manual.existsAsFile())
+    {
+        showManualProblem("The user manual was not found. It belongs here:\n" +
+                          (m_processor != nullptr && m_processor->getConfig() != nullptr
+                               ? m_processor->getConfig()->getManualFile().getFullPathName()
+                               : manual.getFullPathName()));
         return false;
+    }
     // xdg-open gets the URL as its one argument, with no shell between: no character of the path can
     // change the command.
     const std::string url = juce::URL(manual).toString(false).toStdString();
@@ -387,11 +433,54 @@ bool OvPluginMenuBar::doOpenManual()
     {
         if (OvLogGetLevel() >= OvLogLevelError)
             OvLogError(kTag, "cannot start xdg-open for %s", url.c_str());
+        showManualProblem(noViewerMessage(manual));
         return false;
     }
     // Reaped by the name refresh once it has finished (xdg-open may wait for the viewer it starts).
-    m_openers.push_back(pid);
+    m_openers.push_back({pid, manual});
     return true;
+}
+
+juce::String OvPluginMenuBar::noViewerMessage(const juce::File& manual)
+{
+    return "No application to show PDF files could be started for the user manual. It is here:\n" +
+           manual.getFullPathName();
+}
+
+void OvPluginMenuBar::showManualProblem(const juce::String& message)
+{
+    if (OvLogGetLevel() >= OvLogLevelError)
+        OvLogError(kTag, "Open User Manual: %s", message.toRawUTF8());
+    auto* box = new juce::AlertWindow("Open User Manual", message, juce::MessageBoxIconType::WarningIcon,
+                                      m_editor);
+    box->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey));
+    box->setAlwaysOnTop(true);
+    box->enterModalState(true, nullptr, true);
+    m_dialog = box;
+}
+
+void OvPluginMenuBar::reapOpeners()
+{
+    for (size_t i = 0; i < m_openers.size();)
+    {
+        int status = 0;
+        const pid_t done = waitpid(m_openers[i].pid, &status, WNOHANG);
+        if (done == 0)
+        {
+            ++i;
+            continue;
+        }
+        // xdg-open ends with a failure status when it found nothing to show the file with.
+        const bool failed = done > 0 && WIFEXITED(status) && WEXITSTATUS(status) != 0;
+        const juce::File manual = m_openers[i].manual;
+        m_openers.erase(m_openers.begin() + static_cast<long>(i));
+        if (failed)
+        {
+            if (OvLogGetLevel() >= OvLogLevelError)
+                OvLogError(kTag, "xdg-open failed with status %d", status);
+            showManualProblem(noViewerMessage(manual));
+        }
+    }
 }
 
 void OvPluginMenuBar::doPrefs()
@@ -416,13 +505,7 @@ void OvPluginMenuBar::refreshName()
 
 void OvPluginMenuBar::timerCallback()
 {
-    for (size_t i = 0; i < m_openers.size();)
-    {
-        if (waitpid(m_openers[i], nullptr, WNOHANG) != 0)
-            m_openers.erase(m_openers.begin() + static_cast<long>(i));
-        else
-            ++i;
-    }
+    reapOpeners();
     if (m_presetMgr != nullptr)
         m_presetMgr->refreshModifiedMarks();
     refreshName();
