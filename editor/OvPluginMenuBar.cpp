@@ -417,10 +417,10 @@ bool OvPluginMenuBar::doOpenManual()
     // The opener reports success as soon as it starts, so the file must exist first.
     if (!manual.existsAsFile())
     {
-        showManualProblem("The user manual was not found. It belongs here:\n" +
-                          (m_processor != nullptr && m_processor->getConfig() != nullptr
-                               ? m_processor->getConfig()->getManualFile().getFullPathName()
-                               : manual.getFullPathName()));
+        juce::String where = manual.getFullPathName();
+        if (m_processor != nullptr && m_processor->getConfig() != nullptr)
+            where = m_processor->getConfig()->getManualFile().getFullPathName() + "\nor\n" + where;
+        showManualProblem("The user manual was not found. It belongs here:\n" + where);
         return false;
     }
     // xdg-open gets the URL as its one argument, with no shell between: no character of the path can
