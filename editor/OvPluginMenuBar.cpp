@@ -174,19 +174,26 @@ void OvPluginMenuBar::doCopyButton()
 void OvPluginMenuBar::doBankAButton()
 {
     logHandler("doBankAButton");
-    if (m_presetMgr != nullptr && m_presetMgr->getCurrentSettingIndex() != 0)
-        m_presetMgr->selectA();
-    getButton(kSettingA).setToggleState(true, juce::dontSendNotification);
-    setOff(kSettingB);
+    selectSetting(0);
 }
 
 void OvPluginMenuBar::doBankBButton()
 {
     logHandler("doBankBButton");
-    if (m_presetMgr != nullptr && m_presetMgr->getCurrentSettingIndex() != 1)
-        m_presetMgr->selectB();
-    getButton(kSettingB).setToggleState(true, juce::dontSendNotification);
-    setOff(kSettingA);
+    selectSetting(1);
+}
+
+void OvPluginMenuBar::selectSetting(int index)
+{
+    if (m_presetMgr != nullptr && m_presetMgr->getCurrentSettingIndex() != index)
+    {
+        if (index == 0)
+            m_presetMgr->selectA();
+        else
+            m_presetMgr->selectB();
+    }
+    getButton(kSettingA).setToggleState(index == 0, juce::dontSendNotification);
+    getButton(kSettingB).setToggleState(index == 1, juce::dontSendNotification);
 }
 
 void OvPluginMenuBar::doLeftArrowButton()
@@ -208,31 +215,24 @@ void OvPluginMenuBar::doRightArrowButton()
 void OvPluginMenuBar::doPresetButton()
 {
     logHandler("doPresetButton");
-    juce::WeakReference<OvPluginMenuBar> self(this);
-    showMenu(buildPresetMenu(), getButton(kPresetMenu),
-             [self](int id)
-             {
-                 if (self != nullptr)
-                     self->presetMenuCallback(id);
-             });
+    showMenu(buildPresetMenu(), getButton(kPresetMenu), &OvPluginMenuBar::presetMenuCallback);
 }
 
 void OvPluginMenuBar::doToolsButton()
 {
     logHandler("doToolsButton");
-    juce::WeakReference<OvPluginMenuBar> self(this);
-    showMenu(buildToolsMenu(), getButton(kToolsMenu),
-             [self](int id)
-             {
-                 if (self != nullptr)
-                     self->toolsMenuCallback(id);
-             });
+    showMenu(buildToolsMenu(), getButton(kToolsMenu), &OvPluginMenuBar::toolsMenuCallback);
 }
 
-void OvPluginMenuBar::showMenu(juce::PopupMenu menu, juce::Button& button, std::function<void(int)> callback)
+void OvPluginMenuBar::showMenu(juce::PopupMenu menu, juce::Button& button, void (OvPluginMenuBar::*chosen)(int))
 {
+    juce::WeakReference<OvPluginMenuBar> self(this);
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&button),
-                       juce::ModalCallbackFunction::create(std::move(callback)));
+                       [self, chosen](int id)
+                       {
+                           if (self != nullptr)
+                               (self.get()->*chosen)(id);
+                       });
 }
 
 juce::PopupMenu OvPluginMenuBar::buildPresetMenu() const

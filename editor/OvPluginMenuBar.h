@@ -139,7 +139,8 @@ public:
     juce::Component* getOpenDialog() const { return m_dialog.getComponent(); }
 
 private:
-    void showMenu(juce::PopupMenu menu, juce::Button& button, std::function<void(int)> callback);
+    // Shows menu under button; the chosen id (0 when dismissed) goes to chosen, unless the bar is gone.
+    void showMenu(juce::PopupMenu menu, juce::Button& button, void (OvPluginMenuBar::*chosen)(int));
     void chooseFile(bool saveMode, std::function<void(const juce::File&)> chosen);
     void refreshName();
     void setOff(int row);
@@ -148,6 +149,8 @@ private:
     static juce::String noViewerMessage(const juce::File& manual);
     // Reaps the finished xdg-open processes; one that failed is told as a message box.
     void reapOpeners();
+    // Setting index (0 A, 1 B) becomes current and is applied unless it already was; its button alone is on.
+    void selectSetting(int index);
     // The preset manager's first list, or null.
     OvPresetMgr* mainList() const;
 
