@@ -127,19 +127,41 @@ void OvPluginMenuBar::buttonClicked(juce::Button* button)
 {
     if (m_presetMgr == nullptr)
         return;
-    // The handler of each row; the name text has none.
-    static constexpr void (OvPluginMenuBar::*kHandlers[10])() = {
-        &OvPluginMenuBar::doBypassButton,    &OvPluginMenuBar::doUndoButton,       &OvPluginMenuBar::doCopyButton,
-        &OvPluginMenuBar::doBankAButton,     &OvPluginMenuBar::doBankBButton,      &OvPluginMenuBar::doLeftArrowButton,
-        nullptr,                             &OvPluginMenuBar::doRightArrowButton, &OvPluginMenuBar::doPresetButton,
-        &OvPluginMenuBar::doToolsButton,
-    };
-    for (int row = 0; row < 10; ++row)
-        if (kHandlers[row] != nullptr && button == m_buttons[static_cast<size_t>(row)].get())
-        {
-            (this->*kHandlers[row])();
-            break;
-        }
+    int row = 0;
+    while (row < 10 && m_buttons[static_cast<size_t>(row)].get() != button)
+        ++row;
+    switch (row)
+    {
+    case kBypass:
+        doBypassButton();
+        break;
+    case kUndo:
+        doUndoButton();
+        break;
+    case kCopy:
+        doCopyButton();
+        break;
+    case kSettingA:
+        doBankAButton();
+        break;
+    case kSettingB:
+        doBankBButton();
+        break;
+    case kPrevious:
+        doLeftArrowButton();
+        break;
+    case kNext:
+        doRightArrowButton();
+        break;
+    case kPresetMenu:
+        doPresetButton();
+        break;
+    case kToolsMenu:
+        doToolsButton();
+        break;
+    default:
+        break; // not one of the bar's buttons
+    }
     refreshName();
 }
 
@@ -224,7 +246,8 @@ void OvPluginMenuBar::doToolsButton()
     showMenu(buildToolsMenu(), getButton(kToolsMenu), &OvPluginMenuBar::toolsMenuCallback);
 }
 
-void OvPluginMenuBar::showMenu(juce::PopupMenu menu, juce::Button& button, void (OvPluginMenuBar::*chosen)(int))
+void OvPluginMenuBar::showMenu(juce::PopupMenu menu, juce::Button& button,
+                               void (OvPluginMenuBar::*chosen)(int))
 {
     juce::WeakReference<OvPluginMenuBar> self(this);
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&button),
@@ -319,8 +342,9 @@ void OvPluginMenuBar::doSaveAs()
                     });
 }
 
-juce::Component* OvPluginMenuBar::runSaveAsDialog(const juce::String& name,
-                                                  std::function<void(bool ok, const juce::String& name)> onClosed)
+juce::Component*
+OvPluginMenuBar::runSaveAsDialog(const juce::String& name,
+                                 std::function<void(bool ok, const juce::String& name)> onClosed)
 {
     SaveAsDialog* dialog = showSaveAsDialog(std::move(onClosed));
     if (dialog != nullptr && name.isNotEmpty())
@@ -451,9 +475,10 @@ void OvPluginMenuBar::showManualProblem(const juce::String& message)
 {
     if (OvLogGetLevel() >= OvLogLevelError)
         OvLogError(kTag, "Open User Manual: %s", message.toRawUTF8());
-    auto* box = new juce::AlertWindow("Open User Manual", message, juce::MessageBoxIconType::WarningIcon,
-                                      m_editor);
-    box->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey));
+    auto* box =
+        new juce::AlertWindow("Open User Manual", message, juce::MessageBoxIconType::WarningIcon, m_editor);
+    box->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey),
+                   juce::KeyPress(juce::KeyPress::escapeKey));
     box->setAlwaysOnTop(true);
     box->enterModalState(true, nullptr, true);
     m_dialog = box;

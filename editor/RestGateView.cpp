@@ -210,7 +210,8 @@ void RestGateView::buildSeries(int type, juce::Path& path)
     int column = std::numeric_limits<int>::min();
     bool inColumn = false;
     bool started = false;
-    auto flushColumn = [&]() {
+    auto flushColumn = [&]()
+    {
         if (!inColumn)
             return;
         ColumnPoint points[4] = {first, lowest, highest, last};

@@ -139,7 +139,8 @@ void TestEditor::resetPeaks(int index)
 
 bool putOnScreen(juce::Component& component)
 {
-    component.addToDesktop(juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+    component.addToDesktop(juce::ComponentPeer::windowHasTitleBar |
+                           juce::ComponentPeer::windowAppearsOnTaskbar);
     component.setVisible(true);
     component.toFront(true);
     for (int i = 0; i < 100; ++i)

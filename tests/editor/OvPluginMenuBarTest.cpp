@@ -284,10 +284,10 @@ TEST_F(OvPluginMenuBarTest, EveryButtonRunsItsOwnHandler)
         int row;
         const char* handler; // each handler logs its own name
     } cases[] = {
-        {B::kBypass, "doBypassButton"},         {B::kUndo, "doUndoButton"},
-        {B::kCopy, "doCopyButton"},             {B::kSettingA, "doBankAButton"},
-        {B::kSettingB, "doBankBButton"},        {B::kPrevious, "doLeftArrowButton"},
-        {B::kNext, "doRightArrowButton"},       {B::kPresetMenu, "doPresetButton"},
+        {B::kBypass, "doBypassButton"},   {B::kUndo, "doUndoButton"},
+        {B::kCopy, "doCopyButton"},       {B::kSettingA, "doBankAButton"},
+        {B::kSettingB, "doBankBButton"},  {B::kPrevious, "doLeftArrowButton"},
+        {B::kNext, "doRightArrowButton"}, {B::kPresetMenu, "doPresetButton"},
         {B::kToolsMenu, "doToolsButton"},
     };
     LogCapture log(3);
@@ -327,7 +327,8 @@ TEST_F(OvPluginMenuBarTest, TheSaveAsDialogOpensWithTheNameGivenAndReportsWhatWa
         const char* result;
     } cases[] = {
         {"Vocal Take", nullptr, juce::KeyPress::returnKey, true, "Vocal Take"},
-        {"Vocal Take", "Drums", juce::KeyPress::returnKey, true, "Drums"}, // typing replaces the selected name
+        {"Vocal Take", "Drums", juce::KeyPress::returnKey, true,
+         "Drums"}, // typing replaces the selected name
         {"Vocal Take", "Drums", juce::KeyPress::escapeKey, false, ""},
         {"", nullptr, juce::KeyPress::escapeKey, false, ""},
     };
@@ -336,11 +337,13 @@ TEST_F(OvPluginMenuBarTest, TheSaveAsDialogOpensWithTheNameGivenAndReportsWhatWa
         int calls = 0;
         bool ok = !c.ok;
         juce::String entered = "unset";
-        auto* dialog = dynamic_cast<SaveAsDialog*>(bar->runSaveAsDialog(c.name, [&](bool o, const juce::String& n) {
-            ++calls;
-            ok = o;
-            entered = n;
-        }));
+        auto* dialog = dynamic_cast<SaveAsDialog*>(bar->runSaveAsDialog(c.name,
+                                                                        [&](bool o, const juce::String& n)
+                                                                        {
+                                                                            ++calls;
+                                                                            ok = o;
+                                                                            entered = n;
+                                                                        }));
         ASSERT_NE(dialog, nullptr) << c.name;
         juce::TextEditor& field = dialog->getPanel().getNameField();
         EXPECT_EQ(field.getText(), c.name);
@@ -358,7 +361,8 @@ TEST_F(OvPluginMenuBarTest, TheSaveAsDialogOpensWithTheNameGivenAndReportsWhatWa
 TEST_F(OvPluginMenuBarTest, AManualThatCannotBeOpenedIsToldInAMessageBox)
 {
     if (bar->findManualFile().existsAsFile())
-        GTEST_SKIP() << "a user manual is installed on this machine: " << bar->findManualFile().getFullPathName();
+        GTEST_SKIP() << "a user manual is installed on this machine: "
+                     << bar->findManualFile().getFullPathName();
     const juce::File bin = presetFile().getParentDirectory().getChildFile("bin");
     bin.createDirectory();
     const juce::File stub = bin.getChildFile("xdg-open");
@@ -368,9 +372,9 @@ TEST_F(OvPluginMenuBarTest, AManualThatCannotBeOpenedIsToldInAMessageBox)
     const struct
     {
         const char* what;
-        bool manual;       // a manual file exists
+        bool manual;        // a manual file exists
         const char* opener; // the xdg-open script on PATH; nullptr: none
-        const char* told;  // in the message box; nullptr: no box
+        const char* told;   // in the message box; nullptr: no box
     } cases[] = {
         {"no manual file", false, nullptr, "The user manual was not found"},
         {"no xdg-open", true, nullptr, "No application to show PDF files"},
@@ -394,10 +398,13 @@ TEST_F(OvPluginMenuBarTest, AManualThatCannotBeOpenedIsToldInAMessageBox)
         LogCapture log(0);
         bar->toolsMenuCallback(OvPluginMenuBar::kManualId);
         // The opener's status arrives with the name refresh after it has ended.
-        EXPECT_TRUE(waitFor([&] {
-            bar->timerCallback();
-            return !bar->isOpeningManual();
-        })) << c.what;
+        EXPECT_TRUE(waitFor(
+            [&]
+            {
+                bar->timerCallback();
+                return !bar->isOpeningManual();
+            }))
+            << c.what;
         if (c.told == nullptr)
         {
             EXPECT_EQ(messageBoxText(), "") << c.what;
@@ -405,7 +412,8 @@ TEST_F(OvPluginMenuBarTest, AManualThatCannotBeOpenedIsToldInAMessageBox)
         }
         EXPECT_TRUE(messageBoxText().startsWith("Open User Manual. ")) << c.what;
         EXPECT_TRUE(messageBoxText().contains(c.told)) << c.what << ": " << messageBoxText();
-        EXPECT_TRUE(messageBoxText().contains("Velmora Suite 6 Manual.pdf")) << c.what; // where it is or belongs
+        EXPECT_TRUE(messageBoxText().contains("Velmora Suite 6 Manual.pdf"))
+            << c.what; // where it is or belongs
         closeMessageBox();
     }
     setenv("PATH", oldPath.toRawUTF8(), 1);

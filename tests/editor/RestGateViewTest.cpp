@@ -311,7 +311,8 @@ TEST_F(RestGateViewTest, TheOneSecondAxisDrawsNoEventOlderThanASecondThoughItKee
     setVertAxis(2); // -96..0 dB
     view().timerCallback();
     // Three seconds of events: the first two at -10 dB, the last at -80 dB.
-    postSeries(10.0, 3.0, [](int k) { return k < 333 ? -10.0f : -80.0f; }, [](int) { return -90.0f; });
+    postSeries(
+        10.0, 3.0, [](int k) { return k < 333 ? -10.0f : -80.0f; }, [](int) { return -90.0f; });
     view().timerCallback();
     EXPECT_EQ(static_cast<int>(view().getEvents().size()), 2 * 500);
 
@@ -338,8 +339,8 @@ TEST_F(RestGateViewTest, TheOneSecondAxisDrawsNoEventOlderThanASecondThoughItKee
 
 TEST_F(RestGateViewTest, OneEventPeaksOfTheLevelAndDipsOfTheGainShowAtTheFourSecondSpan)
 {
-    setVertAxis(2);   // -96..0 dB
-    setHorizAxis(2);  // -4..0 s: 391 columns for 667 events of each kind, two to a column at most
+    setVertAxis(2);  // -96..0 dB
+    setHorizAxis(2); // -4..0 s: 391 columns for 667 events of each kind, two to a column at most
     view().timerCallback();
     // Level -60 dB with one event at -6 dB; gain -20 dB with one event at -90 dB. Five neighbouring
     // events take each turn as the odd one, so it is first, last and alone in its column in some case.
@@ -349,16 +350,19 @@ TEST_F(RestGateViewTest, OneEventPeaksOfTheLevelAndDipsOfTheGainShowAtTheFourSec
         clock.advanceMs(10000);
         const double start = 100.0 * (odd - 299);
         view().clearEvents();
-        postSeries(start, 4.0, [&](int k) { return k == odd ? peak : steadyLevel; },
-                   [&](int k) { return k == odd ? dip : steadyGain; });
+        postSeries(
+            start, 4.0, [&](int k) { return k == odd ? peak : steadyLevel; },
+            [&](int k) { return k == odd ? dip : steadyGain; });
         view().timerCallback();
         const double newest = start + 666 * kEventPeriod;
         const int x = juce::roundToInt(columnOfAge(start + odd * kEventPeriod - newest, 4.0));
         const juce::Image picture = editortest::snapshot(view());
         // Peak row (1 - 90/96) x 175 + 1 = 11.9; dip row (1 - 6/96) x 175 + 1 = 165.1.
-        EXPECT_LE(rowsOf(picture, Line::level, x - 2, x + 2).first, juce::roundToInt(rowOfLevel(peak, -96.0f)) + 2)
+        EXPECT_LE(rowsOf(picture, Line::level, x - 2, x + 2).first,
+                  juce::roundToInt(rowOfLevel(peak, -96.0f)) + 2)
             << "event " << odd;
-        EXPECT_GE(rowsOf(picture, Line::gain, x - 2, x + 2).second, juce::roundToInt(rowOfLevel(dip, -96.0f)) - 2)
+        EXPECT_GE(rowsOf(picture, Line::gain, x - 2, x + 2).second,
+                  juce::roundToInt(rowOfLevel(dip, -96.0f)) - 2)
             << "event " << odd;
         // Away from them both lines stay at their steady rows (-60 dB: 110.4; -20 dB: 37.5).
         const auto [levelTop, levelBottom] = rowsOf(picture, Line::level, x - 60, x - 20);
@@ -386,7 +390,8 @@ TEST_F(RestGateViewTest, TheGainLineLiesAtTheRowsItsEventsSay)
         clock.advanceMs(10000);
         start += 10.0;
         view().clearEvents();
-        postSeries(start, 1.0, [](int) { return -200.0f; }, [&](int) { return c.gain; });
+        postSeries(
+            start, 1.0, [](int) { return -200.0f; }, [&](int) { return c.gain; });
         view().timerCallback();
         const juce::Image picture = editortest::snapshot(view());
         // Over the whole second drawn (the default 1 s axis) the line lies on the gain's row.

@@ -62,12 +62,14 @@ TEST_F(TrvEditorControlsTest, TheBypassButtonFollowsTheEnableSwitchOnTheNextPoll
         std::function<void()> change; // made outside the editor; its controls learn of it by polling
         bool lit;
     } cases[] = {
-        {"the host switches \"Tarvex enable\" off", [&] { processor->getOvParameter(0)->setValue(0.0f); }, true},
+        {"the host switches \"Tarvex enable\" off", [&] { processor->getOvParameter(0)->setValue(0.0f); },
+         true},
         {"the host switches it on", [&] { processor->getOvParameter(0)->setValue(1.0f); }, false},
         {"the host bypasses", [&] { processor->getBypassParameter()->setValue(1.0f); }, true},
         {"the host ends the bypass", [&] { processor->getBypassParameter()->setValue(0.0f); }, false},
         {"setting B, stored switched off, is applied",
-         [&] {
+         [&]
+         {
              manager.getSetting(1)->values[0] = 0.0f;
              manager.selectB();
          },

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <type_traits>
 #include <typeinfo>
-#include <string>
 #include <vector>
 
 namespace
@@ -21,8 +21,7 @@ namespace
 using R = juce::Rectangle<int>;
 
 // The one child of parent of type T (and not of type Not), or null when there is none or several.
-template <typename T, typename Not = void>
-juce::Component* onlyChildOf(juce::Component& parent)
+template <typename T, typename Not = void> juce::Component* onlyChildOf(juce::Component& parent)
 {
     juce::Component* found = nullptr;
     int count = 0;
@@ -75,8 +74,10 @@ std::vector<Placement> layoutOf(TrvEditor& e)
         {"menu bar", &bar, {0, 0, 768, 30}, -1},
         {"background panel", onlyChildOf<OvBackgroundImageComponent>(content), {0, 0, 768, 268}, -1},
         {"gate display", &e.getGateView(), {41, 67, 393, 177}, -1},
-        {"display grid", onlyChildOf<juce::ImageComponent, OvBackgroundImageComponent>(content),
-         {41, 67, 393, 177}, -1},
+        {"display grid",
+         onlyChildOf<juce::ImageComponent, OvBackgroundImageComponent>(content),
+         {41, 67, 393, 177},
+         -1},
         {"vertical label strip", &e.getVertLabels(), {19, 64, 22, 184}, -1},
         {"vertical axis control", &e.getVertAxisCtl(), {19, 54, 22, 194}, -1},
         {"horizontal label strip", &e.getHorizLabels(), {36, 54, 399, 13}, -1},

@@ -40,7 +40,8 @@ TEST(OvBypassParameter, AHostBypassIsIgnoredOnlyWhileRenderingOfflineAsAaxAudioS
     };
     for (const Case& c : cases)
     {
-        const std::string what = std::string(P::getWrapperTypeDescription(c.type)) + (c.offline ? " offline" : "");
+        const std::string what =
+            std::string(P::getWrapperTypeDescription(c.type)) + (c.offline ? " offline" : "");
         auto processor = makeProcessor(c.type);
         processor->setNonRealtime(c.offline);
         OvParameter* enable = processor->getOvParameter(kEnable);
