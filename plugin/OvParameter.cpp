@@ -195,7 +195,7 @@ bool OvBypassParameter::isOfflineAudioSuite() const
         !m_processor->isNonRealtime())
         return false;
 #if JucePlugin_Build_AAX
-    // Pro Tools also renders inserts offline (a bounce), where the host's bypass automation must apply.
+    // An AAX host also renders inserts offline (a bounce), where the host's bypass automation must apply.
     return juce::PluginHostType::isInAAXAudioSuite(*m_processor);
 #else
     return true;
