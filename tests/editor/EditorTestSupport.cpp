@@ -137,20 +137,26 @@ void TestEditor::resetPeaks(int index)
     lastResetIndex = index;
 }
 
-bool TestEditor::showOnScreen()
+bool putOnScreen(juce::Component& component)
 {
-    addToDesktop(juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
-    setVisible(true);
-    toFront(true);
+    component.addToDesktop(juce::ComponentPeer::windowHasTitleBar |
+                           juce::ComponentPeer::windowAppearsOnTaskbar);
+    component.setVisible(true);
+    component.toFront(true);
     for (int i = 0; i < 100; ++i)
     {
-        pump(20);
-        if (auto* peer = getPeer(); peer != nullptr && peer->isFocused())
+        TestEditor::pump(20);
+        if (auto* peer = component.getPeer(); peer != nullptr && peer->isFocused())
             return true;
         if (i % 10 == 9)
-            toFront(true);
+            component.toFront(true);
     }
     return false;
+}
+
+bool TestEditor::showOnScreen()
+{
+    return putOnScreen(*this);
 }
 
 void TestEditor::pump(int ms)
