@@ -180,9 +180,6 @@ TEST_F(OvPluginPresetMgrTest, HostileFileValuesAreClampedAndTheBrokenFileIsCopie
     writeBytes(presetFile(), file);
     PresetInstance instance;
     ASSERT_EQ(instance.list->getUserPresetNames(), juce::StringArray("Short", "Wild"));
-    const float* shortValues = instance.list->getPresetValues(4);
-    EXPECT_EQ(shortValues[kThresh], -20.0f);
-    EXPECT_EQ(shortValues[3], 50.0f); // padded from factory preset 0 (ratio 50)
     for (int p = 4; p <= 5; ++p)
     {
         instance.manager->selectPreset(p);
@@ -192,8 +189,13 @@ TEST_F(OvPluginPresetMgrTest, HostileFileValuesAreClampedAndTheBrokenFileIsCopie
             EXPECT_TRUE(std::isfinite(n) && n >= 0.0f && n <= 1.0f) << p << " " << i;
         }
     }
+    instance.manager->selectPreset(4);
+    EXPECT_EQ(instance.processor->getParamValue(kThresh), -20.0f);
+    EXPECT_EQ(instance.processor->getParamValue(kRatio), 50.0f); // padded from factory preset 0 (ratio 50)
+    instance.manager->selectPreset(5);
     const auto* ratioRow = instance.processor->getParamRow(kRatio);
-    EXPECT_EQ(instance.list->getPresetValues(5)[kRatio], ratioRow->GetMin());
+    EXPECT_EQ(instance.processor->getParamValue(kRatio), ratioRow->GetMin());
+    EXPECT_EQ(instance.list->getPresetValues(5)[kRatio], -1.0f); // the record itself stays as read
 
     // The long name's header does not fit a reader's line: the file has a read error, is copied aside whole
     // before the save and the unreadable record is written back as it was.
@@ -208,7 +210,7 @@ TEST_F(OvPluginPresetMgrTest, HostileFileValuesAreClampedAndTheBrokenFileIsCopie
     EXPECT_EQ(instance.list->getUserPresetNames(), juce::StringArray("Short", "Wild", "Quote 'q'"));
 }
 
-TEST_F(OvPluginPresetMgrTest, AWriteThatFailsAtAnyStepLeavesTheOldFileWholeAndTellsNobody)
+TEST_F(OvPluginPresetMgrTest, AWriteThatFailsAtAnyStepLeavesTheOldFileWholeAndTellsTheUser)
 {
     writeBytes(presetFile(), twoUserPresets());
     const std::string before = readBytes(presetFile());
@@ -218,7 +220,7 @@ TEST_F(OvPluginPresetMgrTest, AWriteThatFailsAtAnyStepLeavesTheOldFileWholeAndTe
         OvPresetFileSetFaultHook([step](const char* now) { return std::strcmp(now, step) != 0; });
         LogCapture log(2);
         juce::String shown;
-        saver.manager->onFileError = [&](const juce::String& why) { shown = why; };
+        saver.manager->onFileError = [&](const juce::String&, const juce::String& why) { shown = why; };
         EXPECT_FALSE(saver.manager->saveAsNewPreset(juce::String("New ") + step)) << step;
         EXPECT_EQ(readBytes(presetFile()), before) << step;
         EXPECT_TRUE(log.contains("cannot write preset file")) << step;

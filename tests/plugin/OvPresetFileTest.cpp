@@ -5,8 +5,6 @@
 #include "plugin/core/ProductDesc.h"
 #include "tests/plugin/PresetMgrFixture.h"
 
-#include <cmath>
-#include <limits>
 
 namespace
 {
@@ -22,7 +20,7 @@ TEST_F(OvPresetFileTest, AWindowsFileWithAByteOrderMarkKeepsItsTextAndGivesUpIts
                             "1 0 -30 10 1 100\r\n2 1 0 0\r\n";
     writeBytes(presetFile(), kept + foreign + own);
     OvPresetFileContents contents;
-    OvPresetFileRead(presetFile(), kProductDesc, {}, contents);
+    OvPresetFileRead(presetFile(), kProductDesc, contents);
     EXPECT_TRUE(contents.opened);
     EXPECT_FALSE(contents.readError) << contents.message;
     ASSERT_EQ(contents.records().size(), 1u);
@@ -39,31 +37,6 @@ TEST_F(OvPresetFileTest, AWindowsFileWithAByteOrderMarkKeepsItsTextAndGivesUpIts
     EXPECT_NE(text.find("preset name = \"Second\""), std::string::npos);
     PresetRecordFree(a);
     PresetRecordFree(b);
-}
-
-TEST_F(OvPresetFileTest, NormalisingPadsCutsClampsAndReplacesNonFiniteValues)
-{
-    PresetRecord* source = PresetRecordCreate("N", "Tarvex 6", 607, 12);
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float values[12] = {1, 0, -100, nan, 1e30f, 5, 2, 1, 0, 0, 99, 99};
-    PresetRecordSetValues(values, source);
-    const float minimum[10] = {0, 0, -72, 1, 0.1f, 1, 0, 0, -12, -12};
-    const float maximum[10] = {1, 1, 0, 50, 1000, 2000, 3, 2, 12, 12};
-    const float fallback[10] = {1, 0, -40, 50, 0.1f, 30, 2, 0, 0, 0};
-    PresetRecord* record = OvPresetFileNormaliseRecord(source, kProductDesc, minimum, maximum, fallback);
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->numparam, 10);      // cut to the product's count
-    EXPECT_EQ(record->values[2], -72.0f); // clamped to the row's minimum
-    EXPECT_EQ(record->values[3], 50.0f);  // NaN: the row's default
-    EXPECT_EQ(record->values[4], 1000.0f);
-    PresetRecordFree(record);
-
-    source->numparam = 3; // a short record: the rest comes from factory preset 0
-    record = OvPresetFileNormaliseRecord(source, kProductDesc, nullptr, nullptr, nullptr);
-    EXPECT_EQ(record->values[3], 50.0f);
-    EXPECT_EQ(record->values[5], 30.0f);
-    PresetRecordFree(record);
-    PresetRecordFree(source);
 }
 
 TEST_F(OvPresetFileTest, AnAtomicWriteChangesTheStampAndAFailedOneChangesNothing)
