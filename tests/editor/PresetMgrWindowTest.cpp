@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 
@@ -138,6 +140,67 @@ TEST(PresetMgrWindow, DoubleClickRenamesThroughTheRenameDialogAndCancelKeepsTheN
     ASSERT_TRUE(waitFor([&] { return run.safe == nullptr; }));
     EXPECT_EQ(run.result, 1);
     EXPECT_EQ(run.kept, juce::StringArray("A", "", "C"));
+}
+
+TEST(PresetMgrWindow, TheRenameDialogTakesTypingAndEscapeWithoutAClick)
+{
+    WindowRun run;
+    run.selectRow(2);
+    run.press("renameButton");
+    RenameDialog* rename = run.list().getRenameDialog();
+    ASSERT_NE(rename, nullptr);
+    juce::TextEditor& field = rename->getPanel().getNameField();
+    ASSERT_TRUE(waitFor([&] { return field.hasKeyboardFocus(false); }));
+    EXPECT_EQ(field.getHighlightedText(), "C");
+    rename->getPeer()->handleKeyPress(juce::KeyPress('x', {}, 'x'));
+    rename->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    ASSERT_TRUE(waitFor([&] { return run.list().getRenameDialog() == nullptr; }));
+    EXPECT_EQ(namesOf(run.list()), juce::StringArray("A", "B", "x"));
+}
+
+TEST(PresetMgrWindow, OpensCentredOnTheEditorWithinItsDisplayWithOnlyACloseButton)
+{
+    auto processor = editortest::makeProcessor();
+    editortest::TestEditor editor(*processor);
+    ASSERT_TRUE(editor.showOnScreen());
+    const juce::Rectangle<int> display =
+        juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    struct Case
+    {
+        const char* where;
+        juce::Point<int> editorCentre;
+        bool centred; // false: the window would leave the display if it were centred
+    };
+    const Case cases[] = {{"middle", display.getCentre() + juce::Point<int>(40, 30), true},
+                          {"bottom right", display.getBottomRight() - juce::Point<int>(60, 40), false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        juce::Component* editorWindow = editor.getTopLevelComponent();
+        editorWindow->setCentrePosition(c.editorCentre);
+        editortest::TestEditor::pump(100);
+        auto working = records({"A"});
+        PresetMgrWindow* window = showPresetMgrWindow(&editor, working,
+                                                      [](int, juce::Array<PresetRecord*>& edited)
+                                                      {
+                                                          for (PresetRecord* record : edited)
+                                                              PresetRecordFree(record);
+                                                      });
+        juce::Component::SafePointer<PresetMgrWindow> safe(window);
+        editortest::TestEditor::pump(50);
+        EXPECT_EQ(window->getMaximiseButton(), nullptr);
+        EXPECT_EQ(window->getMinimiseButton(), nullptr);
+        EXPECT_NE(window->getCloseButton(), nullptr);
+        const juce::Rectangle<int> bounds = window->getBounds();
+        EXPECT_TRUE(display.contains(bounds)) << bounds.toString();
+        if (c.centred)
+        {
+            const juce::Point<int> offset = bounds.getCentre() - editor.getScreenBounds().getCentre();
+            EXPECT_LE(std::abs(offset.x) + std::abs(offset.y), 2) << bounds.toString(); // rounding of odd sizes
+        }
+        window->closeButtonPressed();
+        ASSERT_TRUE(waitFor([&] { return safe == nullptr; }));
+    }
 }
 
 TEST(PresetMgrWindow, TheCloseButtonAndCancelGiveZeroAndHandNothingBack)
