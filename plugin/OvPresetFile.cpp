@@ -5,6 +5,7 @@
 #include "plugin/core/PresetText.h"
 #include "plugin/core/ProductDesc.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -108,74 +110,44 @@ std::string readerMessage(const char* text, size_t size, int firstLine)
     return message;
 }
 
-// Counts the numbers the reader would take from the value lines of a record segment (after its header).
-int countValues(const char* text, size_t size)
+// The end of the piece the reader reads from start on: at most kPresetLineMax bytes, up to and with a newline.
+size_t pieceEnd(const char* text, size_t size, size_t start)
 {
-    int count = 0;
-    const char* end = text + size;
-    const char* line = static_cast<const char*>(std::memchr(text, '\n', size));
-    TextScanner scanner;
-    std::string copy;
-    while (line != nullptr && line + 1 < end)
-    {
-        ++line;
-        const char* next = static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
-        copy.assign(line, next == nullptr ? end : next);
-        const char* cursor = copy.c_str();
-        float value = 0.0f;
-        while (scanner.ScanFloat(cursor, &value))
-            ++count;
-        line = next;
-    }
-    return count;
+    const size_t limit = std::min(size, start + static_cast<size_t>(kPresetLineMax));
+    const void* newline = std::memchr(text + start, '\n', limit - start);
+    return newline == nullptr ? limit : static_cast<size_t>(static_cast<const char*>(newline) - text) + 1;
 }
 
-// The only record of list (taken out of it), or null.
-PresetRecord* takeOnly(PresetRecordList& list)
-{
-    if (PresetRecordListCount(&list) != 1)
-    {
-        PresetRecordListFree(&list);
-        return nullptr;
-    }
-    PresetRecord* record = list.head;
-    record->next = nullptr;
-    PresetRecordListInit(&list);
-    return record;
-}
-
-// One record read from a record segment, or null when the reader cannot read it. A record whose values run
-// out is read with the values that are there: its count becomes theirs.
+// One record read from a record segment as the reader reads it, or null when the reader cannot read its
+// header. A record whose values run out is read with the values that are there: its count becomes theirs.
 PresetRecord* readSegment(const char* text, size_t size)
 {
-    PresetRecordList list;
-    PresetRecordListInit(&list);
-    char message[kPresetMessageSize] = "";
-    if (readText(text, size, &list, message) == 1)
-        return takeOnly(list);
-    PresetRecordListFree(&list);
-    if (std::strncmp(message, "unexpected EOF", 14) != 0)
+    size_t end = pieceEnd(text, size, 0);
+    const LineStart header(text, end);
+    const char* cursor = header.text;
+    if (std::strncmp(cursor, "\xEF\xBB\xBF", 3) == 0)
+        cursor += 3;
+    TextScanner scanner;
+    if (std::strcmp(scanner.NextWord(cursor), "preset") != 0)
         return nullptr;
-    // Too few values: read it again with zeros behind them, then keep only the count that was there.
-    const int available = countValues(text, size);
-    std::string padded(text, size);
-    if (!padded.empty() && padded.back() != '\n')
-        padded += '\n';
-    for (int i = 0; i < kPresetMaxParams; ++i)
-        padded += (i % 64 == 63) ? "0\n" : "0 ";
-    // The zeros the record does not take read as text after it and end the reading with an error; the
-    // record completed before that is the one wanted.
-    readText(padded.data(), padded.size(), &list, message);
-    OvPresetRecordPtr read(takeOnly(list));
-    if (read == nullptr)
+    PresetHeader fields;
+    if (PresetTextReadHeader(cursor, 1, &fields, nullptr) == 0)
         return nullptr;
-    if (available >= read->numparam)
-        return read.release();
-    // A record of the count that was there, so that no more values are held than the file gave.
-    const int held = read->numparam;
-    read->numparam = available;
-    PresetRecord* record = PresetRecordClone(read.get());
-    read->numparam = held;
+    // The values, piece by piece as the reader takes them, until the count or the segment ends.
+    std::vector<float> values;
+    for (size_t start = end; start < size && static_cast<int>(values.size()) < fields.numparam; start = end)
+    {
+        end = pieceEnd(text, size, start);
+        const LineStart piece(text + start, end - start);
+        const char* numbers = piece.text;
+        float value = 0.0f;
+        while (static_cast<int>(values.size()) < fields.numparam && scanner.ScanFloat(numbers, &value))
+            values.push_back(value);
+    }
+    PresetRecord* record =
+        PresetRecordCreate(fields.name, fields.plug, fields.version, static_cast<int>(values.size()));
+    if (record != nullptr && !values.empty())
+        PresetRecordSetValues(values.data(), record);
     return record;
 }
 
