@@ -354,7 +354,7 @@ bool OvPluginPresetMgr::commitUserPresets()
     OvPresetFileLock lock(m_presetFile);
     if (!lock.isLocked())
     {
-        fileError("cannot write preset file " + path + ": the file is locked by another program");
+        fileError("cannot write preset file " + path + ": " + juce::String(lock.getError()));
         return false;
     }
 

@@ -191,6 +191,7 @@ OvPresetFileStamp stampOf(const struct stat& info)
     stamp.exists = true;
     stamp.size = static_cast<int64_t>(info.st_size);
     stamp.modifiedNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     stamp.inode = static_cast<uint64_t>(info.st_ino);
     stamp.device = static_cast<uint64_t>(info.st_dev);
     return stamp;
@@ -273,8 +274,8 @@ bool OvPresetFileStamp::operator==(const OvPresetFileStamp& other) const
 {
     if (exists != other.exists)
         return false;
-    return !exists || (size == other.size && modifiedNs == other.modifiedNs && inode == other.inode &&
-                       device == other.device);
+    return !exists || (size == other.size && modifiedNs == other.modifiedNs && changedNs == other.changedNs &&
+                       inode == other.inode && device == other.device);
 }
 
 OvPresetFileStamp OvPresetFileGetStamp(const juce::File& file)
@@ -536,23 +537,30 @@ OvPresetFileLock::OvPresetFileLock(const juce::File& file, int timeoutMs)
 {
     const std::filesystem::path folder = resolveLinks(file.getFullPathName().toStdString()).parent_path();
     m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_fd >= 0)
+    if (m_fd < 0)
+        m_error = errnoText("cannot open the folder", folder.string());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_fd >= 0)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;)
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
         {
-            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
-            {
-                m_locked = true;
-                break;
-            }
-            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            m_locked = true;
+            break;
         }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+        {
+            m_error = errnoText("cannot lock the folder", folder.string());
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            m_error = "the file is locked by another program";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (!m_locked && OvLogGetLevel() >= OvLogLevelError)
-        OvLogError(kTag, "cannot take the lock of %s", file.getFullPathName().toRawUTF8());
+        OvLogError(kTag, "cannot take the lock of %s: %s", file.getFullPathName().toRawUTF8(), m_error.c_str());
 }
 
 OvPresetFileLock::~OvPresetFileLock()

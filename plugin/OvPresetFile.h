@@ -27,12 +27,14 @@ struct ProductDesc;
 // larger file is refused before any of it is read.
 constexpr int64_t kPresetFileMaxBytes = int64_t{1} << 20;
 
-// What identifies one version of a file: whether it exists, its size, modification time and inode.
+// What identifies one version of a file: whether it exists, its size, modification and status change times
+// (a change of permissions counts) and inode.
 struct OvPresetFileStamp
 {
     bool exists = false;
     int64_t size = 0;
     int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
     uint64_t inode = 0;
     uint64_t device = 0;
 
@@ -119,10 +121,13 @@ public:
     OvPresetFileLock& operator=(const OvPresetFileLock&) = delete;
     // Whether the lock was taken.
     bool isLocked() const { return m_locked; }
+    // Why it was not: another holder kept it, or the folder cannot be opened or locked.
+    const std::string& getError() const { return m_error; }
 
 private:
     int m_fd = -1;
     bool m_locked = false;
+    std::string m_error;
 };
 
 // Test seam: when set, the file layer calls it before each step and fails that step when it returns false:
