@@ -22,7 +22,4 @@ void OvDialogLaunch(juce::Component* window, std::function<void(int result)> onR
                                         onResult(result);
                                 }),
                             true);
-    // Asks the window manager to activate the window (a plain focus request is refused while another window
-    // of the program, a modal one underneath, holds the focus).
-    window->toFront(true);
 }
