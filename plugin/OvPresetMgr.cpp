@@ -545,6 +545,18 @@ bool OvPresetMgr::saveOverCurrent()
     if (!canSaveOverCurrent() || m_owner == nullptr)
         return false;
     PresetRecord* preset = m_user[m_index - m_factory.size()];
+    if (preset->numparam < m_count)
+    {
+        // A record read with fewer values than the list covers takes them all now (values it held beyond the
+        // list's range would stay).
+        PresetRecord* grown = PresetRecordCreate(preset->name, preset->plug, preset->version, m_count);
+        if (grown == nullptr)
+            return false;
+        PresetRecordCopyValues(preset, grown);
+        PresetRecordFree(preset);
+        m_user.set(m_index - m_factory.size(), grown);
+        preset = grown;
+    }
     const PresetRecord* setting = m_owner->getCurrentSetting();
     for (int i = 0; i < m_count && i < preset->numparam && m_first + i < setting->numparam; ++i)
         preset->values[i] = setting->values[m_first + i];

@@ -118,6 +118,7 @@ public:
     int getCurrentIndex() const { return m_index; }
     int getNumFactoryPresets() const { return m_factory.size(); }
     int getNumUserPresets() const { return m_user.size(); }
+    // The values of preset i as its record holds them (its own count: a user preset is kept as read).
     const float* getPresetValues(int i) const;
     juce::StringArray getFactoryPresetNames() const;
     juce::StringArray getUserPresetNames() const;

@@ -181,6 +181,9 @@ TEST(PresetMgrWindow, OpensCentredOnTheEditorWithinItsDisplayWithOnlyACloseButto
         juce::Component* editorWindow = editor.getTopLevelComponent();
         editorWindow->setCentrePosition(c.editorCentre);
         editortest::TestEditor::pump(100);
+        // Where the editor is as the window opens, and where the window puts itself (before the window
+        // manager's later moves, if any).
+        const juce::Point<int> editorCentre = editor.getScreenBounds().getCentre();
         auto working = records({"A"});
         PresetMgrWindow* window = showPresetMgrWindow(&editor, working,
                                                       [](int, juce::Array<PresetRecord*>& edited)
@@ -189,15 +192,15 @@ TEST(PresetMgrWindow, OpensCentredOnTheEditorWithinItsDisplayWithOnlyACloseButto
                                                               PresetRecordFree(record);
                                                       });
         juce::Component::SafePointer<PresetMgrWindow> safe(window);
+        const juce::Rectangle<int> bounds = window->getBounds();
         editortest::TestEditor::pump(50);
         EXPECT_EQ(window->getMaximiseButton(), nullptr);
         EXPECT_EQ(window->getMinimiseButton(), nullptr);
         EXPECT_NE(window->getCloseButton(), nullptr);
-        const juce::Rectangle<int> bounds = window->getBounds();
         EXPECT_TRUE(display.contains(bounds)) << bounds.toString();
         if (c.centred)
         {
-            const juce::Point<int> offset = bounds.getCentre() - editor.getScreenBounds().getCentre();
+            const juce::Point<int> offset = bounds.getCentre() - editorCentre;
             EXPECT_LE(std::abs(offset.x) + std::abs(offset.y), 2) << bounds.toString(); // rounding of odd sizes
         }
         window->closeButtonPressed();

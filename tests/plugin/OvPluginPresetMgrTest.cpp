@@ -267,6 +267,22 @@ TEST_F(OvPluginPresetMgrTest, RecordsOfAnotherVersionAreWrittenBackAsReadAndMade
     EXPECT_FALSE(instance.manager->isModified());
 }
 
+TEST_F(OvPluginPresetMgrTest, SavingOverARecordWithFewerValuesStoresThemAll)
+{
+    writeBytes(presetFile(), header("Three", "Tarvex 6", 3) + "1 0 -20\n");
+    PresetInstance instance;
+    instance.manager->selectPreset(4); // the other seven from factory preset 0
+    instance.processor->setParamNormalised(kRatio, 0.5f);
+    instance.manager->refreshModifiedMarks();
+    ASSERT_TRUE(instance.manager->saveOverCurrentPreset());
+    const PresetRecord* saved = instance.list->getPreset(4);
+    ASSERT_EQ(saved->numparam, 10);
+    EXPECT_EQ(saved->values[kThresh], -20.0f);
+    // Read back from the file, which keeps six significant digits.
+    EXPECT_NEAR(saved->values[kRatio], instance.processor->getParamValue(kRatio), 1e-4f);
+    EXPECT_NE(readBytes(presetFile()).find("numparam = 10"), std::string::npos);
+}
+
 TEST_F(OvPluginPresetMgrTest, AFileBeyondTheSizeLimitIsRefusedUnreadAndNeverReplaced)
 {
     writeBytes(presetFile(), twoUserPresets());
