@@ -270,7 +270,7 @@ juce::PopupMenu OvPluginMenuBar::buildPresetMenu() const
     const juce::StringArray factoryNames = main->getFactoryPresetNames();
     for (int i = 0; i < factoryNames.size() && i < kMaxPresetItems; ++i)
         factory.addItem(i + 1, factoryNames[i], true, ticked == i);
-    const juce::StringArray userNames = main->getUserPresetNames();
+    const juce::StringArray userNames = main->getUserPresetMenuNames();
     // Preset items stay below the fixed items' ids.
     for (int j = 0; j < userNames.size() && factoryCount + j < kMaxPresetItems; ++j)
         user.addItem(factoryCount + j + 1, userNames[j], true, ticked == factoryCount + j);
