@@ -114,6 +114,9 @@ public:
     OvfxContext* getContext() const { return m_context.get(); }
     // The current effect (null without one). Any thread.
     Fx* getEffect() const { return m_fx.load(std::memory_order_acquire); }
+    // The effect that process is running a block through (it may already be swapped out by
+    // deleteEffect, which waits for the block); null outside process. Audio thread, inside process.
+    Fx* getProcessingEffect() const { return m_processingFx.load(std::memory_order_relaxed); }
     // Row i, or null outside 0..156.
     FxUIParam* getRow(int i) const;
     // Channels the current effect reads and writes (the larger of its input and output counts);
@@ -142,4 +145,5 @@ protected:
     std::atomic<float> m_sampleRate{48000.0f}; // of the current effect, for the block budget
     std::atomic<int> m_effectChannels{0};
     std::atomic<bool> m_inProcess{false}; // the audio thread is inside process
+    std::atomic<Fx*> m_processingFx{nullptr}; // the effect of the block in process (audio thread)
 };
