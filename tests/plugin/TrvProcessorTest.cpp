@@ -1,6 +1,7 @@
 #include "plugin/TrvProcessor.h"
 
 #include "engine/base/OvLog.h"
+#include "engine/effects/RestFx.h"
 #include "plugin/OvLogHandle.h"
 #include "plugin/OvParameter.h"
 #include "plugin/OvPrefs.h"
@@ -261,7 +262,19 @@ TEST(TrvProcessor, PrepareAt441kRebuildsTheEffectAndKeepsHostValues)
     EXPECT_EQ(processor->getEffectContext()->getRow(1)->GetValue(),
               processor->getEffectContext()->getRow(1)->GetDefault());
     EXPECT_EQ(processor->getLatencySamples(), 88); // 2 ms at 44.1 kHz
-    EXPECT_NE(processor->getEffectContext()->getRow(149)->param, nullptr);
+    ASSERT_NE(processor->getEffectContext()->getRow(149)->param, nullptr);
+
+    // The new chain runs with the kept values from its first block on: the gate switched on, the
+    // threshold and the knee the host set, and the latency on its dry path.
+    juce::AudioBuffer<float> buffer(2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor->processBlock(buffer, midi);
+    OvfxC* context = processor->getEffectContext();
+    EXPECT_EQ(context->getRow(147)->param->value, 1.0f);
+    EXPECT_EQ(context->getRow(149)->param->value, -20.0f);
+    EXPECT_EQ(context->getRow(154)->param->value, 2.0f);
+    EXPECT_EQ(static_cast<OvRestC*>(context)->getRestFx()->GetBypassDelayParam()->value, 88.0f);
 }
 
 TEST(TrvProcessor, BadOrUnsupportedPrepareKeepsTheEffect)
