@@ -43,11 +43,24 @@ export DISPLAY=":$number"
 unset WAYLAND_DISPLAY
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
-# openbox owns the window-manager selection once it is ready to manage windows.
-for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+# openbox owns the window-manager selection once it is ready to manage windows. On a loaded machine
+# (the whole suite in parallel, sanitizer builds) that can take seconds; a window made before it dies
+# with BadAtom, so wait for it (up to 60 s) and say so if it never comes.
+wm_ready=""
+for _ in $(seq 1 1200); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+        wm_ready=1
+        break
+    fi
+    kill -0 "$wm" 2>/dev/null || break
     sleep 0.05
 done
+if [ -z "$wm_ready" ]; then
+    echo "FAIL: openbox did not start managing display :$number"
+    kill "$wm" "$xvfb" 2>/dev/null
+    wait "$wm" "$xvfb" 2>/dev/null
+    exit 1
+fi
 
 "$@"
 status=$?
