@@ -343,18 +343,7 @@ protected:
     bool showOnScreen()
     {
         open();
-        editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
-        editor->setVisible(true);
-        editor->toFront(true);
-        for (int i = 0; i < 100; ++i)
-        {
-            editortest::TestEditor::pump(20);
-            if (auto* peer = editor->getPeer(); peer != nullptr && peer->isFocused())
-                return true;
-            if (i % 10 == 9)
-                editor->toFront(true);
-        }
-        return false;
+        return editortest::putOnScreen(*editor);
     }
     void TearDown() override
     {
