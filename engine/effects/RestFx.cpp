@@ -364,169 +364,143 @@ void RestFx::RunHum(size_t n)
     hum->ProcessPadded(humIn, humOut, n);
 }
 
-void RestFx::ClickSectionSteady(size_t n)
+namespace
 {
-    const int count = (int)n;
-    // One level event per channel: the block's peak in dB (samples below 1e-10 become 0 on the way).
-    PeakMeterProcess(clickLevelMeter, work, count);
-    for (int c = 0; c < numChannels; ++c)
-    {
-        const float peak = PeakMeterTake(clickLevelMeter, c);
-        EventFifoPush(chainEvents, c, FxEventLevel,
-                      peak > 0.0f ? (float)(20.0 * std::log10((double)peak)) : kSilenceDb);
-    }
-    if (clickOn)
-        TransientDetectorProcess(clickDetector, work, work, clickResidual, count);
-    if (crackOn)
-        CrackRemoverBankProcess(crackBank, work, work, crackResidual, count);
-    if (!IsUnity(clickSectionGain))
-        GainRampProcess(clickSectionGain, work, work, count);
+// A stage's cross-fade as a ramping block runs it: the dry ramp copies the stage's input into
+// `copy`; the wet ramp sits at the stage's input while it switches on (it fades in from silence)
+// and at its output while it switches off (it keeps processing full signal while its output fades).
+struct StageFade
+{
+    GainRamp* dry;
+    GainRamp* wet;
+    bool wetAtInput;
+    float* const* copy;
+};
+
+// A gain on a buffer in place: a steady block skips a ramp at unity, a ramping block runs every ramp.
+template <bool ramping>
+[[gnu::always_inline]] inline void ApplyGain(GainRamp* ramp, float* const* buffer, int count)
+{
+    if (ramping || !IsUnity(ramp))
+        GainRampProcess(ramp, buffer, buffer, count);
 }
 
-void RestFx::ClickSectionRamping(size_t n)
+// Before the stage: the dry copy, and the wet ramp when it sits at the input. Nothing when steady.
+template <bool ramping>
+[[gnu::always_inline]] inline void FadeIn(const StageFade& fade, float* const* work, int count)
 {
-    const int count = (int)n;
-    GainRampProcess(clickSectionDry, work, clickSectionCopy, count);
-    if (clickSectionWetAtInput)
-        GainRampProcess(clickSectionWet, work, work, count);
-    if (clickOn)
+    if constexpr (ramping)
     {
-        GainRampProcess(clickDry, work, sum, count);
-        if (clickWetAtInput)
-            GainRampProcess(clickWet, work, work, count);
-        TransientDetectorProcess(clickDetector, work, work, clickResidual, count);
-        if (!clickWetAtInput)
-            GainRampProcess(clickWet, work, work, count);
-        MultiVecAdd(work, sum, numChannels, count);
-        GainRampProcess(clickResidualSwitch, clickResidual, clickResidual, count);
+        GainRampProcess(fade.dry, work, fade.copy, count);
+        if (fade.wetAtInput)
+            GainRampProcess(fade.wet, work, work, count);
     }
-    if (crackOn)
-    {
-        GainRampProcess(crackDry, work, sum, count);
-        if (crackWetAtInput)
-            GainRampProcess(crackWet, work, work, count);
-        CrackRemoverBankProcess(crackBank, work, work, crackResidual, count);
-        if (!crackWetAtInput)
-            GainRampProcess(crackWet, work, work, count);
-        MultiVecAdd(work, sum, numChannels, count);
-        GainRampProcess(crackResidualSwitch, crackResidual, crackResidual, count);
-    }
-    if (!clickSectionWetAtInput)
-        GainRampProcess(clickSectionWet, work, work, count);
-    GainRampProcess(clickSectionGain, work, work, count);
-    MultiVecAdd(work, clickSectionCopy, numChannels, count);
 }
 
-void RestFx::ProcessSteady(const float* const* in, float* const* out, size_t n)
+// After the stage: the wet ramp when it sits at the output, the stage's output gain when it has one
+// (after the wet ramp), then the dry copy added back. Only the gain when steady.
+template <bool ramping>
+[[gnu::always_inline]] inline void FadeOut(const StageFade& fade, float* const* work, int channels, int count,
+                                           GainRamp* outputGain = nullptr)
+{
+    if constexpr (ramping)
+        if (!fade.wetAtInput)
+            GainRampProcess(fade.wet, work, work, count);
+    if (outputGain != nullptr)
+        ApplyGain<ramping>(outputGain, work, count);
+    if constexpr (ramping)
+        MultiVecAdd(work, fade.copy, channels, count);
+}
+
+// A residual switch ramp stands in for its monitor switch during a cross-fade; a steady block reads
+// the switch itself.
+template <bool ramping>
+[[gnu::always_inline]] inline void WeighResidual(GainRamp* residualSwitch, float* const* residual, int count)
+{
+    if constexpr (ramping)
+        GainRampProcess(residualSwitch, residual, residual, count);
+}
+} // namespace
+
+template <bool ramping>
+void RestFx::HumSection(size_t n)
 {
     const int count = (int)n;
-    if (!valid)
-    {
-        MultiVecCopy(out, in, numChannels, count);
-        return;
-    }
-    // The plain flag read that taking a value over starts with, without the call when nothing waits.
-    if (bypassDelayParam.pendingFlag.load(std::memory_order_relaxed) != 0)
-        bypassDelayParam.ApplyPending();
+    const StageFade fade{humDry, humWet, humWetAtInput, sum};
+    FadeIn<ramping>(fade, work, count);
+    FeedAnalyzer(true, n);
+    RunHum(n);
+    FeedAnalyzer(false, n);
+    FadeOut<ramping>(fade, work, numChannels, count);
+}
 
-    if (!chainOn)
+template <bool ramping>
+void RestFx::ClickSection(size_t n)
+{
+    const int count = (int)n;
+    if constexpr (!ramping)
     {
-        // Bypass path: the input delayed by the chain latency, with the displays told of silence.
-        MultiFadeDelayProcess(bypassDelay, in, out, count);
+        // One level event per channel: the block's peak in dB (samples below 1e-10 become 0 on the
+        // way). A ramping block posts none.
+        PeakMeterProcess(clickLevelMeter, work, count);
         for (int c = 0; c < numChannels; ++c)
-            EventFifoPush(chainEvents, c, FxEventLevel, kSilenceDb);
-        EventFifoAdvance(chainEvents, n);
-        EventFifoPush(gateEvents, 0, FxEventLevel, kSilenceDb);
-        EventFifoPush(gateEvents, 0, FxEventGateGain, 0.0f);
-        EventFifoAdvance(gateEvents, n);
-        return;
-    }
-
-    // With every section off the gate reads the input directly; the sections work on a copy in
-    // which every non-finite sample is 0. A NaN or an infinity would stay for good in the state of
-    // a filter or a spectral frame; the gate keeps none that it can spoil (its level and gain
-    // computation refuse non-finite values) and plays on once such samples have passed.
-    const float* const* gateInput = in;
-    if (humOn || clickSectionOn || noiseOn)
-    {
-        MultiVecCopyFinite(work, in, numChannels, count);
-        gateInput = work;
-        if (humOn)
         {
-            FeedAnalyzer(true, n);
-            RunHum(n);
-            FeedAnalyzer(false, n);
-        }
-        if (clickSectionOn)
-            ClickSectionSteady(n);
-        if (noiseOn)
-        {
-            DenoiseProcess(denoise, work, work, noiseResidual, count);
-            if (!IsUnity(noiseSectionGain))
-                GainRampProcess(noiseSectionGain, work, work, count);
-            if (!IsUnity(noiseMonGain))
-                GainRampProcess(noiseMonGain, noiseResidual, noiseResidual, count);
+            const float peak = PeakMeterTake(clickLevelMeter, c);
+            EventFifoPush(chainEvents, c, FxEventLevel,
+                          peak > 0.0f ? (float)(20.0 * std::log10((double)peak)) : kSilenceDb);
         }
     }
-    if (!clickSectionOn)
+    const StageFade section{clickSectionDry, clickSectionWet, clickSectionWetAtInput, clickSectionCopy};
+    FadeIn<ramping>(section, work, count);
+    if (clickOn)
     {
-        EventFifoPush(chainEvents, 0, FxEventLevel, kSilenceDb);
-        if (numChannels > 1)
-            EventFifoPush(chainEvents, 1, FxEventLevel, kSilenceDb);
+        const StageFade fade{clickDry, clickWet, clickWetAtInput, sum};
+        FadeIn<ramping>(fade, work, count);
+        TransientDetectorProcess(clickDetector, work, work, clickResidual, count);
+        FadeOut<ramping>(fade, work, numChannels, count);
+        WeighResidual<ramping>(clickResidualSwitch, clickResidual, count);
     }
-    EventFifoAdvance(chainEvents, n);
-
-    RunGate(gateInput, out, n);
-    if (!IsUnity(outputGain))
-        GainRampProcess(outputGain, out, out, count);
-
-    if (monitorMode)
+    if (crackOn)
     {
-        // The output becomes what the modules remove; the output gain does not reach it.
-        if (humOn && RestFxSwitchOn(paramTable[kRestFxHumMon].value))
-            MultiVecCopy(out, humResidual, numChannels, count);
-        else
-            MultiVecClear(out, numChannels, count);
-        const bool clickMon = clickSectionOn && RestFxSwitchOn(paramTable[kRestFxClickSectionMon].value);
-        if (clickMon && (clickOn || crackOn))
-        {
-            MultiVecClear(sum, numChannels, count);
-            if (clickOn)
-                MultiVecAdd(sum, clickResidual, numChannels, count);
-            if (crackOn)
-                MultiVecAdd(sum, crackResidual, numChannels, count);
-            GainRampProcess(clickMonGain, sum, sum, count);
-            MultiVecAdd(out, sum, numChannels, count);
-        }
-        if (noiseOn && RestFxSwitchOn(paramTable[kRestFxNoiseSectionMon].value))
-            MultiVecAdd(out, noiseResidual, numChannels, count);
-        if (RestFxSwitchOn(paramTable[kRestFxGateMon].value) && GateResidualAudible())
-            AddGateResidual(out, n);
-        if (!IsUnity(monitorGain))
-            GainRampProcess(monitorGain, out, out, count);
+        const StageFade fade{crackDry, crackWet, crackWetAtInput, sum};
+        FadeIn<ramping>(fade, work, count);
+        CrackRemoverBankProcess(crackBank, work, work, crackResidual, count);
+        FadeOut<ramping>(fade, work, numChannels, count);
+        WeighResidual<ramping>(crackResidualSwitch, crackResidual, count);
     }
-
-    PeakMeterProcess(outputMeter, out, count);
+    FadeOut<ramping>(section, work, numChannels, count, clickSectionGain);
 }
 
-void RestFx::ProcessRamping(const float* const* in, float* const* out, size_t n)
+template <bool ramping>
+void RestFx::NoiseSection(size_t n)
 {
     const int count = (int)n;
-    if (!valid)
-    {
-        MultiVecCopy(out, in, numChannels, count);
-        return;
-    }
-    // The plain flag read that taking a value over starts with, without the call when nothing waits.
-    if (bypassDelayParam.pendingFlag.load(std::memory_order_relaxed) != 0)
-        bypassDelayParam.ApplyPending();
+    const StageFade fade{noiseDry, noiseWet, noiseWetAtInput, sum};
+    FadeIn<ramping>(fade, work, count);
+    DenoiseProcess(denoise, work, work, noiseResidual, count);
+    ApplyGain<ramping>(noiseSectionGain, work, count);
+    FadeOut<ramping>(fade, work, numChannels, count);
+    ApplyGain<ramping>(noiseMonGain, noiseResidual, count);
+    WeighResidual<ramping>(noiseResidualSwitch, noiseResidual, count);
+}
 
-    // Every stage, the dry path's delay included, works on a copy without non-finite samples (see
-    // the steady routine).
-    MultiVecCopyFinite(work, in, numChannels, count);
+[[gnu::always_inline]] inline void RestFx::BypassPath(const float* const* in, float* const* out, size_t n)
+{
+    // The input delayed by the chain latency, with the displays told of silence.
+    MultiFadeDelayProcess(bypassDelay, in, out, (int)n);
+    for (int c = 0; c < numChannels; ++c)
+        EventFifoPush(chainEvents, c, FxEventLevel, kSilenceDb);
+    EventFifoAdvance(chainEvents, n);
+    EventFifoPush(gateEvents, 0, FxEventLevel, kSilenceDb);
+    EventFifoPush(gateEvents, 0, FxEventGateGain, 0.0f);
+    EventFifoAdvance(gateEvents, n);
+}
 
-    // Dry path: the input through the bypass delay, faded by chainDry (before the delay while the
+void RestFx::ChainFadeIn(size_t n)
+{
+    // The dry path: the input through the bypass delay, faded by chainDry (before the delay while the
     // chain switches on, so the delay's contents fade out; after it while the chain switches off).
+    const int count = (int)n;
     if (chainWetAtInput)
     {
         MultiFadeDelayProcess(bypassDelay, work, dry, count);
@@ -538,45 +512,47 @@ void RestFx::ProcessRamping(const float* const* in, float* const* out, size_t n)
         GainRampProcess(chainDry, work, dry, count);
         MultiFadeDelayProcess(bypassDelay, dry, dry, count);
     }
+}
 
-    if (humOn)
+void RestFx::ChainFadeOut(size_t n)
+{
+    const int count = (int)n;
+    if (!chainWetAtInput)
+        GainRampProcess(chainWet, work, work, count);
+    MultiVecAdd(work, dry, numChannels, count);
+}
+
+[[gnu::always_inline]] inline void RestFx::MonitorMixSteady(float* const* out, size_t n)
+{
+    // The output becomes what the modules remove; the output gain does not reach it.
+    const int count = (int)n;
+    if (humOn && RestFxSwitchOn(paramTable[kRestFxHumMon].value))
+        MultiVecCopy(out, humResidual, numChannels, count);
+    else
+        MultiVecClear(out, numChannels, count);
+    const bool clickMon = clickSectionOn && RestFxSwitchOn(paramTable[kRestFxClickSectionMon].value);
+    if (clickMon && (clickOn || crackOn))
     {
-        // The section cross-fade: the dry copy in sum, the wet ramp at the module's input while the
-        // section switches on (it fades in from silence), at its output while it switches off.
-        GainRampProcess(humDry, work, sum, count);
-        if (humWetAtInput)
-            GainRampProcess(humWet, work, work, count);
-        FeedAnalyzer(true, n);
-        RunHum(n);
-        FeedAnalyzer(false, n);
-        if (!humWetAtInput)
-            GainRampProcess(humWet, work, work, count);
-        MultiVecAdd(work, sum, numChannels, count);
+        MultiVecClear(sum, numChannels, count);
+        if (clickOn)
+            MultiVecAdd(sum, clickResidual, numChannels, count);
+        if (crackOn)
+            MultiVecAdd(sum, crackResidual, numChannels, count);
+        GainRampProcess(clickMonGain, sum, sum, count);
+        MultiVecAdd(out, sum, numChannels, count);
     }
-    if (clickSectionOn)
-        ClickSectionRamping(n);
-    EventFifoAdvance(chainEvents, n);
-    if (noiseOn)
-    {
-        GainRampProcess(noiseDry, work, sum, count);
-        if (noiseWetAtInput)
-            GainRampProcess(noiseWet, work, work, count);
-        DenoiseProcess(denoise, work, work, noiseResidual, count);
-        GainRampProcess(noiseSectionGain, work, work, count);
-        if (!noiseWetAtInput)
-            GainRampProcess(noiseWet, work, work, count);
-        MultiVecAdd(work, sum, numChannels, count);
-        GainRampProcess(noiseMonGain, noiseResidual, noiseResidual, count);
-        GainRampProcess(noiseResidualSwitch, noiseResidual, noiseResidual, count);
-    }
+    if (noiseOn && RestFxSwitchOn(paramTable[kRestFxNoiseSectionMon].value))
+        MultiVecAdd(out, noiseResidual, numChannels, count);
+    if (RestFxSwitchOn(paramTable[kRestFxGateMon].value) && GateResidualAudible())
+        AddGateResidual(out, n);
+    ApplyGain<false>(monitorGain, out, count);
+}
 
-    RunGate(work, work, n);
-    GainRampProcess(gateMonGain, gateResidual, gateResidual, count);
-    GainRampProcess(outputGain, work, work, count);
-    GainRampProcess(outputFade, work, work, count);
-
-    // Monitor mix: every running stage's residual with its weights; monitorFade (0 outside monitor
-    // mode) fades the whole mix in or out.
+void RestFx::MonitorMixRamping(size_t n)
+{
+    // Every running stage's residual with its weights (the residual switch ramps stand in for the
+    // monitor switches); monitorFade (0 outside monitor mode) fades the whole mix in or out.
+    const int count = (int)n;
     MultiVecClear(sum, numChannels, count);
     if (clickSectionOn && clickOn)
         MultiVecAdd(sum, clickResidual, numChannels, count);
@@ -592,12 +568,84 @@ void RestFx::ProcessRamping(const float* const* in, float* const* out, size_t n)
     GainRampProcess(monitorGain, sum, sum, count);
     GainRampProcess(monitorFade, sum, sum, count);
     MultiVecAdd(work, sum, numChannels, count);
+}
 
-    if (!chainWetAtInput)
-        GainRampProcess(chainWet, work, work, count);
-    MultiVecAdd(work, dry, numChannels, count);
-    MultiVecCopy(out, work, numChannels, count);
+template <bool ramping>
+[[gnu::always_inline]] inline void RestFx::Walk(const float* const* in, float* const* out, size_t n)
+{
+    const int count = (int)n;
+    if (!valid)
+    {
+        MultiVecCopy(out, in, numChannels, count);
+        return;
+    }
+    // The plain flag read that taking a value over starts with, without the call when nothing waits.
+    if (bypassDelayParam.pendingFlag.load(std::memory_order_relaxed) != 0)
+        bypassDelayParam.ApplyPending();
+
+    // The chain always runs while a cross-fade runs, whatever chainOn says.
+    if constexpr (!ramping)
+        if (!chainOn)
+        {
+            BypassPath(in, out, n);
+            return;
+        }
+
+    // The sections (and a ramping block's dry path) work on a copy in which every non-finite sample
+    // is 0; with every section off a steady block's gate reads the input directly. A NaN or an
+    // infinity would stay for good in the state of a filter or a spectral frame; the gate keeps none
+    // that it can spoil (its level and gain computation refuse non-finite values) and plays on once
+    // such samples have passed.
+    const float* const* gateInput = in;
+    if (ramping || humOn || clickSectionOn || noiseOn)
+    {
+        MultiVecCopyFinite(work, in, numChannels, count);
+        gateInput = work;
+        if constexpr (ramping)
+            ChainFadeIn(n);
+        if (humOn)
+            HumSection<ramping>(n);
+        if (clickSectionOn)
+            ClickSection<ramping>(n);
+        if (noiseOn)
+            NoiseSection<ramping>(n);
+    }
+    if constexpr (!ramping)
+        if (!clickSectionOn)
+        {
+            EventFifoPush(chainEvents, 0, FxEventLevel, kSilenceDb);
+            if (numChannels > 1)
+                EventFifoPush(chainEvents, 1, FxEventLevel, kSilenceDb);
+        }
+    EventFifoAdvance(chainEvents, n);
+
+    // A ramping block keeps the chain's output in work until the dry path is added back.
+    float* const* const result = ramping ? work : out;
+    RunGate(gateInput, result, n);
+    if constexpr (ramping)
+        GainRampProcess(gateMonGain, gateResidual, gateResidual, count);
+    ApplyGain<ramping>(outputGain, result, count);
+    if constexpr (ramping)
+    {
+        GainRampProcess(outputFade, work, work, count);
+        MonitorMixRamping(n);
+        ChainFadeOut(n);
+        MultiVecCopy(out, work, numChannels, count);
+    }
+    else if (monitorMode)
+        MonitorMixSteady(out, n);
+
     PeakMeterProcess(outputMeter, out, count);
+}
+
+void RestFx::ProcessSteady(const float* const* in, float* const* out, size_t n)
+{
+    Walk<false>(in, out, n);
+}
+
+void RestFx::ProcessRamping(const float* const* in, float* const* out, size_t n)
+{
+    Walk<true>(in, out, n);
 }
 
 // ---- state, ramps, latency ----

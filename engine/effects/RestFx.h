@@ -301,10 +301,30 @@ private:
     void FeedAnalyzer(bool beforeHum, size_t n);
     // The hum module over work in place, its residual into humResidual.
     void RunHum(size_t n);
-    // The click section of a steady block: level events, click and crackle stages, section gain.
-    void ClickSectionSteady(size_t n);
-    // The click section of a ramping block, every stage inside its cross-fade; posts no events.
-    void ClickSectionRamping(size_t n);
+    // One block, steady or ramping, walked over the stages in chain order (sections, gate, output
+    // gain, monitor mix): a steady block skips every stage that is off and every ramp at unity; a
+    // ramping block runs every running stage inside its cross-fade and the chain beside its dry path.
+    template <bool ramping>
+    void Walk(const float* const* in, float* const* out, size_t n);
+    // The sections over work in place, steady or inside their cross-fades: the hum module with the
+    // analyser tap; the click section (level events when steady, click and crackle stages, section
+    // gain); the noise module with its section gain and residual weights.
+    template <bool ramping>
+    void HumSection(size_t n);
+    template <bool ramping>
+    void ClickSection(size_t n);
+    template <bool ramping>
+    void NoiseSection(size_t n);
+    // The steady block of a chain switched off: the input through the bypass delay, idle events.
+    void BypassPath(const float* const* in, float* const* out, size_t n);
+    // The chain's own cross-fade in a ramping block: the dry path into dry and chainWet at the input
+    // (in), then chainWet at the output and the dry path added back (out).
+    void ChainFadeIn(size_t n);
+    void ChainFadeOut(size_t n);
+    // The monitor mix: steady, out replaced by the residuals the switches select; ramping, every
+    // running stage's weighted residual faded by monitorFade and added to work.
+    void MonitorMixSteady(float* const* out, size_t n);
+    void MonitorMixRamping(size_t n);
     // Runs the gate over n samples from input to output (channels 0..c-1) and gateResidual, and keeps
     // gateResidualFade in step with the gate's own on/off cross-fade.
     void RunGate(const float* const* input, float* const* output, size_t n);
