@@ -65,23 +65,23 @@ GainRamp* RestFx::*const RestFx::kGainRamps[kNumGainRamps] = {
     &RestFx::clickSectionGain, &RestFx::clickMonGain, &RestFx::noiseSectionGain, &RestFx::noiseMonGain,
     &RestFx::gateMonGain,      &RestFx::outputGain,   &RestFx::monitorGain};
 GainRamp* RestFx::*const RestFx::kFadeRamps[kNumFadeRamps] = {&RestFx::chainDry,
-                                                   &RestFx::chainWet,
-                                                   &RestFx::humDry,
-                                                   &RestFx::humWet,
-                                                   &RestFx::clickSectionDry,
-                                                   &RestFx::clickSectionWet,
-                                                   &RestFx::clickDry,
-                                                   &RestFx::clickWet,
-                                                   &RestFx::crackDry,
-                                                   &RestFx::crackWet,
-                                                   &RestFx::noiseWet,
-                                                   &RestFx::noiseDry,
-                                                   &RestFx::clickResidualSwitch,
-                                                   &RestFx::crackResidualSwitch,
-                                                   &RestFx::noiseResidualSwitch,
-                                                   &RestFx::monitorFade,
-                                                   &RestFx::outputFade,
-                                                   &RestFx::gateResidualFade};
+                                                              &RestFx::chainWet,
+                                                              &RestFx::humDry,
+                                                              &RestFx::humWet,
+                                                              &RestFx::clickSectionDry,
+                                                              &RestFx::clickSectionWet,
+                                                              &RestFx::clickDry,
+                                                              &RestFx::clickWet,
+                                                              &RestFx::crackDry,
+                                                              &RestFx::crackWet,
+                                                              &RestFx::noiseWet,
+                                                              &RestFx::noiseDry,
+                                                              &RestFx::clickResidualSwitch,
+                                                              &RestFx::crackResidualSwitch,
+                                                              &RestFx::noiseResidualSwitch,
+                                                              &RestFx::monitorFade,
+                                                              &RestFx::outputFade,
+                                                              &RestFx::gateResidualFade};
 
 // The per-channel buffers of workLength samples.
 float* (RestFx::*const RestFx::kBuffers[9])[2] = {
@@ -154,8 +154,7 @@ void RestFx::CreateGate(float rate)
     }
 }
 
-template <size_t count>
-void RestFx::CreateRamps(GainRamp* RestFx::*const (&ramps)[count])
+template <size_t count> void RestFx::CreateRamps(GainRamp* RestFx::*const (&ramps)[count])
 {
     for (GainRamp* RestFx::*r : ramps)
         this->*r = GainRampCreate(numChannels);
@@ -254,21 +253,29 @@ FxParam* RestFx::GetParam(int index)
 
 // ---- block routines ----
 
-[[gnu::always_inline]] inline void RestFx::RunGate(const float* const* input, float* const* output, size_t n)
+[[gnu::always_inline]] inline void RestFx::PadModuleChannels(const float* const* input, float* const* output,
+                                                             float* const* residual,
+                                                             const float* (&moduleIn)[maxChannels],
+                                                             float* (&moduleOut)[maxChannels]) const
 {
-    // The gate's channels, then nulls, as the gate's own copies would hold them.
-    const float* gateIn[maxChannels] = {};
-    float* gateOut[maxChannels] = {};
-    // One or two channels, set slot by slot (a loop here becomes a library copy).
-    gateIn[0] = input[0];
-    gateOut[0] = output[0];
-    gateOut[numChannels] = gateResidual[0];
+    // The module's channels, then nulls, as its own copies would hold them; one or two channels, set
+    // slot by slot (a loop here becomes a library copy).
+    moduleIn[0] = input[0];
+    moduleOut[0] = output[0];
+    moduleOut[numChannels] = residual[0];
     if (numChannels > 1)
     {
-        gateIn[1] = input[1];
-        gateOut[1] = output[1];
-        gateOut[3] = gateResidual[1];
+        moduleIn[1] = input[1];
+        moduleOut[1] = output[1];
+        moduleOut[3] = residual[1];
     }
+}
+
+[[gnu::always_inline]] inline void RestFx::RunGate(const float* const* input, float* const* output, size_t n)
+{
+    const float* gateIn[maxChannels] = {};
+    float* gateOut[maxChannels] = {};
+    PadModuleChannels(input, output, gateResidual, gateIn, gateOut);
 
     const bool wasPrepared = gate->IsPrepared();
     const bool onBefore = gate->IsOn();
@@ -318,15 +325,7 @@ void RestFx::RunHum(size_t n)
     // The module's inputs are work; its outputs work, then humResidual.
     const float* humIn[maxChannels] = {};
     float* humOut[maxChannels] = {};
-    humIn[0] = work[0];
-    humOut[0] = work[0];
-    humOut[numChannels] = humResidual[0];
-    if (numChannels > 1)
-    {
-        humIn[1] = work[1];
-        humOut[1] = work[1];
-        humOut[3] = humResidual[1];
-    }
+    PadModuleChannels(work, work, humResidual, humIn, humOut);
     hum->ProcessPadded(humIn, humOut, n);
 }
 
@@ -388,8 +387,24 @@ template <bool ramping>
 }
 } // namespace
 
-template <bool ramping>
-void RestFx::HumSection(size_t n)
+namespace
+{
+// A stage of the click section (click detector or crackle bank) over work in place, its residual
+// weighted by its residual switch while a cross-fade runs.
+template <bool ramping, typename Module>
+[[gnu::always_inline]] inline void
+ClickSectionStage(void (*process)(Module*, const float* const*, float* const*, float* const*, int),
+                  Module* module, const StageFade& fade, GainRamp* residualSwitch, float* const* residual,
+                  float* const* work, int channels, int count)
+{
+    FadeIn<ramping>(fade, work, count);
+    process(module, work, work, residual, count);
+    FadeOut<ramping>(fade, work, channels, count);
+    WeighResidual<ramping>(residualSwitch, residual, count);
+}
+} // namespace
+
+template <bool ramping> void RestFx::HumSection(size_t n)
 {
     const int count = (int)n;
     const StageFade fade{humDry, humWet, humWetAtInput, sum};
@@ -400,8 +415,7 @@ void RestFx::HumSection(size_t n)
     FadeOut<ramping>(fade, work, numChannels, count);
 }
 
-template <bool ramping>
-void RestFx::ClickSection(size_t n)
+template <bool ramping> void RestFx::ClickSection(size_t n)
 {
     const int count = (int)n;
     if constexpr (!ramping)
@@ -419,26 +433,17 @@ void RestFx::ClickSection(size_t n)
     const StageFade section{clickSectionDry, clickSectionWet, clickSectionWetAtInput, clickSectionCopy};
     FadeIn<ramping>(section, work, count);
     if (clickOn)
-    {
-        const StageFade fade{clickDry, clickWet, clickWetAtInput, sum};
-        FadeIn<ramping>(fade, work, count);
-        TransientDetectorProcess(clickDetector, work, work, clickResidual, count);
-        FadeOut<ramping>(fade, work, numChannels, count);
-        WeighResidual<ramping>(clickResidualSwitch, clickResidual, count);
-    }
+        ClickSectionStage<ramping>(TransientDetectorProcess, clickDetector,
+                                   {clickDry, clickWet, clickWetAtInput, sum}, clickResidualSwitch,
+                                   clickResidual, work, numChannels, count);
     if (crackOn)
-    {
-        const StageFade fade{crackDry, crackWet, crackWetAtInput, sum};
-        FadeIn<ramping>(fade, work, count);
-        CrackRemoverBankProcess(crackBank, work, work, crackResidual, count);
-        FadeOut<ramping>(fade, work, numChannels, count);
-        WeighResidual<ramping>(crackResidualSwitch, crackResidual, count);
-    }
+        ClickSectionStage<ramping>(CrackRemoverBankProcess, crackBank,
+                                   {crackDry, crackWet, crackWetAtInput, sum}, crackResidualSwitch,
+                                   crackResidual, work, numChannels, count);
     FadeOut<ramping>(section, work, numChannels, count, clickSectionGain);
 }
 
-template <bool ramping>
-void RestFx::NoiseSection(size_t n)
+template <bool ramping> void RestFx::NoiseSection(size_t n)
 {
     const int count = (int)n;
     const StageFade fade{noiseDry, noiseWet, noiseWetAtInput, sum};

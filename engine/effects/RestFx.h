@@ -140,10 +140,8 @@ private:
     // A stage's switch: Start resets the module when switching on and begins the stage's cross-fade
     // (the stage runs from then on); Finish stores the running flag and, for a stage switched off,
     // zeroes its residual.
-    template <int stage>
-    static void StartStageFade(InterpFx* fx);
-    template <int stage>
-    static void FinishStageFade(InterpFx* fx);
+    template <int stage> static void StartStageFade(InterpFx* fx);
+    template <int stage> static void FinishStageFade(InterpFx* fx);
 
     // The chain behind a callback's owner or a command's effect.
     static RestFx* Of(void* owner) { return static_cast<RestFx*>(static_cast<Fx*>(owner)); }
@@ -154,8 +152,7 @@ public:
     // Public so the row table (RestFxRows.h) can name each entry's callback beside its row.
 
     // A switch: queues its Start and Finish commands.
-    template <FxCommand start, FxCommand finish>
-    static void QueueSwitch(FxParam*, void* owner)
+    template <FxCommand start, FxCommand finish> static void QueueSwitch(FxParam*, void* owner)
     {
         RestFx* chain = Of(owner);
         chain->QueueCommand(start);
@@ -298,8 +295,7 @@ private:
     void CreateSections(float rate);
     void CreateGate(float rate);
     void CreateAnalyzer(float rate);
-    template <size_t count>
-    void CreateRamps(GainRamp* RestFx::*const (&ramps)[count]);
+    template <size_t count> void CreateRamps(GainRamp* RestFx::*const (&ramps)[count]);
     void CreateQueues(float rate);
     void AttachSections();
     void CreateBuffers();
@@ -336,17 +332,13 @@ private:
     // One block, steady or ramping, walked over the stages in chain order (sections, gate, output
     // gain, monitor mix): a steady block skips every stage that is off and every ramp at unity; a
     // ramping block runs every running stage inside its cross-fade and the chain beside its dry path.
-    template <bool ramping>
-    void Walk(const float* const* in, float* const* out, size_t n);
+    template <bool ramping> void Walk(const float* const* in, float* const* out, size_t n);
     // The sections over work in place, steady or inside their cross-fades: the hum module with the
     // analyser tap; the click section (level events when steady, click and crackle stages, section
     // gain); the noise module with its section gain and residual weights.
-    template <bool ramping>
-    void HumSection(size_t n);
-    template <bool ramping>
-    void ClickSection(size_t n);
-    template <bool ramping>
-    void NoiseSection(size_t n);
+    template <bool ramping> void HumSection(size_t n);
+    template <bool ramping> void ClickSection(size_t n);
+    template <bool ramping> void NoiseSection(size_t n);
     // The steady block of a chain switched off: the input through the bypass delay, idle events.
     void BypassPath(const float* const* in, float* const* out, size_t n);
     // The chain's own cross-fade in a ramping block: the dry path into dry and chainWet at the input
@@ -357,6 +349,10 @@ private:
     // running stage's weighted residual faded by monitorFade and added to work.
     void MonitorMixSteady(float* const* out, size_t n);
     void MonitorMixRamping(size_t n);
+    // Fills a module's padded channel arrays (all slots null before): input and output channels,
+    // then the residual channels from slot numChannels on.
+    void PadModuleChannels(const float* const* input, float* const* output, float* const* residual,
+                           const float* (&moduleIn)[maxChannels], float* (&moduleOut)[maxChannels]) const;
     // Runs the gate over n samples from input to output (channels 0..c-1) and gateResidual, and keeps
     // gateResidualFade in step with the gate's own on/off cross-fade.
     void RunGate(const float* const* input, float* const* output, size_t n);

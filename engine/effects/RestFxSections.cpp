@@ -40,10 +40,8 @@ float DbToGain(float db)
 }
 
 // The module a setter acts on: the type its first argument points to.
-template <typename Setter>
-struct SetterModule;
-template <typename Module, typename... Args>
-struct SetterModule<void (*)(Module*, Args...)>
+template <typename Setter> struct SetterModule;
+template <typename Module, typename... Args> struct SetterModule<void (*)(Module*, Args...)>
 {
     using type = Module;
 };
@@ -63,8 +61,7 @@ struct RestFxSetting
 struct RestFxHand
 {
     // The chain's module that setter acts on.
-    template <auto setter>
-    static auto* Module(RestFx* chain)
+    template <auto setter> static auto* Module(RestFx* chain)
     {
         using M = typename SetterModule<decltype(setter)>::type;
         if constexpr (std::is_same_v<M, TransientDetector>)
@@ -75,38 +72,32 @@ struct RestFxHand
             return chain->denoise;
     }
     // The value as it is, in the setter's units.
-    template <auto setter>
-    static void Value(RestFx* chain, float value, int)
+    template <auto setter> static void Value(RestFx* chain, float value, int)
     {
         setter(Module<setter>(chain), value);
     }
     // A switch: 1 when the value is not 0, else 0.
-    template <auto setter>
-    static void Switch(RestFx* chain, float value, int)
+    template <auto setter> static void Switch(RestFx* chain, float value, int)
     {
         setter(Module<setter>(chain), value != 0.0f ? 1 : 0);
     }
     // An index: the value truncated to an integer; the module clamps it.
-    template <auto setter>
-    static void Index(RestFx* chain, float value, int)
+    template <auto setter> static void Index(RestFx* chain, float value, int)
     {
         setter(Module<setter>(chain), (int)value);
     }
     // A point of a band curve of the noise module: the entry's offset in its family.
-    template <auto setter>
-    static void CurvePoint(RestFx* chain, float value, int point)
+    template <auto setter> static void CurvePoint(RestFx* chain, float value, int point)
     {
         setter(chain->denoise, point, value);
     }
     // A noise floor of one channel (a mono module ignores channel 1): the offset is the band.
-    template <int channel>
-    static void Floor(RestFx* chain, float value, int band)
+    template <int channel> static void Floor(RestFx* chain, float value, int band)
     {
         DenoiseSetFloor(chain->denoise, channel, band, value);
     }
     // A gain in dB: the ramp moves to 10^(dB/20), ramped once the chain runs.
-    template <GainRamp* RestFx::*ramp>
-    static void Gain(RestFx* chain, float value, int)
+    template <GainRamp* RestFx::*ramp> static void Gain(RestFx* chain, float value, int)
     {
         GainRampSetGain(chain->*ramp, DbToGain(value), chain->IsInterpActive());
     }
@@ -212,8 +203,7 @@ const RestFxStage& RestFx::StageAt(int stage)
     return kStages[stage];
 }
 
-template <int stage>
-void RestFx::StartStageFade(InterpFx* fx)
+template <int stage> void RestFx::StartStageFade(InterpFx* fx)
 {
     // Switching on resets the module, puts the wet ramp at the stage's input and fades the stage in
     // from silence; switching off puts it at the output, so the stage keeps processing full signal
@@ -231,8 +221,7 @@ void RestFx::StartStageFade(InterpFx* fx)
     FadeRamp(chain->*(s.dry), on ? 1.0f : 0.0f, on ? 0.0f : 1.0f, ramped);
 }
 
-template <int stage>
-void RestFx::FinishStageFade(InterpFx* fx)
+template <int stage> void RestFx::FinishStageFade(InterpFx* fx)
 {
     RestFx* chain = Of(fx);
     const RestFxStage& s = StageAt(stage);
