@@ -1,3 +1,8 @@
+// The restoration chain's frame: construction in named pieces, the one walk over the stages that
+// both block routines run (each stage steady, or inside its cross-fade while one runs), the gate and
+// the monitor mix, state clearing, the frame's switch commands and callbacks, and the display reads.
+// What the frame wires of its sections (modules, stage switches, the settings table, the sections'
+// read-outs) is in RestFxSections.cpp.
 #include "engine/effects/RestFx.h"
 
 #include "engine/base/AllocHooks.h"
@@ -385,10 +390,7 @@ template <bool ramping>
     if constexpr (ramping)
         GainRampProcess(residualSwitch, residual, residual, count);
 }
-} // namespace
 
-namespace
-{
 // A stage of the click section (click detector or crackle bank) over work in place, its residual
 // weighted by its residual switch while a cross-fade runs.
 template <bool ramping, typename Module>
