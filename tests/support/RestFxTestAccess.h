@@ -6,6 +6,9 @@
 
 struct RestFxTestAccess
 {
+    // Whether the settings table has a line for table entry index.
+    static bool HasSetting(int index) { return RestFx::SettingAt(index) != nullptr; }
+
     static bool chainOn(const RestFx& fx) { return fx.chainOn; }
     static bool humOn(const RestFx& fx) { return fx.humOn; }
     static bool clickSectionOn(const RestFx& fx) { return fx.clickSectionOn; }
