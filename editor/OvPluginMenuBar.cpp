@@ -127,90 +127,141 @@ void OvPluginMenuBar::buttonClicked(juce::Button* button)
 {
     if (m_presetMgr == nullptr)
         return;
-    OvPresetMgr* main = m_presetMgr->getNumLists() > 0 ? m_presetMgr->getList(0) : nullptr;
-    if (button == &getButton(kBypass))
+    int row = 0;
+    while (row < 10 && m_buttons[static_cast<size_t>(row)].get() != button)
+        ++row;
+    switch (row)
     {
-        logHandler("doBypassButton");
-        m_presetMgr->setBypass(button->getToggleState());
-    }
-    else if (button == &getButton(kUndo))
-    {
-        logHandler("doUndoButton");
-        m_presetMgr->Undo();
-        setOff(kUndo);
-    }
-    else if (button == &getButton(kCopy))
-    {
-        logHandler("doCopyButton");
-        m_presetMgr->copyToOtherSetting();
-        setOff(kCopy);
-    }
-    else if (button == &getButton(kSettingA))
-    {
-        logHandler("doBankAButton");
-        if (m_presetMgr->getCurrentSettingIndex() != 0)
-            m_presetMgr->selectA();
-        getButton(kSettingA).setToggleState(true, juce::dontSendNotification);
-        setOff(kSettingB);
-    }
-    else if (button == &getButton(kSettingB))
-    {
-        logHandler("doBankBButton");
-        if (m_presetMgr->getCurrentSettingIndex() != 1)
-            m_presetMgr->selectB();
-        getButton(kSettingB).setToggleState(true, juce::dontSendNotification);
-        setOff(kSettingA);
-    }
-    else if (button == &getButton(kPrevious))
-    {
-        logHandler("doLeftArrowButton");
-        if (main != nullptr)
-            main->prevPreset();
-        setOff(kPrevious);
-    }
-    else if (button == &getButton(kNext))
-    {
-        logHandler("doRightArrowButton");
-        if (main != nullptr)
-            main->nextPreset();
-        setOff(kNext);
-    }
-    else if (button == &getButton(kPresetMenu))
-    {
-        logHandler("doPresetButton");
-        juce::WeakReference<OvPluginMenuBar> self(this);
-        showMenu(buildPresetMenu(), *button,
-                 [self](int id)
-                 {
-                     if (self != nullptr)
-                         self->presetMenuCallback(id);
-                 });
-    }
-    else if (button == &getButton(kToolsMenu))
-    {
-        logHandler("doToolsButton");
-        juce::WeakReference<OvPluginMenuBar> self(this);
-        showMenu(buildToolsMenu(), *button,
-                 [self](int id)
-                 {
-                     if (self != nullptr)
-                         self->toolsMenuCallback(id);
-                 });
+    case kBypass:
+        doBypassButton();
+        break;
+    case kUndo:
+        doUndoButton();
+        break;
+    case kCopy:
+        doCopyButton();
+        break;
+    case kSettingA:
+        doBankAButton();
+        break;
+    case kSettingB:
+        doBankBButton();
+        break;
+    case kPrevious:
+        doLeftArrowButton();
+        break;
+    case kNext:
+        doRightArrowButton();
+        break;
+    case kPresetMenu:
+        doPresetButton();
+        break;
+    case kToolsMenu:
+        doToolsButton();
+        break;
+    default:
+        break; // not one of the bar's buttons
     }
     refreshName();
 }
 
-void OvPluginMenuBar::showMenu(juce::PopupMenu menu, juce::Button& button, std::function<void(int)> callback)
+OvPresetMgr* OvPluginMenuBar::mainList() const
 {
+    return m_presetMgr != nullptr && m_presetMgr->getNumLists() > 0 ? m_presetMgr->getList(0) : nullptr;
+}
+
+void OvPluginMenuBar::doBypassButton()
+{
+    logHandler("doBypassButton");
+    if (m_presetMgr != nullptr)
+        m_presetMgr->setBypass(getButton(kBypass).getToggleState());
+}
+
+void OvPluginMenuBar::doUndoButton()
+{
+    logHandler("doUndoButton");
+    if (m_presetMgr != nullptr)
+        m_presetMgr->Undo();
+    setOff(kUndo);
+}
+
+void OvPluginMenuBar::doCopyButton()
+{
+    logHandler("doCopyButton");
+    if (m_presetMgr != nullptr)
+        m_presetMgr->copyToOtherSetting();
+    setOff(kCopy);
+}
+
+void OvPluginMenuBar::doBankAButton()
+{
+    logHandler("doBankAButton");
+    selectSetting(0);
+}
+
+void OvPluginMenuBar::doBankBButton()
+{
+    logHandler("doBankBButton");
+    selectSetting(1);
+}
+
+void OvPluginMenuBar::selectSetting(int index)
+{
+    if (m_presetMgr != nullptr && m_presetMgr->getCurrentSettingIndex() != index)
+    {
+        if (index == 0)
+            m_presetMgr->selectA();
+        else
+            m_presetMgr->selectB();
+    }
+    getButton(kSettingA).setToggleState(index == 0, juce::dontSendNotification);
+    getButton(kSettingB).setToggleState(index == 1, juce::dontSendNotification);
+}
+
+void OvPluginMenuBar::doLeftArrowButton()
+{
+    logHandler("doLeftArrowButton");
+    if (OvPresetMgr* main = mainList())
+        main->prevPreset();
+    setOff(kPrevious);
+}
+
+void OvPluginMenuBar::doRightArrowButton()
+{
+    logHandler("doRightArrowButton");
+    if (OvPresetMgr* main = mainList())
+        main->nextPreset();
+    setOff(kNext);
+}
+
+void OvPluginMenuBar::doPresetButton()
+{
+    logHandler("doPresetButton");
+    showMenu(buildPresetMenu(), getButton(kPresetMenu), &OvPluginMenuBar::presetMenuCallback);
+}
+
+void OvPluginMenuBar::doToolsButton()
+{
+    logHandler("doToolsButton");
+    showMenu(buildToolsMenu(), getButton(kToolsMenu), &OvPluginMenuBar::toolsMenuCallback);
+}
+
+void OvPluginMenuBar::showMenu(juce::PopupMenu menu, juce::Button& button,
+                               void (OvPluginMenuBar::*chosen)(int))
+{
+    juce::WeakReference<OvPluginMenuBar> self(this);
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&button),
-                       juce::ModalCallbackFunction::create(std::move(callback)));
+                       [self, chosen](int id)
+                       {
+                           if (self != nullptr)
+                               (self.get()->*chosen)(id);
+                       });
 }
 
 juce::PopupMenu OvPluginMenuBar::buildPresetMenu() const
 {
     juce::PopupMenu menu;
-    const OvPresetMgr* main =
-        m_presetMgr != nullptr && m_presetMgr->getNumLists() > 0 ? m_presetMgr->getList(0) : nullptr;
+    const OvPresetMgr* main = mainList();
     if (main == nullptr)
         return menu;
     const int ticked = main->isModified() ? -1 : main->getCurrentIndex();
@@ -219,7 +270,7 @@ juce::PopupMenu OvPluginMenuBar::buildPresetMenu() const
     const juce::StringArray factoryNames = main->getFactoryPresetNames();
     for (int i = 0; i < factoryNames.size() && i < kMaxPresetItems; ++i)
         factory.addItem(i + 1, factoryNames[i], true, ticked == i);
-    const juce::StringArray userNames = main->getUserPresetNames();
+    const juce::StringArray userNames = main->getUserPresetMenuNames();
     // Preset items stay below the fixed items' ids.
     for (int j = 0; j < userNames.size() && factoryCount + j < kMaxPresetItems; ++j)
         user.addItem(factoryCount + j + 1, userNames[j], true, ticked == factoryCount + j);
@@ -237,9 +288,7 @@ void OvPluginMenuBar::presetMenuCallback(int id)
 {
     if (OvLogGetLevel() >= OvLogLevelInfo)
         OvLogInfo(kTag, "presetMenuCallback %d", id);
-    OvPresetMgr* main =
-        m_presetMgr != nullptr && m_presetMgr->getNumLists() > 0 ? m_presetMgr->getList(0) : nullptr;
-    if (main != nullptr)
+    if (OvPresetMgr* main = mainList())
     {
         if (id >= 1 && id <= kMaxPresetItems)
             main->selectPreset(id - 1);
@@ -282,15 +331,30 @@ void OvPluginMenuBar::doSaveAs()
 {
     logHandler("doSaveAs");
     juce::WeakReference<OvPluginMenuBar> self(this);
-    m_dialog = showSaveAsDialog(
-        [self](bool ok, const juce::String& name)
-        {
-            if (ok && self != nullptr && self->m_presetMgr != nullptr)
-            {
-                self->m_presetMgr->saveAsNewPreset(name);
-                self->refreshName();
-            }
-        });
+    runSaveAsDialog(juce::String(),
+                    [self](bool ok, const juce::String& name)
+                    {
+                        if (ok && self != nullptr && self->m_presetMgr != nullptr)
+                        {
+                            self->m_presetMgr->saveAsNewPreset(name);
+                            self->refreshName();
+                        }
+                    });
+}
+
+juce::Component*
+OvPluginMenuBar::runSaveAsDialog(const juce::String& name,
+                                 std::function<void(bool ok, const juce::String& name)> onClosed)
+{
+    SaveAsDialog* dialog = showSaveAsDialog(std::move(onClosed));
+    if (dialog != nullptr && name.isNotEmpty())
+    {
+        juce::TextEditor& field = dialog->getPanel().getNameField();
+        field.setText(name, false);
+        field.selectAll();
+    }
+    m_dialog = dialog;
+    return dialog;
 }
 
 void OvPluginMenuBar::doSave()
@@ -376,7 +440,13 @@ bool OvPluginMenuBar::doOpenManual()
     const juce::File manual = findManualFile();
     // The opener reports success as soon as it starts, so the file must exist first.
     if (!manual.existsAsFile())
+    {
+        juce::String where = manual.getFullPathName();
+        if (m_processor != nullptr && m_processor->getConfig() != nullptr)
+            where = m_processor->getConfig()->getManualFile().getFullPathName() + "\nor\n" + where;
+        showManualProblem("The user manual was not found. It belongs here:\n" + where);
         return false;
+    }
     // xdg-open gets the URL as its one argument, with no shell between: no character of the path can
     // change the command.
     const std::string url = juce::URL(manual).toString(false).toStdString();
@@ -387,11 +457,55 @@ bool OvPluginMenuBar::doOpenManual()
     {
         if (OvLogGetLevel() >= OvLogLevelError)
             OvLogError(kTag, "cannot start xdg-open for %s", url.c_str());
+        showManualProblem(noViewerMessage(manual));
         return false;
     }
     // Reaped by the name refresh once it has finished (xdg-open may wait for the viewer it starts).
-    m_openers.push_back(pid);
+    m_openers.push_back({pid, manual});
     return true;
+}
+
+juce::String OvPluginMenuBar::noViewerMessage(const juce::File& manual)
+{
+    return "No application to show PDF files could be started for the user manual. It is here:\n" +
+           manual.getFullPathName();
+}
+
+void OvPluginMenuBar::showManualProblem(const juce::String& message)
+{
+    if (OvLogGetLevel() >= OvLogLevelError)
+        OvLogError(kTag, "Open User Manual: %s", message.toRawUTF8());
+    auto* box =
+        new juce::AlertWindow("Open User Manual", message, juce::MessageBoxIconType::WarningIcon, m_editor);
+    box->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey),
+                   juce::KeyPress(juce::KeyPress::escapeKey));
+    box->setAlwaysOnTop(true);
+    box->enterModalState(true, nullptr, true);
+    m_dialog = box;
+}
+
+void OvPluginMenuBar::reapOpeners()
+{
+    for (size_t i = 0; i < m_openers.size();)
+    {
+        int status = 0;
+        const pid_t done = waitpid(m_openers[i].pid, &status, WNOHANG);
+        if (done == 0)
+        {
+            ++i;
+            continue;
+        }
+        // xdg-open ends with a failure status when it found nothing to show the file with.
+        const bool failed = done > 0 && WIFEXITED(status) && WEXITSTATUS(status) != 0;
+        const juce::File manual = m_openers[i].manual;
+        m_openers.erase(m_openers.begin() + static_cast<long>(i));
+        if (failed)
+        {
+            if (OvLogGetLevel() >= OvLogLevelError)
+                OvLogError(kTag, "xdg-open failed with status %d", status);
+            showManualProblem(noViewerMessage(manual));
+        }
+    }
 }
 
 void OvPluginMenuBar::doPrefs()
@@ -416,13 +530,7 @@ void OvPluginMenuBar::refreshName()
 
 void OvPluginMenuBar::timerCallback()
 {
-    for (size_t i = 0; i < m_openers.size();)
-    {
-        if (waitpid(m_openers[i], nullptr, WNOHANG) != 0)
-            m_openers.erase(m_openers.begin() + static_cast<long>(i));
-        else
-            ++i;
-    }
+    reapOpeners();
     if (m_presetMgr != nullptr)
         m_presetMgr->refreshModifiedMarks();
     refreshName();

@@ -89,15 +89,41 @@ public:
     juce::PopupMenu buildToolsMenu() const;
     void toolsMenuCallback(int id);
 
+    // The handlers of the buttons, as a click on each runs them (buttonClicked dispatches here). Each logs
+    // its name. Bypass: the enable switch follows the button's state. Undo, copy: the preset manager's
+    // action, then the button is off again. A, B: that setting becomes current and is applied unless it
+    // already was; exactly one of the two stays on. Previous, next: the main list steps (wrapping) and
+    // the button is off again. Preset menu, tools menu: the menu opens under its button; its choice
+    // arrives in presetMenuCallback or toolsMenuCallback.
+    void doBypassButton();
+    void doUndoButton();
+    void doCopyButton();
+    void doBankAButton();
+    void doBankBButton();
+    void doLeftArrowButton();
+    void doRightArrowButton();
+    void doPresetButton();
+    void doToolsButton();
+
+    // Opens the Save As dialog with name in its field, all of it selected; onClosed gets (true, the
+    // sanitised name) after OK or Return, else (false, ""), once the dialog has closed (it runs without a
+    // nested loop). Returns the dialog, which deletes itself when it closes.
+    juce::Component* runSaveAsDialog(const juce::String& name,
+                                     std::function<void(bool ok, const juce::String& name)> onClosed);
+
     void doSaveAs();
     void doSave();
     void doImport();
     void doExport();
     void doAbout();
-    // Opens the user manual with the desktop's default application; false when no manual file exists or
-    // xdg-open cannot be started.
+    // Opens the user manual with the desktop's default application (xdg-open); false when no manual file
+    // exists or xdg-open cannot be started. Each failure is told to the user in a message box, also an
+    // xdg-open that ends with a failure (no application for PDF files), which the name refresh notices.
     bool doOpenManual();
     void doPrefs();
+    // Whether an xdg-open started for the manual has not ended yet (or has not been reaped by the name
+    // refresh).
+    bool isOpeningManual() const { return !m_openers.empty(); }
 
     // The user manual: the configuration's file in the common data folder, else the same name in the user
     // data folder; a file that does not exist when neither has it.
@@ -113,10 +139,20 @@ public:
     juce::Component* getOpenDialog() const { return m_dialog.getComponent(); }
 
 private:
-    void showMenu(juce::PopupMenu menu, juce::Button& button, std::function<void(int)> callback);
+    // Shows menu under button; the chosen id (0 when dismissed) goes to chosen, unless the bar is gone.
+    void showMenu(juce::PopupMenu menu, juce::Button& button, void (OvPluginMenuBar::*chosen)(int));
     void chooseFile(bool saveMode, std::function<void(const juce::File&)> chosen);
     void refreshName();
     void setOff(int row);
+    // Tells the user in a message box, over the editor, why the manual did not open.
+    void showManualProblem(const juce::String& message);
+    static juce::String noViewerMessage(const juce::File& manual);
+    // Reaps the finished xdg-open processes; one that failed is told as a message box.
+    void reapOpeners();
+    // Setting index (0 A, 1 B) becomes current and is applied unless it already was; its button alone is on.
+    void selectSetting(int index);
+    // The preset manager's first list, or null.
+    OvPresetMgr* mainList() const;
 
     OvPluginPresetMgr* m_presetMgr;
     OvEditor* m_editor;
@@ -126,7 +162,12 @@ private:
     std::array<std::unique_ptr<OvImageButton>, 10> m_buttons;
     std::unique_ptr<juce::FileChooser> m_chooser;
     juce::Component::SafePointer<juce::Component> m_dialog;
-    std::vector<pid_t> m_openers; // xdg-open processes not yet reaped
+    struct Opener
+    {
+        pid_t pid;
+        juce::File manual;
+    };
+    std::vector<Opener> m_openers; // xdg-open processes not yet reaped
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(OvPluginMenuBar)
 };

@@ -20,10 +20,8 @@ OvPresetUi::OvPresetUi(OvEditor& editor, BitmapFont* font)
         if (safeEditor != nullptr)
             safeEditor->presetChanged(change);
     };
-    m_manager->onFileError = [](const juce::String& why) {
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Presets not saved",
-                                               why);
-    };
+    m_manager->onFileError = [](const juce::String& title, const juce::String& why)
+    { juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, why); };
     m_list->setUserPresetManagerDialog(
         [this, safeEditor](juce::Array<PresetRecord*>& working,
                            std::function<void(int, juce::Array<PresetRecord*>&)> done)

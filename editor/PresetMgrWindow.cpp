@@ -218,18 +218,21 @@ void PresetMgrComponent::buttonClicked(juce::Button* button)
 
 PresetMgrWindow::PresetMgrWindow(juce::Component* parent)
     : juce::DocumentWindow("Preset Manager", juce::Colour(OvDialogColours::presetManagerBackground),
-                           juce::DocumentWindow::allButtons, true)
+                           juce::DocumentWindow::closeButton, true)
 {
-    juce::Rectangle<int> area;
-    if (parent != nullptr)
-        area = parent->getBounds();
-    else if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        area = display->userArea;
-    const int w = area.getWidth();
-    const int h = area.getHeight();
-    setBounds(static_cast<int>(w * 0.25), static_cast<int>(h * 0.25),
-              std::max(850, static_cast<int>(w * 0.5)), std::max(600, static_cast<int>(h * 0.7)));
+    // The panel has a fixed layout: the window takes its size and offers neither maximise nor minimise.
+    setResizable(false, false);
     setContentNonOwned(&m_panel, true);
+    // Centred on the parent (the editor) where it is on screen, else on the main display, and kept on the
+    // display it is centred on.
+    const juce::Displays& displays = juce::Desktop::getInstance().getDisplays();
+    juce::Rectangle<int> around;
+    if (parent != nullptr && parent->isShowing())
+        around = parent->getScreenBounds();
+    else if (const auto* main = displays.getPrimaryDisplay())
+        around = main->userArea;
+    if (const auto* display = displays.getDisplayForRect(around))
+        setBounds(getBounds().withCentre(around.getCentre()).constrainedWithin(display->userArea));
     setVisible(true);
     setAlwaysOnTop(true);
 }

@@ -93,8 +93,8 @@ private:
 class PresetMgrWindow : public juce::DocumentWindow
 {
 public:
-    // "Preset Manager" at a quarter of parent's size (of the display without a parent), at least 850 x 600,
-    // showing the panel; visible and always on top.
+    // "Preset Manager" with a close button only, at the panel's size, centred on parent (on the main display
+    // without one) and within the display it is on; visible and always on top.
     explicit PresetMgrWindow(juce::Component* parent = nullptr);
     ~PresetMgrWindow() override;
     // Ends the run with 0, like Cancel.

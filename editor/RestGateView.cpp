@@ -98,6 +98,7 @@ bool RestGateView::fetchEvents()
     {
         int count = kReadBlock;
         context->dispatcher(OpReadGateEvents, 0, 0, buffer, &count);
+        ++m_numReads;
         if (count <= 0)
             break;
         for (int i = 0; i < count; ++i)
@@ -195,21 +196,42 @@ void RestGateView::buildSeries(int type, juce::Path& path)
     path.clear();
     const float low = std::min(m_timeAxis.low, m_timeAxis.high);
     const float width = static_cast<float>(m_plot.getWidth());
-    int lastColumn = std::numeric_limits<int>::min();
-    juce::Point<float> pending;
-    bool havePending = false;
-    bool started = false;
-    auto flush = [&]() {
-        if (!havePending)
-            return;
-        if (started)
-            path.lineTo(pending);
-        else
-            path.startNewSubPath(pending);
-        started = true;
-    };
-    for (const FxEvent& event : m_events)
+
+    // The picture of every event at the plot's resolution: of the events in one pixel column the line
+    // passes through the first, the lowest, the highest and the last, in the order they came, so a peak
+    // or a dip of a single event shows at every span. Rows grow downwards: the lowest value has the
+    // largest y.
+    struct ColumnPoint
     {
+        juce::Point<float> at;
+        size_t order; // the event's place in the list
+    };
+    ColumnPoint first{}, lowest{}, highest{}, last{};
+    int column = std::numeric_limits<int>::min();
+    bool inColumn = false;
+    bool started = false;
+    auto flushColumn = [&]()
+    {
+        if (!inColumn)
+            return;
+        ColumnPoint points[4] = {first, lowest, highest, last};
+        std::sort(std::begin(points), std::end(points),
+                  [](const ColumnPoint& a, const ColumnPoint& b) { return a.order < b.order; });
+        for (size_t i = 0; i < 4; ++i)
+        {
+            if (i > 0 && points[i].order == points[i - 1].order)
+                continue;
+            if (started)
+                path.lineTo(points[i].at);
+            else
+                path.startNewSubPath(points[i].at);
+            started = true;
+        }
+        inColumn = false;
+    };
+    for (size_t i = 0; i < m_events.size(); ++i)
+    {
+        const FxEvent& event = m_events[i];
         if (event.type != type)
             continue;
         const float age = ageOf(event.time);
@@ -219,15 +241,25 @@ void RestGateView::buildSeries(int type, juce::Path& path)
         const float y = rowOf(event.value);
         if (!std::isfinite(x) || !std::isfinite(y))
             continue;
-        // One point per plot column: a later event in the same column replaces the earlier one.
-        const int column = static_cast<int>(std::floor(x));
-        if (column != lastColumn)
-            flush();
-        lastColumn = column;
-        pending = {x, y};
-        havePending = true;
+        const ColumnPoint point{{x, y}, i};
+        const int eventColumn = static_cast<int>(std::floor(x));
+        if (!inColumn || eventColumn != column)
+        {
+            flushColumn();
+            column = eventColumn;
+            first = lowest = highest = point;
+            inColumn = true;
+        }
+        else
+        {
+            if (y > lowest.at.y)
+                lowest = point;
+            if (y < highest.at.y)
+                highest = point;
+        }
+        last = point;
     }
-    flush();
+    flushColumn();
 }
 
 void RestGateView::paint(juce::Graphics& g)
@@ -267,12 +299,14 @@ juce::PopupMenu OvTrvAxisCtl::buildMenu() const
 
 void OvTrvAxisCtl::mouseDown(const juce::MouseEvent& e)
 {
-    // Asynchronous: a nested loop would freeze the host's window, and the editor may close meanwhile.
+    // Asynchronous: a nested loop would freeze the host's window, and the editor may close meanwhile. The
+    // menu lies inside the editor and drops from the mouse pointer.
     const auto at = e.getScreenPosition();
     juce::Component::SafePointer<OvTrvAxisCtl> safe(this);
     buildMenu().showMenuAsync(juce::PopupMenu::Options()
                                   .withTargetComponent(this)
-                                  .withTargetScreenArea(juce::Rectangle<int>(at.x, at.y, 0, 0)),
+                                  .withTargetScreenArea(juce::Rectangle<int>(at.x, at.y, 0, 0))
+                                  .withParentComponent(m_owner),
                               [safe](int result) {
                                   if (safe != nullptr)
                                       safe->applyChoice(result);

@@ -90,13 +90,15 @@ public:
     const AxisMap& getTimeAxis() const { return m_timeAxis; }
     juce::Rectangle<int> getPlotBounds() const { return m_plot; }
     int getNumEventsRead() const { return m_numEventsRead; }
+    // Dispatcher reads of the gate queue since construction (a fetch reads again after a full block).
+    int getNumReads() const { return m_numReads; }
     int getNumEventsFlushed() const { return m_numEventsFlushed; }
     int getMaxEventsStored() const { return m_maxEventsStored; }
     double getNewestEventTime() const { return m_newestEventTime; }
     double getSyncTime() const { return m_syncTime; }
 
 private:
-    // Builds a series' path of events of type with at most one point per plot column.
+    // Builds a series' path of events of type: per plot column its first, lowest, highest and last point.
     void buildSeries(int type, juce::Path& path);
 
     RestGateEditor* m_owner;
@@ -110,6 +112,7 @@ private:
     int m_maxEventsStored = 0;
     int m_numEventsRead = 0;
     int m_numEventsFlushed = 0;
+    int m_numReads = 0;
     double m_now = 0.0;
     RunningStats m_offsetStats{};
     bool m_drewEvents = false; // the last tick's repaint showed events

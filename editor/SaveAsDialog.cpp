@@ -99,6 +99,13 @@ bool OvNameDialog::escapeKeyPressed()
     return true;
 }
 
+void OvNameDialog::broughtToFront()
+{
+    juce::DialogWindow::broughtToFront();
+    if (isShowing() && !hasKeyboardFocus(true))
+        m_panel->getNameField().grabKeyboardFocus();
+}
+
 namespace
 {
 

@@ -52,6 +52,9 @@ public:
     // Escape anywhere in the dialog is Cancel (JUCE's own handling would only hide the window and leave
     // it modal).
     bool escapeKeyPressed() override;
+    // Once the window is on screen (mapped), the name field takes the keyboard focus: asked for before that,
+    // while another window of the program (a modal one underneath) holds it, the focus stays there.
+    void broughtToFront() override;
     SaveAsPresetComponent& getPanel() { return *m_panel; }
 
 private:

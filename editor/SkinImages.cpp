@@ -20,9 +20,10 @@ juce::Image decode(const SkinImageData::Entry& entry)
     return juce::ImageFileFormat::loadFrom(entry.data, static_cast<size_t>(entry.size));
 }
 
-// The size a PNG file's header declares, read without decoding: a file that claims another size
-// than the built-in image is turned down before it can cost a large decode. False when the file is
-// not a PNG (it is then decoded and checked like any other).
+// Largest side of a disk image decoded under a name with no built-in image, in pixels.
+constexpr int kMaxSideWithoutBuiltIn = 2048;
+
+// The size a PNG file's header declares, read without decoding. False when the file is not a PNG.
 bool readPngSize(const juce::File& file, int& width, int& height)
 {
     juce::FileInputStream in(file);
@@ -48,15 +49,20 @@ bool readPngSize(const juce::File& file, int& width, int& height)
 juce::Image getSkinImage(const juce::String& fileName, const juce::File& diskFile)
 {
     const SkinImageData::Entry* builtIn = findBuiltIn(fileName);
-    if (diskFile.existsAsFile())
+    int width = 0, height = 0;
+    // Only a PNG whose header declares the size wanted is ever decoded: a file of another format, or one that
+    // claims another size, cannot cost a large decode.
+    if (diskFile.existsAsFile() && readPngSize(diskFile, width, height))
     {
-        int width = 0, height = 0;
-        const bool sizeKnown = readPngSize(diskFile, width, height);
-        if (builtIn == nullptr || !sizeKnown || (width == builtIn->width && height == builtIn->height))
+        const bool sizeWanted = builtIn != nullptr ? width == builtIn->width && height == builtIn->height
+                                                   : width > 0 && height > 0 && width <= kMaxSideWithoutBuiltIn &&
+                                                         height <= kMaxSideWithoutBuiltIn;
+        juce::FileInputStream in(diskFile);
+        if (sizeWanted && in.openedOk())
         {
-            juce::Image disk = juce::ImageFileFormat::loadFrom(diskFile);
-            if (disk.isValid() && (builtIn == nullptr || (disk.getWidth() == builtIn->width &&
-                                                          disk.getHeight() == builtIn->height)))
+            juce::PNGImageFormat png;
+            const juce::Image disk = png.decodeImage(in);
+            if (disk.isValid() && disk.getWidth() == width && disk.getHeight() == height)
                 return disk;
         }
     }

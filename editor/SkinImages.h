@@ -4,12 +4,13 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// The skin image of that file name: the copy in the common-data "gui" folder when it decodes to exactly the
-// built-in image's size, otherwise the built-in one; a null image when neither exists.
+// The skin image of that file name: the PNG copy in the common-data "gui" folder when its header declares
+// exactly the built-in image's size, otherwise the built-in one; a null image when neither exists.
 juce::Image getSkinImage(const juce::String& fileName);
 
-// The same with the disk copy looked for at diskFile: a file whose PNG header or decoded image has another
-// size than the built-in image is not used. A name with no built-in image takes the disk copy as it is.
+// The same with the disk copy looked for at diskFile: only a PNG file is used, and only when its header
+// declares the built-in image's size (it is not decoded otherwise). A name with no built-in image takes a
+// PNG disk copy of at most 2048 x 2048 pixels.
 juce::Image getSkinImage(const juce::String& fileName, const juce::File& diskFile);
 
 // The built-in image of that file name (null when there is none) and its frame count (0 when none).

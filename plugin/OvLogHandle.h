@@ -17,7 +17,9 @@ juce::File getLogFile();
 constexpr juce::int64 kLogTrimBytes = 1048576;
 
 // Sets the log up from the preferences: level := "LogLevel" clamped to 0..5; at level 0 the log
-// stays closed and no file is touched. Otherwise decor := "LogDecor" and flush level :=
-// "LogFlushLevel" (each defaulting to the current setting), the log file is trimmed to its last
-// 1 MiB, opened for appending and given the banner. An unopenable file leaves the log closed.
+// stays closed and no file is touched. Otherwise the message thread becomes the log's writer thread
+// (lines of every other thread park, the banner's too when this runs elsewhere), decor := "LogDecor"
+// and flush level := "LogFlushLevel" (each defaulting to the current setting), and the log file is
+// trimmed to its last 1 MiB, opened for appending and given the banner. An unopenable file leaves the
+// log closed. Any thread.
 void initLogFromPrefs(OvLogHandle& handle, juce::PropertiesFile& prefs);

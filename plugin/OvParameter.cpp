@@ -189,8 +189,28 @@ float OvBypassParameter::getValue() const
     return m_row->GetNormalized() == 0.0f ? 1.0f : 0.0f;
 }
 
+bool OvBypassParameter::isOfflineAudioSuite() const
+{
+    if (m_processor == nullptr || m_processor->wrapperType != juce::AudioProcessor::wrapperType_AAX ||
+        !m_processor->isNonRealtime())
+        return false;
+#if JucePlugin_Build_AAX
+    // An AAX host also renders inserts offline (a bounce), where the host's bypass automation must apply.
+    return juce::PluginHostType::isInAAXAudioSuite(*m_processor);
+#else
+    return true;
+#endif
+}
+
 void OvBypassParameter::setValue(float v)
 {
+    // The host's master bypass does not switch an offline AudioSuite render.
+    if (isOfflineAudioSuite())
+    {
+        if (OvLogGetLevel() >= OvLogLevelInfo)
+            OvLogInfo(kTag, "ignoring OvBypassParameter::setValue %f in AAX AudioSuite", (double)v);
+        return;
+    }
     // JUCE's LV2 client writes its "enabled" port here before every block: only a change of the port
     // is the host's wish; the unchanged value must not undo an editor switch, a preset or a state.
     if (m_processor != nullptr && m_processor->wrapperType == juce::AudioProcessor::wrapperType_LV2 &&

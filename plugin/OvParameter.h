@@ -87,7 +87,8 @@ public:
 
     // 1 when the enable row's normalised value is exactly 0, else 0.
     float getValue() const override;
-    // Switches the enable row (v exactly 0: on, else off). Under LV2 the wrapper calls this on every
+    // Switches the enable row (v exactly 0: on, else off); ignored (and logged) while the plug-in runs
+    // offline as an AAX AudioSuite plug-in. Under LV2 the wrapper calls this on every
     // block from its "enabled" port: only a change of that port's value is applied there, unchanged
     // calls return at once (no lock, no log). Any thread.
     void setValue(float v) override;
@@ -103,6 +104,10 @@ public:
     // Switches the enable row as setValue does, without the LV2 port filter (the processor's own
     // path when the editor moves the enable switch).
     void applyValue(float v);
+
+    // Whether the processor runs under JUCE's AAX client and is processing offline as AudioSuite (JUCE's
+    // non-realtime flag; in an AAX build also the AAX instance's own AudioSuite state). Any thread, no lock.
+    bool isOfflineAudioSuite() const;
 
 private:
     // The last value the LV2 wrapper's "enabled" port delivered, as a bypass value; the port starts

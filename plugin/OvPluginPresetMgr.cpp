@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -229,44 +232,99 @@ void OvPluginPresetMgr::fileError(const juce::String& what)
 {
     if (OvLogGetLevel() >= OvLogLevelError)
         OvLogError(kTag, "%s", what.toRawUTF8());
+    tellUser("Presets not saved", what);
+}
+
+void OvPluginPresetMgr::tellUser(const juce::String& title, const juce::String& why)
+{
     if (onFileError)
-        onFileError(what);
+        onFileError(title, why);
 }
 
-OvPresetValueLimits OvPluginPresetMgr::valueLimits() const
+std::vector<OvPluginPresetMgr::Merged>
+OvPluginPresetMgr::mergeWithFile(const std::vector<const PresetRecord*>& now) const
 {
-    OvPresetValueLimits limits;
-    if (!hasHostParameters())
-        return limits;
-    for (int i = 0; i < m_product->numParams; ++i)
+    // Pair what this manager last read with what the file holds now: the rest of the file is what others
+    // wrote meanwhile.
+    std::unordered_map<std::string, std::vector<int>> nowByKey;
+    for (int j = static_cast<int>(now.size()); j-- > 0;)
+        nowByKey[OvPresetRecordKey(now[static_cast<size_t>(j)])].push_back(j);
+    std::vector<bool> nowTaken(now.size(), false);
+    std::vector<int> lastToNow(m_lastRead.size(), -1);
+    for (size_t k = 0; k < m_lastRead.size(); ++k)
     {
-        const FxUIParam* row = m_processor.getParamRow(i);
-        const float low = row->min.load(std::memory_order_relaxed);
-        const float high = row->max.load(std::memory_order_relaxed);
-        limits.minimum.push_back(std::min(low, high));
-        limits.maximum.push_back(std::max(low, high));
-        limits.fallback.push_back(std::isfinite(row->GetDefault()) ? row->GetDefault() : low);
-    }
-    return limits;
-}
-
-void OvPluginPresetMgr::takeFileRecords(const OvPresetFileContents& contents)
-{
-    m_lastRead.clear();
-    juce::Array<PresetRecord*> copies;
-    for (const PresetRecord* record : contents.records())
-    {
-        PresetRecord* copy = PresetRecordClone(record);
-        PresetRecord* kept = PresetRecordClone(record);
-        if (copy == nullptr || kept == nullptr)
-        {
-            PresetRecordFree(copy);
-            PresetRecordFree(kept);
+        auto found = nowByKey.find(OvPresetRecordKey(m_lastRead[k].get()));
+        if (found == nowByKey.end() || found->second.empty())
             continue;
-        }
-        copies.add(copy);
-        m_lastRead.emplace_back(kept);
+        lastToNow[k] = found->second.back();
+        nowTaken[static_cast<size_t>(found->second.back())] = true;
+        found->second.pop_back();
     }
+
+    std::vector<Merged> result;
+    std::unordered_set<std::string> held;
+    if (!m_lists.isEmpty())
+    {
+        const OvPresetMgr* main = m_lists[0];
+        const auto& users = main->userPresetList();
+        const auto& origins = main->userPresetOrigins();
+        for (int u = 0; u < users.size(); ++u)
+        {
+            const int origin = origins[u];
+            const bool known = origin >= 0 && origin < static_cast<int>(m_lastRead.size());
+            const int fileIndex = known ? lastToNow[static_cast<size_t>(origin)] : -1;
+            // A preset this manager left as it read it, which another writer has removed or changed since:
+            // their edit stands.
+            if (known && fileIndex < 0 &&
+                OvPresetRecordsEqual(users[u], m_lastRead[static_cast<size_t>(origin)].get()))
+                continue;
+            result.push_back({users[u], fileIndex});
+            held.insert(OvPresetRecordKey(users[u]));
+        }
+    }
+    for (size_t j = 0; j < now.size(); ++j)
+        if (!nowTaken[j] && held.insert(OvPresetRecordKey(now[j])).second)
+            result.push_back({now[j], static_cast<int>(j)});
+    return result;
+}
+
+bool OvPluginPresetMgr::isUserPresetSaved(int u) const
+{
+    if (m_lists.isEmpty() || u < 0 || u >= m_lists[0]->getNumUserPresets())
+        return false;
+    const int origin = m_lists[0]->userPresetOrigins()[u];
+    return origin >= 0 && origin < static_cast<int>(m_lastRead.size()) &&
+           OvPresetRecordsEqual(m_lists[0]->userPresetList()[u],
+                                m_lastRead[static_cast<size_t>(origin)].get());
+}
+
+bool OvPluginPresetMgr::hasUnsavedEdits() const
+{
+    if (m_lists.isEmpty())
+        return false;
+    const OvPresetMgr* main = m_lists[0];
+    if (main->getNumUserPresets() != static_cast<int>(m_lastRead.size()))
+        return true; // added or deleted
+    for (int u = 0; u < main->getNumUserPresets(); ++u)
+        if (main->userPresetOrigins()[u] != u || !isUserPresetSaved(u))
+            return true; // moved or changed
+    return false;
+}
+
+void OvPluginPresetMgr::takeRecords(const OvPresetFileContents& contents, const std::vector<Merged>& merged)
+{
+    // Copies first: merged may point into the list that is replaced below.
+    juce::Array<PresetRecord*> copies;
+    juce::Array<int> origins;
+    for (const Merged& entry : merged)
+        if (PresetRecord* copy = PresetRecordClone(entry.record))
+        {
+            copies.add(copy);
+            origins.add(entry.fileIndex);
+        }
+    m_lastRead.clear();
+    for (const PresetRecord* record : contents.records())
+        m_lastRead.emplace_back(PresetRecordClone(record));
     m_stamp = contents.stamp;
     if (m_lists.isEmpty())
     {
@@ -276,8 +334,17 @@ void OvPluginPresetMgr::takeFileRecords(const OvPresetFileContents& contents)
     }
     OvPresetMgr* main = m_lists[0];
     main->rememberCurrentPreset();
-    main->setUserPresetsFromFile(copies);
+    main->setUserPresets(copies, origins);
     main->findRememberedPreset();
+}
+
+void OvPluginPresetMgr::takeFileRecords(const OvPresetFileContents& contents)
+{
+    std::vector<Merged> asRead;
+    const std::vector<const PresetRecord*> records = contents.records();
+    for (size_t j = 0; j < records.size(); ++j)
+        asRead.push_back({records[j], static_cast<int>(j)});
+    takeRecords(contents, asRead);
 }
 
 bool OvPluginPresetMgr::commitUserPresets()
@@ -287,12 +354,18 @@ bool OvPluginPresetMgr::commitUserPresets()
     OvPresetFileLock lock(m_presetFile);
     if (!lock.isLocked())
     {
-        fileError("cannot write preset file " + path + ": the file is locked by another program");
+        fileError("cannot write preset file " + path + ": " + juce::String(lock.getError()));
         return false;
     }
 
     OvPresetFileContents fresh;
-    OvPresetFileRead(m_presetFile, *m_product, valueLimits(), fresh);
+    OvPresetFileRead(m_presetFile, *m_product, fresh);
+    if (fresh.unreadable)
+    {
+        fileError("cannot write preset file " + path + ": the file there cannot be read (" +
+                  juce::String(fresh.message) + "), so it is left as it is");
+        return false;
+    }
     if (fresh.readError && fresh.stamp != m_copiedAsideStamp)
     {
         const juce::File copy = OvPresetFileCopyAside(m_presetFile);
@@ -308,50 +381,9 @@ bool OvPluginPresetMgr::commitUserPresets()
                        path.toRawUTF8(), fresh.message.c_str(), copy.getFullPathName().toRawUTF8());
     }
 
-    // Pair what this manager last read with what the file holds now: the rest of the file is what others
-    // wrote meanwhile.
-    const std::vector<const PresetRecord*> now = fresh.records();
-    std::vector<bool> nowTaken(now.size(), false);
-    std::vector<bool> lastStillThere(m_lastRead.size(), false);
-    for (size_t k = 0; k < m_lastRead.size(); ++k)
-        for (size_t j = 0; j < now.size(); ++j)
-            if (!nowTaken[j] && OvPresetRecordsEqual(m_lastRead[k].get(), now[j]))
-            {
-                nowTaken[j] = true;
-                lastStillThere[k] = true;
-                break;
-            }
-
     std::vector<const PresetRecord*> result;
-    if (!m_lists.isEmpty())
-    {
-        const OvPresetMgr* main = m_lists[0];
-        const auto& users = main->userPresetList();
-        const auto& origins = main->userPresetOrigins();
-        for (int u = 0; u < users.size(); ++u)
-        {
-            const int origin = origins[u];
-            // A preset this manager left as it read it, which another writer has removed or changed since:
-            // their edit stands.
-            const bool untouched =
-                origin >= 0 && origin < static_cast<int>(m_lastRead.size()) &&
-                OvPresetRecordsEqual(users[u], m_lastRead[static_cast<size_t>(origin)].get());
-            if (untouched && !lastStillThere[static_cast<size_t>(origin)])
-                continue;
-            result.push_back(users[u]);
-        }
-    }
-    for (size_t j = 0; j < now.size(); ++j)
-    {
-        if (nowTaken[j])
-            continue;
-        const bool duplicate =
-            std::any_of(result.begin(), result.end(),
-                        [&](const PresetRecord* r) { return OvPresetRecordsEqual(r, now[j]); });
-        if (!duplicate)
-            result.push_back(now[j]);
-    }
-
+    for (const Merged& entry : mergeWithFile(fresh.records()))
+        result.push_back(entry.record);
     std::string error;
     if (!OvPresetFileWriteAtomically(m_presetFile, OvPresetFileCompose(fresh, result), error))
     {
@@ -359,19 +391,19 @@ bool OvPluginPresetMgr::commitUserPresets()
         return false;
     }
     OvPresetFileContents written;
-    OvPresetFileRead(m_presetFile, *m_product, valueLimits(), written);
+    OvPresetFileRead(m_presetFile, *m_product, written);
     takeFileRecords(written);
     return true;
 }
 
 bool OvPluginPresetMgr::save()
 {
-    if (!commitUserPresets())
-        return false;
+    const bool saved = commitUserPresets();
+    // The others are told either way: a failed save leaves them a file they can read again.
     m_justSaved = true;
     if (OvPresetChangeMgr* changes = m_processor.getPresetChangeMgr())
         changes->sendChangeMessage();
-    return true;
+    return saved;
 }
 
 bool OvPluginPresetMgr::writePresetFile(const juce::File& path)
@@ -391,22 +423,41 @@ bool OvPluginPresetMgr::writePresetFile(const juce::File& path)
 
 int OvPluginPresetMgr::loadPresetFile(const juce::File& path)
 {
+    const juce::String name = path.getFullPathName();
     OvPresetFileContents contents;
-    OvPresetFileRead(path, *m_product, valueLimits(), contents);
+    OvPresetFileRead(path, *m_product, contents);
     if (contents.readError && OvLogGetLevel() >= OvLogLevelError)
-        OvLogError(kTag, "error reading preset file %s:\n%s", path.getFullPathName().toRawUTF8(),
-                   contents.message.c_str());
+        OvLogError(kTag, "error reading preset file %s:\n%s", name.toRawUTF8(), contents.message.c_str());
     if (!contents.opened)
+    {
+        const juce::String why =
+            contents.unreadable ? juce::String(contents.message) : "cannot open " + name + ": no such file";
+        if (OvLogGetLevel() >= OvLogLevelError)
+            OvLogError(kTag, "cannot import %s: %s", name.toRawUTF8(), why.toRawUTF8());
+        tellUser("Presets not imported", why);
+        resetListNames();
         return -1;
+    }
+    const std::vector<const PresetRecord*> records = contents.records();
+    if (records.empty())
+    {
+        tellUser("Presets not imported",
+                 name + " holds no preset of " + juce::String(m_product->name) +
+                     (contents.readError ? " that can be read (" + juce::String(contents.message) + ")"
+                                         : juce::String()));
+        resetListNames();
+        return 0;
+    }
     if (m_lists.isEmpty())
         return 0;
     OvPresetMgr* main = m_lists[0];
+    std::unordered_set<std::string> held;
+    for (const PresetRecord* record : main->userPresetList())
+        held.insert(OvPresetRecordKey(record));
     int added = 0;
-    for (const PresetRecord* record : contents.records())
+    for (const PresetRecord* record : records)
     {
-        const auto& users = main->userPresetList();
-        if (std::any_of(users.begin(), users.end(),
-                        [&](const PresetRecord* r) { return OvPresetRecordsEqual(r, record); }))
+        if (!held.insert(OvPresetRecordKey(record)).second)
             continue;
         if (PresetRecord* copy = PresetRecordClone(record))
         {
@@ -420,12 +471,31 @@ int OvPluginPresetMgr::loadPresetFile(const juce::File& path)
 
 void OvPluginPresetMgr::reloadUserPresets()
 {
+    const juce::String path = m_presetFile.getFullPathName();
     OvPresetFileContents contents;
-    OvPresetFileRead(m_presetFile, *m_product, valueLimits(), contents);
+    OvPresetFileRead(m_presetFile, *m_product, contents);
+    if (contents.unreadable)
+    {
+        // The presets shown stay as they are; a save refuses to replace the file.
+        m_stamp = contents.stamp;
+        if (OvLogGetLevel() >= OvLogLevelError)
+            OvLogError(kTag, "cannot read preset file %s: %s", path.toRawUTF8(), contents.message.c_str());
+        if (contents.stamp != m_unreadableStamp)
+        {
+            m_unreadableStamp = contents.stamp;
+            tellUser("Presets not read", juce::String(contents.message) +
+                                             "\nYour user presets cannot be shown, and the file is not replaced.");
+        }
+        resetListNames();
+        return;
+    }
+    m_unreadableStamp = OvPresetFileStamp();
     if (contents.readError && OvLogGetLevel() >= OvLogLevelError)
-        OvLogError(kTag, "error reading preset file %s:\n%s", m_presetFile.getFullPathName().toRawUTF8(),
-                   contents.message.c_str());
-    takeFileRecords(contents);
+        OvLogError(kTag, "error reading preset file %s:\n%s", path.toRawUTF8(), contents.message.c_str());
+    if (hasUnsavedEdits())
+        takeRecords(contents, mergeWithFile(contents.records()));
+    else
+        takeFileRecords(contents);
     resetListNames();
 }
 

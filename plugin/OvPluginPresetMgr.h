@@ -68,15 +68,21 @@ public:
     void setBypass(bool bypass);
     bool isBypassed() const;
 
-    // Writes the user presets into the user preset file (read-modify-write under the file lock); on success
-    // the other managers are told. False (logged as an error, the error callback told) on failure.
+    // Writes the user presets into the user preset file (read-modify-write under the file lock), then tells
+    // the other managers, whether it succeeded or not. False (logged as an error, the error callback told) on
+    // failure; an existing file that cannot be read is never replaced, and the presets it could not write
+    // stay with this manager (across reloads) for the next save that succeeds.
     bool save();
     // Writes the user presets (only those) to path; false when any step failed.
     bool writePresetFile(const juce::File& path);
     // Adds the presets of path (converted and filed as the user file's) after the user presets, leaving out
-    // exact duplicates; the caller saves. The number added, -1 when the file cannot be read.
+    // exact duplicates; the caller saves. The number added, -1 when the file cannot be read (missing, not
+    // readable, larger than kPresetFileMaxBytes: refused unread). A file refused or holding no preset of the
+    // product is reported through the error callback.
     int loadPresetFile(const juce::File& path);
-    // Reads the user preset file again: the lists' user presets become what it holds; the settings stay.
+    // Reads the user preset file again: the lists' user presets become what it holds, with this manager's
+    // edits that a failed save could not write applied on top; the settings stay. A file that cannot be read
+    // leaves the presets as they are (and is reported once per version of the file).
     void reloadUserPresets();
     // Reloads when the file changed since this manager last read or wrote it (another process, another
     // plug-in format). Returns whether it reloaded.
@@ -97,8 +103,12 @@ public:
 
     // Called after a setting or a preset was applied (1: the main list), for the editor.
     std::function<void(int)> onPresetChanged;
-    // Called with the reason when the user preset file could not be written, for the editor to show.
-    std::function<void(const juce::String&)> onFileError;
+    // Called with a title and the reason when a preset file could not be written, read or imported, for the
+    // editor to show.
+    std::function<void(const juce::String& title, const juce::String& why)> onFileError;
+    // Whether user preset u of the main list is in the file as this manager holds it (false: a new or edited
+    // preset that a failed save could not write yet).
+    bool isUserPresetSaved(int u) const;
 
     int getNumLists() const { return m_lists.size(); }
     OvPresetMgr* getList(int i) const { return m_lists[i]; }
@@ -126,14 +136,28 @@ public:
     void setCurrentSettingName(const char* name);
 
 private:
-    // The limits the file's values are clamped to: the host rows' ranges and defaults.
-    OvPresetValueLimits valueLimits() const;
+    // One preset of a merge: the record and the index of the file record it stands for (-1: none, a new one).
+    struct Merged
+    {
+        const PresetRecord* record;
+        int fileIndex;
+    };
+    // This manager's edits (its user presets against what it last read) applied to the records the file holds
+    // now: presets it left as read that another writer removed or changed are dropped, the presets others
+    // added are appended.
+    std::vector<Merged> mergeWithFile(const std::vector<const PresetRecord*>& now) const;
+    // Whether the main list holds edits the file does not have (a new, changed, deleted or moved preset).
+    bool hasUnsavedEdits() const;
+    // Makes the main list's user presets records (copies) with these origins, remembers the file's records
+    // as last read and its stamp.
+    void takeRecords(const OvPresetFileContents& contents, const std::vector<Merged>& merged);
     // Replaces the main list's user presets with the file's records and remembers them as last read.
     void takeFileRecords(const OvPresetFileContents& contents);
     // The one write path of the user file: re-reads it under the lock, re-applies this manager's edits
-    // (its user presets against what it last read) to what it holds now, writes it, reads it back.
+    // to what it holds now, writes it, reads it back.
     bool commitUserPresets();
     void fileError(const juce::String& what);
+    void tellUser(const juce::String& title, const juce::String& why);
 
     bool m_justSaved = false;
     OvProcessor& m_processor;
@@ -148,4 +172,5 @@ private:
     std::vector<OvPresetRecordPtr> m_lastRead;
     OvPresetFileStamp m_stamp;
     OvPresetFileStamp m_copiedAsideStamp;
+    OvPresetFileStamp m_unreadableStamp; // the unreadable file last reported to the user
 };

@@ -1,32 +1,40 @@
-// The user preset file as the preset manager reads and rewrites it: the file is cut into
-// segments, each either one record of this product (read, converted from a related product,
-// its values filed to the product's count) or text kept byte for byte (comment and blank lines,
-// records of other products, anything the reader cannot read). A rewrite puts the product's
-// records into the places its old records had, keeps every other segment as it was, and goes
-// through a temporary file in the same folder that is synced and renamed over the target.
-// Every write is read-modify-write under one lock: a process-wide mutex around JUCE's
-// inter-process lock (which on Linux is held per process). Message thread only.
+// The user preset file as the preset manager reads and rewrites it: the file is read whole into
+// one buffer (never more than kPresetFileMaxBytes) and cut into segments, each either one record
+// of this product (as read, or converted from a related product) or text kept byte for byte
+// (comment and blank lines, records of other products, and everything from the first text the
+// reader cannot read on). A rewrite puts the product's records into the places its old records
+// had: a record the user did not change goes back as the bytes it was read from, every other
+// segment stays as it was, and the result goes through a temporary file in the same folder that
+// is synced and renamed over the target. A file that exists but cannot be read is never
+// replaced. Every write is read-modify-write under one lock that excludes other processes,
+// other threads and other plug-in libraries of this process alike. Message thread only.
 #pragma once
 
 #include "plugin/core/PresetRecord.h"
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 struct ProductDesc;
 
-// What identifies one version of a file: whether it exists, its size, modification time and inode.
+// Largest preset file (user file or import) that is read, in bytes: 1 MiB holds thousands of presets. A
+// larger file is refused before any of it is read.
+constexpr int64_t kPresetFileMaxBytes = int64_t{1} << 20;
+
+// What identifies one version of a file: whether it exists, its size, modification and status change times
+// (a change of permissions counts) and inode.
 struct OvPresetFileStamp
 {
     bool exists = false;
     int64_t size = 0;
     int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
     uint64_t inode = 0;
     uint64_t device = 0;
 
@@ -44,50 +52,49 @@ struct OvPresetRecordDeleter
 };
 using OvPresetRecordPtr = std::unique_ptr<PresetRecord, OvPresetRecordDeleter>;
 
-// Whether two records are the same preset: equal names, plug names and counts and bitwise equal values.
+// Whether two records are the same preset: equal names, plug names, versions and counts and bitwise equal
+// values (two nulls are equal).
 bool OvPresetRecordsEqual(const PresetRecord* a, const PresetRecord* b);
-
-// Turns a record read from a file into one of the product with exactly desc's count: values beyond the
-// record's count come from factory preset 0, extra values are cut, each value is clamped to
-// [minimum[i], maximum[i]] and a non-finite one replaced by fallback[i] (the row's default) when the
-// arrays are given, else by factory preset 0's value. The name goes through the name sanitiser. Null
-// when an allocation fails.
-PresetRecord* OvPresetFileNormaliseRecord(const PresetRecord* source, const ProductDesc& desc,
-                                          const float* minimum, const float* maximum, const float* fallback);
+// A text that is equal for two records exactly when OvPresetRecordsEqual says they are (for hash maps).
+std::string OvPresetRecordKey(const PresetRecord* record);
 
 // One read of a preset file.
 struct OvPresetFileContents
 {
     struct Segment
     {
-        std::string raw;          // the segment's bytes as the file holds them
-        OvPresetRecordPtr record; // this product's record (normalised); null: raw is kept as it is
+        size_t offset = 0; // the segment's bytes: bytes[offset, offset + length)
+        size_t length = 0;
+        OvPresetRecordPtr record; // this product's record; null: the bytes are kept as they are
+        bool asRead = false;      // record is what the bytes say (not converted): while it is unchanged, a
+                                  // rewrite writes these bytes back
     };
+    std::string bytes; // the whole file
     std::vector<Segment> segments;
-    bool opened = false;    // the file existed and could be read
-    bool readError = false; // a segment could not be read (it is kept as text)
-    std::string message;    // the first read error's text
+    bool opened = false;     // the file existed and was read whole
+    bool unreadable = false; // the file exists (or cannot be told apart from one that does) but could not be
+                             // opened or read, or is larger than kPresetFileMaxBytes: it must not be replaced
+    bool readError = false;  // the reader stopped at segment errorSegment: it and the rest are kept as text
+    size_t errorSegment = 0;
+    std::string message; // why the file is unreadable, or the reader's message for the read error
     OvPresetFileStamp stamp;
 
     // The product's records in file order (owned by the segments).
     std::vector<const PresetRecord*> records() const;
+    // A pointer to segment's bytes (not NUL-terminated).
+    const char* data(const Segment& segment) const { return bytes.data() + segment.offset; }
 };
 
-// Limits a record's values are clamped to (the host rows' ranges and defaults); empty arrays: no clamping,
-// non-finite values become factory preset 0's.
-struct OvPresetValueLimits
-{
-    std::vector<float> minimum, maximum, fallback;
-};
-
-// Reads file into out: records whose plug name has a converter of desc are converted, records of desc's
-// own product are normalised with limits; everything else is kept as text. A file that does not exist or
-// cannot be read gives an empty, unopened result.
-void OvPresetFileRead(const juce::File& file, const ProductDesc& desc, const OvPresetValueLimits& limits,
-                      OvPresetFileContents& out);
+// Reads file into out: records of desc's own product are kept as read, records whose plug name has a
+// converter of desc are converted, everything else is kept as text. A missing file gives an empty, unopened
+// result; a file that cannot be opened or read, or is too large, an unopened one marked unreadable (with
+// the reason in message), of which nothing beyond its size was read.
+void OvPresetFileRead(const juce::File& file, const ProductDesc& desc, OvPresetFileContents& out);
 
 // The bytes of contents with the product's records replaced by records, in order: the first records go to
-// the places of the old records, the rest is appended at the end.
+// the places of the old records, the rest follow the last record the reader could read (before the text it
+// stopped at, so that they read back). A record equal to one the file held as read is written as the bytes
+// it was read from.
 std::string OvPresetFileCompose(const OvPresetFileContents& contents,
                                 const std::vector<const PresetRecord*>& records);
 
@@ -100,22 +107,30 @@ bool OvPresetFileWriteAtomically(const juce::File& file, const std::string& byte
 // the copy failed.
 juce::File OvPresetFileCopyAside(const juce::File& file);
 
-// The one lock of every preset file write in this process and between processes: a process-wide mutex,
-// then JUCE's inter-process lock named after the file. Held while the object lives.
+// The one lock of every preset file write: an exclusive flock on a descriptor of its own, opened on the
+// folder of the file's real target. flock belongs to the open file description, so it excludes other
+// processes, other threads and the other plug-in libraries of this process alike, and releasing one
+// holder's lock never drops another's. Held while the object lives.
 class OvPresetFileLock
 {
 public:
-    explicit OvPresetFileLock(const juce::File& file);
+    // Waits up to timeoutMs milliseconds (0: one try) for the lock.
+    explicit OvPresetFileLock(const juce::File& file, int timeoutMs = 2000);
     ~OvPresetFileLock();
-    // Whether the inter-process lock was taken (it is waited for up to two seconds).
+    OvPresetFileLock(const OvPresetFileLock&) = delete;
+    OvPresetFileLock& operator=(const OvPresetFileLock&) = delete;
+    // Whether the lock was taken.
     bool isLocked() const { return m_locked; }
+    // Why it was not: another holder kept it, or the folder cannot be opened or locked.
+    const std::string& getError() const { return m_error; }
 
 private:
-    std::unique_lock<std::recursive_mutex> m_processLock;
-    std::unique_ptr<juce::InterProcessLock> m_fileLock;
+    int m_fd = -1;
     bool m_locked = false;
+    std::string m_error;
 };
 
-// Test seam: when set, the atomic writer calls it before each step ("open", "write", "sync", "rename") and
-// fails that step when it returns false.
+// Test seam: when set, the file layer calls it before each step and fails that step when it returns false:
+// "read" (opening an existing file for reading, failing as a file without read permission does) and the
+// atomic writer's "open", "write", "sync" and "rename".
 void OvPresetFileSetFaultHook(std::function<bool(const char* step)> hook);

@@ -4,12 +4,15 @@
 #include "engine/base/OvLog.h"
 #include "engine/fx/FxUIParam.h"
 #include "plugin/OvPluginPresetMgr.h"
+#include "plugin/OvPresetFile.h"
 #include "plugin/OvProcessor.h"
 #include "plugin/core/PresetText.h"
 #include "plugin/core/ProductDesc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -47,6 +50,7 @@ OvPresetMgr::~OvPresetMgr()
         OvLogInfo(kTag, "~OvPresetMgr");
     clearFactoryPresets();
     clearUserPresets();
+    forgetShown();
 }
 
 void OvPresetMgr::initFromProductDesc(const ProductDesc& desc)
@@ -121,9 +125,12 @@ void OvPresetMgr::PutCurPreset()
     const std::string name = PresetRecordGetName(preset);
     if (m_owner != nullptr)
     {
+        std::vector<float> values(static_cast<size_t>(m_count));
+        for (int i = 0; i < m_count; ++i)
+            values[static_cast<size_t>(i)] = appliedValue(preset, i);
         m_owner->beginEdit();
-        for (int i = 0; i < m_count && i < preset->numparam; ++i)
-            m_owner->setParam(m_first + i, preset->values[i], false);
+        for (int i = 0; i < m_count; ++i)
+            m_owner->setParam(m_first + i, values[static_cast<size_t>(i)], false);
         m_owner->endEdit();
     }
     putName(name.c_str());
@@ -172,14 +179,33 @@ bool OvPresetMgr::presetMatchesSetting(const PresetRecord* preset) const
     {
         const int index = m_first + i;
         const FxUIParam* row = processor->getParamRow(index);
-        if (row == nullptr || i >= preset->numparam || index >= setting->numparam)
+        if (row == nullptr || index >= setting->numparam)
             return false;
-        const float a = row->Normalize(preset->values[i]);
+        const float a = row->Normalize(appliedValue(preset, i));
         const float b = row->Normalize(setting->values[index]);
         if (!(std::fabs(a - b) <= kMatchTolerance))
             return false;
     }
     return true;
+}
+
+float OvPresetMgr::appliedValue(const PresetRecord* preset, int i) const
+{
+    const PresetRecord* first = m_factory.isEmpty() ? nullptr : m_factory[0];
+    float value = 0.0f;
+    if (preset != nullptr && i < preset->numparam)
+        value = preset->values[i];
+    else if (first != nullptr && i < first->numparam)
+        value = first->values[i];
+    const FxUIParam* row =
+        m_owner != nullptr ? m_owner->getProcessor()->getParamRow(m_first + i) : nullptr;
+    if (row == nullptr)
+        return value;
+    if (!std::isfinite(value))
+        value = row->GetDefault();
+    const float low = row->min.load(std::memory_order_relaxed);
+    const float high = row->max.load(std::memory_order_relaxed);
+    return std::min(std::max(value, std::min(low, high)), std::max(low, high));
 }
 
 void OvPresetMgr::updateModifiedMark()
@@ -275,16 +301,85 @@ void OvPresetMgr::showUserPresetManager()
                         }
                         freeAll(edited);
                         if (self != nullptr)
-                            self->m_copyOrigins.clear();
+                            self->forgetShown();
                     });
     freeAll(working); // whatever the dialog did not take
+}
+
+void OvPresetMgr::forgetShown()
+{
+    freeAll(m_shown);
+    m_copyShown.clear();
 }
 
 void OvPresetMgr::applyUserPresetManagerResult(juce::Array<PresetRecord*>& array)
 {
     rememberCurrentPreset();
-    replaceUserPresets(array);
+
+    // Which user preset each preset the dialog showed is now: the same preset, else (another writer saved
+    // over it meanwhile) the first one of its name.
+    std::vector<int> shownToUser(static_cast<size_t>(m_shown.size()), -1);
+    std::vector<bool> userTaken(static_cast<size_t>(m_user.size()), false);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int k = 0; k < m_shown.size(); ++k)
+        {
+            if (shownToUser[static_cast<size_t>(k)] >= 0)
+                continue;
+            for (int u = 0; u < m_user.size(); ++u)
+            {
+                if (userTaken[static_cast<size_t>(u)])
+                    continue;
+                const bool same =
+                    pass == 0 ? OvPresetRecordsEqual(m_shown[k], m_user[u])
+                              : std::strcmp(PresetRecordGetName(m_shown[k]), PresetRecordGetName(m_user[u])) == 0;
+                if (same)
+                {
+                    shownToUser[static_cast<size_t>(k)] = u;
+                    userTaken[static_cast<size_t>(u)] = true;
+                    break;
+                }
+            }
+        }
+
+    juce::Array<PresetRecord*> result;
+    juce::Array<int> origins;
+    for (PresetRecord* edited : array)
+    {
+        const auto shown = m_copyShown.find(edited);
+        if (shown == m_copyShown.end())
+        {
+            result.add(edited); // not one of the copies: a new preset
+            origins.add(-1);
+            continue;
+        }
+        const int u = shownToUser[static_cast<size_t>(shown->second)];
+        const char* newName = PresetRecordGetName(edited);
+        const bool renamed = std::strcmp(newName, PresetRecordGetName(m_shown[shown->second])) != 0;
+        if (u >= 0)
+        {
+            PresetRecord* kept = m_user[u];
+            if (renamed)
+                PresetRecordSetName(kept, newName);
+            m_user.set(u, nullptr);
+            result.add(kept);
+            origins.add(m_origins[u]);
+        }
+        PresetRecordFree(edited); // kept's own record carries the edit (or another writer removed it)
+    }
+    array.clear();
+    // Presets the dialog never showed (another writer's, saved while it was open) stay, after the dialog's.
+    for (int u = 0; u < m_user.size(); ++u)
+        if (!userTaken[static_cast<size_t>(u)] && m_user[u] != nullptr)
+        {
+            result.add(m_user[u]);
+            origins.add(m_origins[u]);
+            m_user.set(u, nullptr);
+        }
+    // What is left are the presets the user deleted.
+    setUserPresets(result, origins);
+    forgetShown();
     findRememberedPreset();
+
     if (m_owner != nullptr)
         m_owner->save();
     m_index = clampPresetIndex(m_index);
@@ -295,33 +390,28 @@ void OvPresetMgr::applyUserPresetManagerResult(juce::Array<PresetRecord*>& array
 void OvPresetMgr::replaceUserPresets(juce::Array<PresetRecord*>& array)
 {
     juce::Array<int> origins;
-    for (PresetRecord* record : array)
-    {
-        const auto found = m_copyOrigins.find(record);
-        origins.add(found != m_copyOrigins.end() ? found->second : -1);
-    }
-    freeAll(m_user);
-    m_user.swapWith(array);
-    array.clear();
-    m_origins.swapWith(origins);
-    m_copyOrigins.clear();
-    if (m_index > getNumPresets() - 1)
-        m_index = getNumPresets() - 1;
-    if (m_index < 0)
-        m_index = 0;
+    for (int i = 0; i < array.size(); ++i)
+        origins.add(-1);
+    setUserPresets(array, origins);
 }
 
 juce::Array<PresetRecord*> OvPresetMgr::copyUserPresets()
 {
     juce::Array<PresetRecord*> copies;
-    m_copyOrigins.clear();
+    forgetShown();
     for (int u = 0; u < m_user.size(); ++u)
     {
-        PresetRecord* copy = nullptr;
-        if (!PresetRecordCloneInto(m_user[u], &copy))
+        PresetRecord* copy = PresetRecordClone(m_user[u]);
+        PresetRecord* shown = PresetRecordClone(m_user[u]);
+        if (copy == nullptr || shown == nullptr)
+        {
+            PresetRecordFree(copy);
+            PresetRecordFree(shown);
             continue;
+        }
         copies.add(copy);
-        m_copyOrigins[copy] = m_origins[u];
+        m_copyShown[copy] = m_shown.size();
+        m_shown.add(shown);
     }
     return copies;
 }
@@ -347,12 +437,25 @@ bool OvPresetMgr::writeUserPresets(FILE* stream) const
 
 void OvPresetMgr::setUserPresetsFromFile(juce::Array<PresetRecord*>& records)
 {
+    juce::Array<int> origins;
+    for (int u = 0; u < records.size(); ++u)
+        origins.add(u);
+    setUserPresets(records, origins);
+}
+
+void OvPresetMgr::setUserPresets(juce::Array<PresetRecord*>& records, const juce::Array<int>& origins)
+{
     freeAll(m_user);
     m_user.swapWith(records);
     records.clear();
-    m_origins.clear();
-    for (int u = 0; u < m_user.size(); ++u)
-        m_origins.add(u);
+    m_origins = origins;
+    while (m_origins.size() < m_user.size())
+        m_origins.add(-1);
+    m_origins.resize(m_user.size());
+    if (m_index > getNumPresets() - 1)
+        m_index = getNumPresets() - 1;
+    if (m_index < 0)
+        m_index = 0;
 }
 
 void OvPresetMgr::rememberCurrentPreset()
@@ -421,6 +524,16 @@ juce::StringArray OvPresetMgr::getUserPresetNames() const
     return names;
 }
 
+juce::StringArray OvPresetMgr::getUserPresetMenuNames() const
+{
+    juce::StringArray names = getUserPresetNames();
+    if (m_owner != nullptr && isMainList())
+        for (int u = 0; u < names.size(); ++u)
+            if (!m_owner->isUserPresetSaved(u))
+                names.set(u, names[u] + " (not saved)");
+    return names;
+}
+
 bool OvPresetMgr::canSaveOverCurrent() const
 {
     return !m_currentGone && m_index >= m_factory.size() && m_index - m_factory.size() < m_user.size() &&
@@ -432,6 +545,18 @@ bool OvPresetMgr::saveOverCurrent()
     if (!canSaveOverCurrent() || m_owner == nullptr)
         return false;
     PresetRecord* preset = m_user[m_index - m_factory.size()];
+    if (preset->numparam < m_count)
+    {
+        // A record read with fewer values than the list covers takes them all now (values it held beyond the
+        // list's range would stay).
+        PresetRecord* grown = PresetRecordCreate(preset->name, preset->plug, preset->version, m_count);
+        if (grown == nullptr)
+            return false;
+        PresetRecordCopyValues(preset, grown);
+        PresetRecordFree(preset);
+        m_user.set(m_index - m_factory.size(), grown);
+        preset = grown;
+    }
     const PresetRecord* setting = m_owner->getCurrentSetting();
     for (int i = 0; i < m_count && i < preset->numparam && m_first + i < setting->numparam; ++i)
         preset->values[i] = setting->values[m_first + i];

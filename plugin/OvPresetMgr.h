@@ -55,6 +55,10 @@ public:
     bool findMatchingPresetFrom(int start, int* found) const;
     // Whether preset equals the current setting within 0.001 normalised on every parameter of the range.
     bool presetMatchesSetting(const PresetRecord* preset) const;
+    // Plain value i of the list's range as preset applies it: a value the record does not hold comes from the
+    // first factory preset, a non-finite one is the host row's default, and each is clamped to its row's
+    // range (records are kept as read, of any version and count, and made fit only here).
+    float appliedValue(const PresetRecord* preset, int i) const;
     // When a parameter of the range changed: moves to the matching preset and shows its name, or marks the
     // shown name modified with a trailing "*".
     void updateModifiedMark();
@@ -77,14 +81,17 @@ public:
     // presets; on OK the list takes the dialog's presets and the owner saves. A list gone by then frees them.
     void showUserPresetManager();
     void setUserPresetManagerDialog(ManagerDialog dialog) { m_managerDialog = std::move(dialog); }
-    // Takes a dialog's edited list on OK: frees the user presets and adopts the records of array, then saves
-    // through the owner and re-marks.
+    // Takes a dialog's edited list on OK (adopted) as the user's edits to the user presets as they are now,
+    // which a reload may have changed while the dialog was open: each preset the dialog showed is found again
+    // and renamed, moved or deleted as the user did; presets the dialog never showed are kept, after the
+    // dialog's; one another writer removed meanwhile stays removed. Then saves through the owner and re-marks.
     void applyUserPresetManagerResult(juce::Array<PresetRecord*>& array);
 
-    // Frees the user presets and adopts array's records (copies made by copyUserPresets keep knowing which
-    // stored preset they came from); the index goes to the last preset when it lies beyond the end.
+    // Frees the user presets and adopts array's records, as new presets the file does not hold yet; the index
+    // goes to the last preset when it lies beyond the end.
     void replaceUserPresets(juce::Array<PresetRecord*>& array);
-    // Copies of every user preset (owned by the caller).
+    // Copies of every user preset (owned by the caller); the list remembers what it showed them as, for
+    // applyUserPresetManagerResult.
     juce::Array<PresetRecord*> copyUserPresets();
     void clearUserPresets();
     void clearFactoryPresets();
@@ -96,6 +103,8 @@ public:
     const juce::Array<int>& userPresetOrigins() const { return m_origins; }
     // Replaces the user presets by what the file holds (adopted), each its own origin.
     void setUserPresetsFromFile(juce::Array<PresetRecord*>& records);
+    // Replaces the user presets by records (adopted) with these origins (parallel; -1: not from the file).
+    void setUserPresets(juce::Array<PresetRecord*>& records, const juce::Array<int>& origins);
 
     // Remembers the current preset by name and values (before a reload or a reorder).
     void rememberCurrentPreset();
@@ -109,9 +118,13 @@ public:
     int getCurrentIndex() const { return m_index; }
     int getNumFactoryPresets() const { return m_factory.size(); }
     int getNumUserPresets() const { return m_user.size(); }
+    // The values of preset i as its record holds them (its own count: a user preset is kept as read).
     const float* getPresetValues(int i) const;
     juce::StringArray getFactoryPresetNames() const;
     juce::StringArray getUserPresetNames() const;
+    // The user presets' names as the preset menu shows them: one the owner could not write to the file yet
+    // is followed by " (not saved)".
+    juce::StringArray getUserPresetMenuNames() const;
     bool isModified() const { return m_modified; }
     // The current preset is a user preset, still the one remembered, and the shown name is not empty.
     bool canSaveOverCurrent() const;
@@ -125,6 +138,8 @@ public:
     bool getCheckFlag() const { return m_check; }
 
 private:
+    // Frees what the manager dialog was shown.
+    void forgetShown();
     // Sets the shown name (the main list's is the current setting's name).
     void putName(const char* text);
 
@@ -135,7 +150,8 @@ private:
     juce::Array<PresetRecord*> m_factory;
     juce::Array<PresetRecord*> m_user;
     juce::Array<int> m_origins;                       // parallel to m_user
-    std::map<const PresetRecord*, int> m_copyOrigins; // copies handed to the manager dialog
+    juce::Array<PresetRecord*> m_shown;             // what the manager dialog was shown (owned copies)
+    std::map<const PresetRecord*, int> m_copyShown; // each copy handed to the dialog: its index in m_shown
     OvPluginPresetMgr* m_owner = nullptr;
     std::string m_displayName;
     bool m_check = false;

@@ -63,10 +63,8 @@ void OvProcessor::initialise()
     m_prefs = openPrefsStore(getPrefsFile());
 
     // The module's log, opened by the first instance when the preferences ask for it.
+    // Only the message thread writes it; the audio thread and the host's others park their lines.
     m_logHandle = m_config->acquireLog(m_prefs.file.get());
-    // Only the message thread writes the log; the audio thread and the host's others park their lines.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        OvLogSetWriterThread();
 
     // The log names the product, the platform and the host.
     if (OvLogGetLevel() >= OvLogLevelInfo)
@@ -125,9 +123,14 @@ void OvProcessor::initialise()
 
 void OvProcessor::LatencyWatch::timerCallback()
 {
+    m_owner.runLatencyWatch();
+}
+
+void OvProcessor::runLatencyWatch()
+{
     OvLogSetWriterThread(); // the timer runs on the message thread, whichever thread built the instance
     OvLogFlushParked();
-    m_owner.updateLatency();
+    updateLatency();
 }
 
 const juce::String OvProcessor::getName() const
@@ -411,6 +414,17 @@ void OvProcessor::getInterfaceScales(juce::Array<int>& scales) const
 void OvProcessor::updateLatency()
 {
     if (m_effectContext == nullptr)
+        return;
+    // JUCE keeps the reported latency in a plain int that its setter writes: the reports of the
+    // message thread (the latency watch, the editor) and of a host's own thread (a prepare, as JUCE's
+    // LV2 client makes one on instantiation) are serialised. Any other thread than the message thread
+    // only tries the lock, never waiting: while the message thread reports, the latency watch's next
+    // tick reports this change too, reading the same context latency.
+    std::unique_lock<std::recursive_mutex> reporting(m_latencyReportLock, std::defer_lock);
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+        reporting.lock();
+    else if (!reporting.try_lock())
         return;
     const int latency = m_effectContext->getLatency();
     if (latency == getLatencySamples())

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 struct FxUIParam;
 struct OvfxContext;
@@ -37,7 +38,8 @@ public:
 
     const juce::String getName() const override;
     // Rebuilds the effect under the processor's lock when the layout or the rate changed, then
-    // reports the latency. An unsupported context keeps the current effect.
+    // reports the latency (see updateLatency). An unsupported context keeps the current effect.
+    // Any thread that the host prepares on.
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
     // Resets the effect.
     void releaseResources() override;
@@ -99,8 +101,12 @@ public:
     virtual void getInterfaceScales(juce::Array<int>& scales) const;
 
     // Reports the context's latency to the host when it differs from the last report (JUCE's
-    // latency setter). Message thread, or the host's thread inside prepareToPlay.
+    // latency setter). Any thread; reports are serialised, and a thread other than the message thread
+    // never waits for another's report: it then leaves its own to the latency watch's next tick.
     void updateLatency();
+    // What the latency watch does on each tick: writes the log lines other threads parked, then
+    // reports a latency the host has not been told. Message thread.
+    void runLatencyWatch();
     // Makes factory preset 0's values the defaults of the host rows.
     void setDefaultsFromFactoryPreset();
     // Gestures of the controls being dragged (message thread).
@@ -179,6 +185,9 @@ private:
     std::atomic<int> m_hostParamSetsInFlight{0};
     std::atomic<uint32_t> m_rebuildState{0};
     std::atomic<juce::Thread::ThreadID> m_rebuildThread{nullptr};
+    // Held while a thread reads and sets JUCE's latency value (re-entrant: the host may prepare again
+    // from inside the latency notice).
+    std::recursive_mutex m_latencyReportLock;
 
     // Tells the host whenever the context's latency changed, whichever thread changed it (host
     // automation of a latency row runs on the audio thread under VST3 and LV2), from the message

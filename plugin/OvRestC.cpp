@@ -59,6 +59,10 @@ bool OvRestC::createEffect(OvfxContext* ctx)
     chain->SetLearnCallback(learnCompleted, this);
     m_learnComplete.store(false, std::memory_order_relaxed);
 
+    // A re-creation keeps the host rows' values: readers on other threads (the host's state and
+    // parameter reads, the editor's poll) must never see the new chain's defaults in them.
+    const bool keepHostRows = m_rowsFilled;
+
     for (int r = 0; r < kNumRows; ++r)
     {
         const RestFxRow& line = *RestFxRowLineOf(r);
@@ -85,19 +89,32 @@ bool OvRestC::createEffect(OvfxContext* ctx)
                 flags &= ~FxUIParamOwnedName;
             }
         }
+        FxUIParamCallback callback = nullptr;
         if ((flags & FxUIParamChangesLatency) != 0)
-            row->InitWithCallback(name, line.format, flags, param, this, latencyParamCallback);
+            callback = latencyParamCallback;
         else if (r == kRowNoiseLearn)
-            row->InitWithCallback(name, line.format, flags, param, this, onNoiseLearnChanged);
+            callback = onNoiseLearnChanged;
+        if (keepHostRows && r >= kRowFirstHost)
+            row->Reinit(name, line.format, flags, param, this, callback);
+        else if (callback != nullptr)
+            row->InitWithCallback(name, line.format, flags, param, this, callback);
         else
             row->Init(name, line.format, flags, param);
     }
 
-    // The gate starts switched off and the chain switches it on: the row mirrors the engine's value
-    // (0) while its default is the on state (1), so restoring "on" after a re-creation always
-    // reaches the engine.
-    m_rows[kRowTarvexEnable].value = gate->GetParam(DynCFx::ParamOn)->value;
-    m_rows[kRowTarvexEnable].defaultValue = 1.0f;
+    if (keepHostRows)
+    {
+        // The kept enable switch and lookahead give the new chain its latency at the new rate.
+        computeLatency(chain, dynamic_cast<const OvRestContext*>(ctx));
+    }
+    else
+    {
+        // The gate starts switched off and the chain switches it on: the row mirrors the engine's value
+        // (0) while its default is the on state (1), so restoring "on" always reaches the engine.
+        m_rows[kRowTarvexEnable].value = gate->GetParam(DynCFx::ParamOn)->value;
+        m_rows[kRowTarvexEnable].defaultValue = 1.0f;
+    }
+    m_rowsFilled = true;
 
     // Reset before the audio thread can see the chain: from then on only the audio thread runs it.
     resetEffect(chain);
@@ -210,9 +227,15 @@ int OvRestC::dispatcher(int opcode, int index, int value, void* data, int* count
 void OvRestC::learnCompleted(void* user)
 {
     auto* context = static_cast<OvRestC*>(user);
-    RestFx* chain = context->getRestFx();
+    // The chain whose block is running: while deleteEffect swaps it out, the current effect is already
+    // null (or the next chain), but this block still finishes in the old one, which stays alive.
+    RestFx* chain = static_cast<RestFx*>(context->getProcessingEffect());
+    if (chain == nullptr)
+        chain = context->getRestFx();
     if (OvLogGetLevel() >= OvLogLevelInfo)
         OvLogInfo(kTag, "learn completion callback");
+    if (chain == nullptr)
+        return;
     constexpr int bands = kLearnedFloorCount / 2;
     for (int b = 0; b < bands; ++b)
     {
@@ -244,7 +267,11 @@ void OvRestC::recomputeLatency()
     RestFx* chain = getRestFx();
     if (chain == nullptr)
         return;
-    const auto* ctx = dynamic_cast<const OvRestContext*>(getContext());
+    computeLatency(chain, dynamic_cast<const OvRestContext*>(getContext()));
+}
+
+void OvRestC::computeLatency(RestFx* chain, const OvRestContext* ctx)
+{
     const bool fennetProduct = ctx != nullptr && ctx->productId == kProductIdFennet;
     const bool fennet = m_rows[kRowFennetEnable].GetValue() != 0.0f;
     const bool clickOn = (fennet || fennetProduct) && m_rows[kRowClickEnable].GetValue() != 0.0f;

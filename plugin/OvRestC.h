@@ -56,7 +56,10 @@ public:
     OvfxContext* newContext() override;
     // Builds a RestFx for ctx's rate and input count, fills the rows from it and resets it; false,
     // with nothing changed, when ctx is not supported or the chain cannot be built (memory short):
-    // the caller then still owns ctx. Message thread, or under the processor's lock.
+    // the caller then still owns ctx. The first effect gives every row its defaults; a later one
+    // keeps the values and defaults of the host rows (147..156), hands those values to the new chain
+    // and computes the latency, and gives the other rows the new chain's defaults. Message thread,
+    // or under the processor's lock.
     bool createEffect(OvfxContext* ctx) override;
     // 0; completes the interface.
     int queryValue() override;
@@ -77,12 +80,18 @@ public:
     RestFx* getRestFx() const;
 
     // The learn-complete callback installed on the chain's noise module (user = the context): copies
-    // the module's 62 floors, then marks the learn complete (release). Audio thread.
+    // the 62 floors of the chain whose block is running (also while deleteEffect swaps it out), then
+    // marks the learn complete (release); without a chain nothing changes. Audio thread.
     static void learnCompleted(void* user);
     // Row callback of "Noise learn": learn mode off forgets a completion not yet taken.
     static void onNoiseLearnChanged(FxUIParam* row, void* context, float value);
 
 private:
+    // Computes the latency of chain, built for ctx (null: no product), from the rows, stores it and
+    // hands it to the chain's bypass delay.
+    void computeLatency(RestFx* chain, const OvRestContext* ctx);
+
+    bool m_rowsFilled = false; // an effect has filled the rows once: later ones keep the host rows
     std::atomic<int> m_latency{0};
     // Floors in dB of the last completed learn; kept across effect re-creation. Written by the audio
     // thread before m_learnComplete is raised, read by the message thread after taking it.

@@ -133,7 +133,9 @@ void OvfxC::processAt(const float* const* in, float* const* out, size_t numSampl
     {
         m_followingTimeline = false;
     }
+    m_processingFx.store(fx, std::memory_order_relaxed);
     fx->Process(in, out, numSamples);
+    m_processingFx.store(nullptr, std::memory_order_relaxed);
     m_inProcess.store(false, std::memory_order_release);
     if (numSamples == 0)
         return;

@@ -121,6 +121,9 @@ public:
     OvfxContext* getContext() const { return m_context.get(); }
     // The current effect (null without one). Any thread.
     Fx* getEffect() const { return m_fx.load(std::memory_order_acquire); }
+    // The effect that process is running a block through (it may already be swapped out by
+    // deleteEffect, which waits for the block); null outside process. Audio thread, inside process.
+    Fx* getProcessingEffect() const { return m_processingFx.load(std::memory_order_relaxed); }
     // Row i, or null outside 0..getNumParams() - 1.
     FxUIParam* getRow(int i) const;
     // Channels the current effect reads and writes (the larger of its input and output counts);
@@ -156,4 +159,5 @@ protected:
     bool m_followingTimeline = false;
     int64_t m_nextTimelinePosition = 0;
     uint32_t m_timelineGeneration = 0;
+    std::atomic<Fx*> m_processingFx{nullptr}; // the effect of the block in process (audio thread)
 };

@@ -447,6 +447,11 @@ void OvLogSetSink(OvLogSinkFn sink, void* sinkArg)
     logSink.store(sink, std::memory_order_release);
 }
 
+bool OvLogHasSink()
+{
+    return logSink.load(std::memory_order_acquire) != nullptr;
+}
+
 void OvLogCloseFile()
 {
     drainParked();
@@ -464,7 +469,12 @@ void closeLog()
 
 void OvLogSetWriterThread()
 {
-    writerThread.store(pthread_self(), std::memory_order_release);
+    OvLogNameWriterThread(pthread_self());
+}
+
+void OvLogNameWriterThread(pthread_t writer)
+{
+    writerThread.store(writer, std::memory_order_release);
 }
 
 void OvLogClearWriterThread()

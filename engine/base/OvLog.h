@@ -11,6 +11,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <pthread.h>
 
 // Message levels; a message of level n is written only when the level is at least n.
 enum OvLogLevel
@@ -111,6 +112,9 @@ void OvLogSetFile(FILE* file);
 void OvLogUseFileSink();
 // Installs any sink with its argument; a null sink closes the output (lines are then dropped).
 void OvLogSetSink(OvLogSinkFn sink, void* sinkArg);
+// Whether a sink is set, so that lines are written (any thread). Callers that format costly texts
+// for a line test it as well as the level.
+bool OvLogHasSink();
 // Closes the log file unless it is the standard output, forgets it and removes the sink.
 void OvLogCloseFile();
 // The same as OvLogCloseFile.
@@ -119,6 +123,9 @@ void closeLog();
 // Names the calling thread (the plug-in's message thread) the log's writer thread: from now on only
 // it writes lines at once; other threads park theirs. Without a writer thread every thread writes.
 void OvLogSetWriterThread();
+// Names writer the log's writer thread from any thread (the plug-in names its message thread so when
+// the log opens on another thread): the calling thread's lines park from then on unless it is writer.
+void OvLogNameWriterThread(pthread_t writer);
 // Writes the parked lines, then forgets the writer thread: every thread writes at once again.
 void OvLogClearWriterThread();
 // Writes the lines other threads parked, in order, through the current sink (dropped without one).

@@ -1,3 +1,8 @@
+// The restoration chain's frame: construction in named pieces, the one walk over the stages that
+// both block routines run (each stage steady, or inside its cross-fade while one runs), the gate and
+// the monitor mix, state clearing, the frame's switch commands and callbacks, and the display reads.
+// What the frame wires of its sections (modules, stage switches, the settings table, the sections'
+// read-outs) is in RestFxSections.cpp.
 #include "engine/effects/RestFx.h"
 
 #include "engine/base/AllocHooks.h"
@@ -24,56 +29,10 @@ constexpr float kSilenceDb = -160.0f;
 constexpr int kChainEventRecords = 1600;
 constexpr int kGateEventRecords = 5333;
 
-// The display analyser's half frame by standard rate (8000 to 192000 Hz): its frame and FFT are the
-// power of two at or above twice this, so about 0.34 to 1 s of audio per spectrum.
-constexpr int kAnalyzerHalfFrame[kStdSampleRateCount] = {4096,  4096,  8192,  8192,  16384, 16384,
-                                                         16384, 32768, 32768, 65536, 65536};
-
-// The analyser configuration for a rate: frame = FFT = the power of two at or above 2 Q, overlap 2,
-// no peak hold, the channels summed to one row.
-SpectConfig AnalyzerConfig(float sampleRate)
-{
-    SpectConfig config(2 * kAnalyzerHalfFrame[SampleRateIndex(sampleRate)]);
-    config.peakHold = false;
-    config.monoSum = true;
-    return config;
-}
-
-RestFx* Chain(void* owner)
-{
-    return static_cast<RestFx*>(static_cast<Fx*>(owner));
-}
-
-RestFx* Chain(InterpFx* fx)
-{
-    return static_cast<RestFx*>(fx);
-}
-
-// 10^(dB/20), computed in double precision.
-float DbToGain(float db)
-{
-    return (float)std::pow(10.0, (double)db / 20.0);
-}
-
-// A gain row's callback: the chain's gain ramp `ramp` moves to the row's value in dB (ramped while
-// the chain processes, at once before).
-void SetGainDb(const FxParam* param, void* owner, GainRamp* RestFx::*ramp)
-{
-    RestFx* chain = Chain(owner);
-    GainRampSetGain(chain->*ramp, DbToGain(param->value), chain->IsInterpActive());
-}
-
 // A peak as dB (double precision), -144 for a peak that is not above 0.
 float PeakToDb(float peak)
 {
     return peak > 0.0f ? (float)(20.0 * std::log10((double)peak)) : -144.0f;
-}
-
-// Sets a ramp to from at once, then towards to (ramped when the chain runs).
-void FadeRamp(GainRamp* ramp, float from, float to, bool ramped)
-{
-    GainRampSetGainNow(ramp, from);
-    GainRampSetGain(ramp, to, ramped);
 }
 
 // A ramp that would leave its signal untouched (unity gain, no ramp running) can be skipped.
@@ -107,27 +66,27 @@ float SwitchGain(const FxParam& p)
 
 // The gain ramps in creation order: the seven gains first, then the cross-fade ramps and the fades
 // (the fade that follows the gate's own switch last: its length is the gate's, not the chain's).
-GainRamp* RestFx::*const RestFx::kGainRamps[7] = {
+GainRamp* RestFx::*const RestFx::kGainRamps[kNumGainRamps] = {
     &RestFx::clickSectionGain, &RestFx::clickMonGain, &RestFx::noiseSectionGain, &RestFx::noiseMonGain,
     &RestFx::gateMonGain,      &RestFx::outputGain,   &RestFx::monitorGain};
-GainRamp* RestFx::*const RestFx::kFadeRamps[18] = {&RestFx::chainDry,
-                                                   &RestFx::chainWet,
-                                                   &RestFx::humDry,
-                                                   &RestFx::humWet,
-                                                   &RestFx::clickSectionDry,
-                                                   &RestFx::clickSectionWet,
-                                                   &RestFx::clickDry,
-                                                   &RestFx::clickWet,
-                                                   &RestFx::crackDry,
-                                                   &RestFx::crackWet,
-                                                   &RestFx::noiseWet,
-                                                   &RestFx::noiseDry,
-                                                   &RestFx::clickResidualSwitch,
-                                                   &RestFx::crackResidualSwitch,
-                                                   &RestFx::noiseResidualSwitch,
-                                                   &RestFx::monitorFade,
-                                                   &RestFx::outputFade,
-                                                   &RestFx::gateResidualFade};
+GainRamp* RestFx::*const RestFx::kFadeRamps[kNumFadeRamps] = {&RestFx::chainDry,
+                                                              &RestFx::chainWet,
+                                                              &RestFx::humDry,
+                                                              &RestFx::humWet,
+                                                              &RestFx::clickSectionDry,
+                                                              &RestFx::clickSectionWet,
+                                                              &RestFx::clickDry,
+                                                              &RestFx::clickWet,
+                                                              &RestFx::crackDry,
+                                                              &RestFx::crackWet,
+                                                              &RestFx::noiseWet,
+                                                              &RestFx::noiseDry,
+                                                              &RestFx::clickResidualSwitch,
+                                                              &RestFx::crackResidualSwitch,
+                                                              &RestFx::noiseResidualSwitch,
+                                                              &RestFx::monitorFade,
+                                                              &RestFx::outputFade,
+                                                              &RestFx::gateResidualFade};
 
 // The per-channel buffers of workLength samples.
 float* (RestFx::*const RestFx::kBuffers[9])[2] = {
@@ -155,78 +114,20 @@ RestFx::RestFx(float sampleRate, int channels)
     SetBlockSize(ChainBlockSize(rate));
     blockMode = true;
 
-    hum = new HumBuzz(rate, numChannels);
-    if (hum != nullptr && !hum->IsValid())
-    {
-        delete hum;
-        hum = nullptr;
-    }
-    clickDetector = TransientDetectorCreate(rate, numChannels);
-    crackBank = CrackRemoverBankCreate(rate, numChannels);
-    denoise = DenoiseCreate(rate, numChannels);
-    gate = new RestGate(rate, numChannels);
-    if (gate != nullptr && !gate->IsValid())
-    {
-        delete gate;
-        gate = nullptr;
-    }
-    analyzer = SpectAnalyzer::New(AnalyzerConfig(rate), numChannels);
-    tapOn = false;
-    tapBeforeHum = true;
-
-    for (GainRamp* RestFx::*r : kGainRamps)
-        this->*r = GainRampCreate(numChannels);
-
-    chainEvents = EventFifoCreate(rate, numChannels, kChainEventRecords);
-    // Channel c of the click detector and of the crackle bank posts into chain queue c.
-    if (clickDetector != nullptr)
-        TransientDetectorSetFifo(clickDetector, chainEvents);
-    if (crackBank != nullptr)
-        CrackRemoverBankSetFifo(crackBank, chainEvents);
-    gateEvents = EventFifoCreate(rate, 1, kGateEventRecords);
-    if (gate != nullptr)
-        gate->SetEventFifo(gateEvents);
-
-    outputMeter = PeakMeterCreate(numChannels);
-    clickLevelMeter = PeakMeterCreate(numChannels);
-
-    // The largest latency the chain can report: every section's latency and the gate's longest
-    // lookahead (a module that could not be built counts 0; the chain is then invalid anyway).
-    clickLatency = clickDetector != nullptr ? TransientDetectorLatency(clickDetector) : 0;
-    crackLatency = crackBank != nullptr ? CrackRemoverBankLatency(crackBank) : 0;
-    noiseLatency = denoise != nullptr ? DenoiseLatency(denoise) : 0;
-    maxLatency = clickLatency + crackLatency + noiseLatency +
-                 DynCFxLookaheadSamples(rate, ParamChoiceValue(kGateLookChoices, kGateLookChoices.count - 1));
-    bypassDelay = MultiFadeDelayCreate(numChannels, maxLatency);
-
-    for (GainRamp* RestFx::*r : kFadeRamps)
-        this->*r = GainRampCreate(numChannels);
-    workLength = (int)blockSize;
-    for (float*(RestFx::*b)[2] : kBuffers)
-        for (int c = 0; c < numChannels; ++c)
-            (this->*b)[c] = (float*)MemAllocZeroed(sizeof(float) * (size_t)workLength);
+    CreateSections(rate);
+    CreateGate(rate);
+    CreateAnalyzer(rate);
+    CreateRamps(kGainRamps);
+    CreateQueues(rate);
+    CreateRamps(kFadeRamps);
+    CreateBuffers();
 
     // A chain short of memory keeps its parameter ranges (the context's rows copy them) but registers
     // nothing and passes audio through; the creator learns of it from IsValid.
-    valid = rateUsable && params.items != nullptr && commands.buffer != nullptr && hum != nullptr &&
-            clickDetector != nullptr && crackBank != nullptr && denoise != nullptr && gate != nullptr &&
-            analyzer != nullptr && chainEvents != nullptr && gateEvents != nullptr &&
-            outputMeter != nullptr && clickLevelMeter != nullptr && bypassDelay != nullptr;
-    for (GainRamp* RestFx::*r : kGainRamps)
-        valid = valid && this->*r != nullptr;
-    for (GainRamp* RestFx::*r : kFadeRamps)
-        valid = valid && this->*r != nullptr;
-    for (float*(RestFx::*b)[2] : kBuffers)
-        for (int c = 0; c < numChannels; ++c)
-            valid = valid && (this->*b)[c] != nullptr;
+    valid = rateUsable && AllCreated();
     if (!valid)
     {
-        for (int i = 0; i < kRestFxNumParams; ++i)
-        {
-            const RestFxParamSpec& spec = RestFxParamSpecAt(i);
-            paramTable[i].Init(nullptr, "", spec.min, spec.max, spec.defaultValue, nullptr, false);
-        }
-        bypassDelayParam.Init(nullptr, "Bypass delay", 0.0f, (float)maxLatency, 0.0f, nullptr, false);
+        InitEntriesUnregistered();
         return;
     }
 
@@ -240,6 +141,84 @@ RestFx::RestFx(float sampleRate, int channels)
     chainWetAtInput = humWetAtInput = clickSectionWetAtInput = clickWetAtInput = crackWetAtInput =
         noiseWetAtInput = false;
 
+    RegisterEntries();
+    // The list grows while the entries register; an entry it could not take would never be applied.
+    valid = params.Count() == kRestFxNumParams + 1;
+
+    InterpFx::Reset();
+    SetRampLength(ChainRampLength(rate));
+}
+
+void RestFx::CreateGate(float rate)
+{
+    gate = new RestGate(rate, numChannels);
+    if (gate != nullptr && !gate->IsValid())
+    {
+        delete gate;
+        gate = nullptr;
+    }
+}
+
+template <size_t count> void RestFx::CreateRamps(GainRamp* RestFx::*const (&ramps)[count])
+{
+    for (GainRamp* RestFx::*r : ramps)
+        this->*r = GainRampCreate(numChannels);
+}
+
+void RestFx::CreateQueues(float rate)
+{
+    chainEvents = EventFifoCreate(rate, numChannels, kChainEventRecords);
+    AttachSections();
+    gateEvents = EventFifoCreate(rate, 1, kGateEventRecords);
+    if (gate != nullptr)
+        gate->SetEventFifo(gateEvents);
+
+    outputMeter = PeakMeterCreate(numChannels);
+    clickLevelMeter = PeakMeterCreate(numChannels);
+
+    // The largest latency the chain can report: every section's latency and the gate's longest
+    // lookahead.
+    maxLatency = clickLatency + crackLatency + noiseLatency +
+                 DynCFxLookaheadSamples(rate, ParamChoiceValue(kGateLookChoices, kGateLookChoices.count - 1));
+    bypassDelay = MultiFadeDelayCreate(numChannels, maxLatency);
+}
+
+void RestFx::CreateBuffers()
+{
+    workLength = (int)blockSize;
+    for (float*(RestFx::*b)[2] : kBuffers)
+        for (int c = 0; c < numChannels; ++c)
+            (this->*b)[c] = (float*)MemAllocZeroed(sizeof(float) * (size_t)workLength);
+}
+
+bool RestFx::AllCreated() const
+{
+    bool all = params.items != nullptr && commands.buffer != nullptr && hum != nullptr &&
+               clickDetector != nullptr && crackBank != nullptr && denoise != nullptr && gate != nullptr &&
+               analyzer != nullptr && chainEvents != nullptr && gateEvents != nullptr &&
+               outputMeter != nullptr && clickLevelMeter != nullptr && bypassDelay != nullptr;
+    for (GainRamp* RestFx::*r : kGainRamps)
+        all = all && this->*r != nullptr;
+    for (GainRamp* RestFx::*r : kFadeRamps)
+        all = all && this->*r != nullptr;
+    for (float*(RestFx::*b)[2] : kBuffers)
+        for (int c = 0; c < numChannels; ++c)
+            all = all && (this->*b)[c] != nullptr;
+    return all;
+}
+
+void RestFx::InitEntriesUnregistered()
+{
+    for (int i = 0; i < kRestFxNumParams; ++i)
+    {
+        const RestFxParamSpec& spec = RestFxParamSpecAt(i);
+        paramTable[i].Init(nullptr, "", spec.min, spec.max, spec.defaultValue, nullptr, false);
+    }
+    bypassDelayParam.Init(nullptr, "Bypass delay", 0.0f, (float)maxLatency, 0.0f, nullptr, false);
+}
+
+void RestFx::RegisterEntries()
+{
     // Every entry reads 0 until it is registered: a callback of this loop reads entries registered
     // after its own (the first monitor command reads all four monitor switches), and must find them
     // off rather than holding whatever the memory held.
@@ -252,20 +231,11 @@ RestFx::RestFx(float sampleRate, int channels)
         paramTable[i].Init(this, "", spec.min, spec.max, spec.defaultValue, spec.callback, true);
     }
     bypassDelayParam.Init(this, "Bypass delay", 0.0f, (float)maxLatency, 0.0f, SetBypassDelay, true);
-    // The list grows while the entries register; an entry it could not take would never be applied.
-    valid = params.Count() == kRestFxNumParams + 1;
-
-    InterpFx::Reset();
-    SetRampLength(ChainRampLength(rate));
 }
 
 RestFx::~RestFx()
 {
-    delete hum;
-    TransientDetectorDestroy(clickDetector);
-    CrackRemoverBankDestroy(crackBank);
-    DenoiseDestroy(denoise);
-    SpectAnalyzer::Delete(analyzer);
+    DestroySections();
     delete gate;
     EventFifoDestroy(chainEvents);
     EventFifoDestroy(gateEvents);
@@ -288,21 +258,29 @@ FxParam* RestFx::GetParam(int index)
 
 // ---- block routines ----
 
-[[gnu::always_inline]] inline void RestFx::RunGate(const float* const* input, float* const* output, size_t n)
+[[gnu::always_inline]] inline void RestFx::PadModuleChannels(const float* const* input, float* const* output,
+                                                             float* const* residual,
+                                                             const float* (&moduleIn)[maxChannels],
+                                                             float* (&moduleOut)[maxChannels]) const
 {
-    // The gate's channels, then nulls, as the gate's own copies would hold them.
-    const float* gateIn[maxChannels] = {};
-    float* gateOut[maxChannels] = {};
-    // One or two channels, set slot by slot (a loop here becomes a library copy).
-    gateIn[0] = input[0];
-    gateOut[0] = output[0];
-    gateOut[numChannels] = gateResidual[0];
+    // The module's channels, then nulls, as its own copies would hold them; one or two channels, set
+    // slot by slot (a loop here becomes a library copy).
+    moduleIn[0] = input[0];
+    moduleOut[0] = output[0];
+    moduleOut[numChannels] = residual[0];
     if (numChannels > 1)
     {
-        gateIn[1] = input[1];
-        gateOut[1] = output[1];
-        gateOut[3] = gateResidual[1];
+        moduleIn[1] = input[1];
+        moduleOut[1] = output[1];
+        moduleOut[3] = residual[1];
     }
+}
+
+[[gnu::always_inline]] inline void RestFx::RunGate(const float* const* input, float* const* output, size_t n)
+{
+    const float* gateIn[maxChannels] = {};
+    float* gateOut[maxChannels] = {};
+    PadModuleChannels(input, output, gateResidual, gateIn, gateOut);
 
     const bool wasPrepared = gate->IsPrepared();
     const bool onBefore = gate->IsOn();
@@ -352,181 +330,150 @@ void RestFx::RunHum(size_t n)
     // The module's inputs are work; its outputs work, then humResidual.
     const float* humIn[maxChannels] = {};
     float* humOut[maxChannels] = {};
-    humIn[0] = work[0];
-    humOut[0] = work[0];
-    humOut[numChannels] = humResidual[0];
-    if (numChannels > 1)
-    {
-        humIn[1] = work[1];
-        humOut[1] = work[1];
-        humOut[3] = humResidual[1];
-    }
+    PadModuleChannels(work, work, humResidual, humIn, humOut);
     hum->ProcessPadded(humIn, humOut, n);
 }
 
-void RestFx::ClickSectionSteady(size_t n)
+namespace
 {
-    const int count = (int)n;
-    // One level event per channel: the block's peak in dB (samples below 1e-10 become 0 on the way).
-    PeakMeterProcess(clickLevelMeter, work, count);
-    for (int c = 0; c < numChannels; ++c)
-    {
-        const float peak = PeakMeterTake(clickLevelMeter, c);
-        EventFifoPush(chainEvents, c, FxEventLevel,
-                      peak > 0.0f ? (float)(20.0 * std::log10((double)peak)) : kSilenceDb);
-    }
-    if (clickOn)
-        TransientDetectorProcess(clickDetector, work, work, clickResidual, count);
-    if (crackOn)
-        CrackRemoverBankProcess(crackBank, work, work, crackResidual, count);
-    if (!IsUnity(clickSectionGain))
-        GainRampProcess(clickSectionGain, work, work, count);
+// A stage's cross-fade as a ramping block runs it: the dry ramp copies the stage's input into
+// `copy`; the wet ramp sits at the stage's input while it switches on (it fades in from silence)
+// and at its output while it switches off (it keeps processing full signal while its output fades).
+struct StageFade
+{
+    GainRamp* dry;
+    GainRamp* wet;
+    bool wetAtInput;
+    float* const* copy;
+};
+
+// A gain on a buffer in place: a steady block skips a ramp at unity, a ramping block runs every ramp.
+template <bool ramping>
+[[gnu::always_inline]] inline void ApplyGain(GainRamp* ramp, float* const* buffer, int count)
+{
+    if (ramping || !IsUnity(ramp))
+        GainRampProcess(ramp, buffer, buffer, count);
 }
 
-void RestFx::ClickSectionRamping(size_t n)
+// Before the stage: the dry copy, and the wet ramp when it sits at the input. Nothing when steady.
+template <bool ramping>
+[[gnu::always_inline]] inline void FadeIn(const StageFade& fade, float* const* work, int count)
 {
-    const int count = (int)n;
-    GainRampProcess(clickSectionDry, work, clickSectionCopy, count);
-    if (clickSectionWetAtInput)
-        GainRampProcess(clickSectionWet, work, work, count);
-    if (clickOn)
+    if constexpr (ramping)
     {
-        GainRampProcess(clickDry, work, sum, count);
-        if (clickWetAtInput)
-            GainRampProcess(clickWet, work, work, count);
-        TransientDetectorProcess(clickDetector, work, work, clickResidual, count);
-        if (!clickWetAtInput)
-            GainRampProcess(clickWet, work, work, count);
-        MultiVecAdd(work, sum, numChannels, count);
-        GainRampProcess(clickResidualSwitch, clickResidual, clickResidual, count);
+        GainRampProcess(fade.dry, work, fade.copy, count);
+        if (fade.wetAtInput)
+            GainRampProcess(fade.wet, work, work, count);
     }
-    if (crackOn)
-    {
-        GainRampProcess(crackDry, work, sum, count);
-        if (crackWetAtInput)
-            GainRampProcess(crackWet, work, work, count);
-        CrackRemoverBankProcess(crackBank, work, work, crackResidual, count);
-        if (!crackWetAtInput)
-            GainRampProcess(crackWet, work, work, count);
-        MultiVecAdd(work, sum, numChannels, count);
-        GainRampProcess(crackResidualSwitch, crackResidual, crackResidual, count);
-    }
-    if (!clickSectionWetAtInput)
-        GainRampProcess(clickSectionWet, work, work, count);
-    GainRampProcess(clickSectionGain, work, work, count);
-    MultiVecAdd(work, clickSectionCopy, numChannels, count);
 }
 
-void RestFx::ProcessSteady(const float* const* in, float* const* out, size_t n)
+// After the stage: the wet ramp when it sits at the output, the stage's output gain when it has one
+// (after the wet ramp), then the dry copy added back. Only the gain when steady.
+template <bool ramping>
+[[gnu::always_inline]] inline void FadeOut(const StageFade& fade, float* const* work, int channels, int count,
+                                           GainRamp* outputGain = nullptr)
+{
+    if constexpr (ramping)
+        if (!fade.wetAtInput)
+            GainRampProcess(fade.wet, work, work, count);
+    if (outputGain != nullptr)
+        ApplyGain<ramping>(outputGain, work, count);
+    if constexpr (ramping)
+        MultiVecAdd(work, fade.copy, channels, count);
+}
+
+// A residual switch ramp stands in for its monitor switch during a cross-fade; a steady block reads
+// the switch itself.
+template <bool ramping>
+[[gnu::always_inline]] inline void WeighResidual(GainRamp* residualSwitch, float* const* residual, int count)
+{
+    if constexpr (ramping)
+        GainRampProcess(residualSwitch, residual, residual, count);
+}
+
+// A stage of the click section (click detector or crackle bank) over work in place, its residual
+// weighted by its residual switch while a cross-fade runs.
+template <bool ramping, typename Module>
+[[gnu::always_inline]] inline void
+ClickSectionStage(void (*process)(Module*, const float* const*, float* const*, float* const*, int),
+                  Module* module, const StageFade& fade, GainRamp* residualSwitch, float* const* residual,
+                  float* const* work, int channels, int count)
+{
+    FadeIn<ramping>(fade, work, count);
+    process(module, work, work, residual, count);
+    FadeOut<ramping>(fade, work, channels, count);
+    WeighResidual<ramping>(residualSwitch, residual, count);
+}
+} // namespace
+
+template <bool ramping> void RestFx::HumSection(size_t n)
 {
     const int count = (int)n;
-    if (!valid)
-    {
-        MultiVecCopy(out, in, numChannels, count);
-        return;
-    }
-    // The plain flag read that taking a value over starts with, without the call when nothing waits.
-    if (bypassDelayParam.pendingFlag.load(std::memory_order_relaxed) != 0)
-        bypassDelayParam.ApplyPending();
+    const StageFade fade{humDry, humWet, humWetAtInput, sum};
+    FadeIn<ramping>(fade, work, count);
+    FeedAnalyzer(true, n);
+    RunHum(n);
+    FeedAnalyzer(false, n);
+    FadeOut<ramping>(fade, work, numChannels, count);
+}
 
-    if (!chainOn)
+template <bool ramping> void RestFx::ClickSection(size_t n)
+{
+    const int count = (int)n;
+    if constexpr (!ramping)
     {
-        // Bypass path: the input delayed by the chain latency, with the displays told of silence.
-        MultiFadeDelayProcess(bypassDelay, in, out, count);
+        // One level event per channel: the block's peak in dB (samples below 1e-10 become 0 on the
+        // way). A ramping block posts none.
+        PeakMeterProcess(clickLevelMeter, work, count);
         for (int c = 0; c < numChannels; ++c)
-            EventFifoPush(chainEvents, c, FxEventLevel, kSilenceDb);
-        EventFifoAdvance(chainEvents, n);
-        EventFifoPush(gateEvents, 0, FxEventLevel, kSilenceDb);
-        EventFifoPush(gateEvents, 0, FxEventGateGain, 0.0f);
-        EventFifoAdvance(gateEvents, n);
-        return;
-    }
-
-    // With every section off the gate reads the input directly; the sections work on a copy in
-    // which every non-finite sample is 0. A NaN or an infinity would stay for good in the state of
-    // a filter or a spectral frame; the gate keeps none that it can spoil (its level and gain
-    // computation refuse non-finite values) and plays on once such samples have passed.
-    const float* const* gateInput = in;
-    if (humOn || clickSectionOn || noiseOn)
-    {
-        MultiVecCopyFinite(work, in, numChannels, count);
-        gateInput = work;
-        if (humOn)
         {
-            FeedAnalyzer(true, n);
-            RunHum(n);
-            FeedAnalyzer(false, n);
-        }
-        if (clickSectionOn)
-            ClickSectionSteady(n);
-        if (noiseOn)
-        {
-            DenoiseProcess(denoise, work, work, noiseResidual, count);
-            if (!IsUnity(noiseSectionGain))
-                GainRampProcess(noiseSectionGain, work, work, count);
-            if (!IsUnity(noiseMonGain))
-                GainRampProcess(noiseMonGain, noiseResidual, noiseResidual, count);
+            const float peak = PeakMeterTake(clickLevelMeter, c);
+            EventFifoPush(chainEvents, c, FxEventLevel,
+                          peak > 0.0f ? (float)(20.0 * std::log10((double)peak)) : kSilenceDb);
         }
     }
-    if (!clickSectionOn)
-    {
-        EventFifoPush(chainEvents, 0, FxEventLevel, kSilenceDb);
-        if (numChannels > 1)
-            EventFifoPush(chainEvents, 1, FxEventLevel, kSilenceDb);
-    }
-    EventFifoAdvance(chainEvents, n);
-
-    RunGate(gateInput, out, n);
-    if (!IsUnity(outputGain))
-        GainRampProcess(outputGain, out, out, count);
-
-    if (monitorMode)
-    {
-        // The output becomes what the modules remove; the output gain does not reach it.
-        if (humOn && RestFxSwitchOn(paramTable[kRestFxHumMon].value))
-            MultiVecCopy(out, humResidual, numChannels, count);
-        else
-            MultiVecClear(out, numChannels, count);
-        const bool clickMon = clickSectionOn && RestFxSwitchOn(paramTable[kRestFxClickSectionMon].value);
-        if (clickMon && (clickOn || crackOn))
-        {
-            MultiVecClear(sum, numChannels, count);
-            if (clickOn)
-                MultiVecAdd(sum, clickResidual, numChannels, count);
-            if (crackOn)
-                MultiVecAdd(sum, crackResidual, numChannels, count);
-            GainRampProcess(clickMonGain, sum, sum, count);
-            MultiVecAdd(out, sum, numChannels, count);
-        }
-        if (noiseOn && RestFxSwitchOn(paramTable[kRestFxNoiseSectionMon].value))
-            MultiVecAdd(out, noiseResidual, numChannels, count);
-        if (RestFxSwitchOn(paramTable[kRestFxGateMon].value) && GateResidualAudible())
-            AddGateResidual(out, n);
-        if (!IsUnity(monitorGain))
-            GainRampProcess(monitorGain, out, out, count);
-    }
-
-    PeakMeterProcess(outputMeter, out, count);
+    const StageFade section{clickSectionDry, clickSectionWet, clickSectionWetAtInput, clickSectionCopy};
+    FadeIn<ramping>(section, work, count);
+    if (clickOn)
+        ClickSectionStage<ramping>(TransientDetectorProcess, clickDetector,
+                                   {clickDry, clickWet, clickWetAtInput, sum}, clickResidualSwitch,
+                                   clickResidual, work, numChannels, count);
+    if (crackOn)
+        ClickSectionStage<ramping>(CrackRemoverBankProcess, crackBank,
+                                   {crackDry, crackWet, crackWetAtInput, sum}, crackResidualSwitch,
+                                   crackResidual, work, numChannels, count);
+    FadeOut<ramping>(section, work, numChannels, count, clickSectionGain);
 }
 
-void RestFx::ProcessRamping(const float* const* in, float* const* out, size_t n)
+template <bool ramping> void RestFx::NoiseSection(size_t n)
 {
     const int count = (int)n;
-    if (!valid)
-    {
-        MultiVecCopy(out, in, numChannels, count);
-        return;
-    }
-    // The plain flag read that taking a value over starts with, without the call when nothing waits.
-    if (bypassDelayParam.pendingFlag.load(std::memory_order_relaxed) != 0)
-        bypassDelayParam.ApplyPending();
+    const StageFade fade{noiseDry, noiseWet, noiseWetAtInput, sum};
+    FadeIn<ramping>(fade, work, count);
+    DenoiseProcess(denoise, work, work, noiseResidual, count);
+    ApplyGain<ramping>(noiseSectionGain, work, count);
+    FadeOut<ramping>(fade, work, numChannels, count);
+    ApplyGain<ramping>(noiseMonGain, noiseResidual, count);
+    WeighResidual<ramping>(noiseResidualSwitch, noiseResidual, count);
+}
 
-    // Every stage, the dry path's delay included, works on a copy without non-finite samples (see
-    // the steady routine).
-    MultiVecCopyFinite(work, in, numChannels, count);
+[[gnu::always_inline]] inline void RestFx::BypassPath(const float* const* in, float* const* out, size_t n)
+{
+    // The input delayed by the chain latency, with the displays told of silence.
+    MultiFadeDelayProcess(bypassDelay, in, out, (int)n);
+    for (int c = 0; c < numChannels; ++c)
+        EventFifoPush(chainEvents, c, FxEventLevel, kSilenceDb);
+    EventFifoAdvance(chainEvents, n);
+    EventFifoPush(gateEvents, 0, FxEventLevel, kSilenceDb);
+    EventFifoPush(gateEvents, 0, FxEventGateGain, 0.0f);
+    EventFifoAdvance(gateEvents, n);
+}
 
-    // Dry path: the input through the bypass delay, faded by chainDry (before the delay while the
+void RestFx::ChainFadeIn(size_t n)
+{
+    // The dry path: the input through the bypass delay, faded by chainDry (before the delay while the
     // chain switches on, so the delay's contents fade out; after it while the chain switches off).
+    const int count = (int)n;
     if (chainWetAtInput)
     {
         MultiFadeDelayProcess(bypassDelay, work, dry, count);
@@ -538,45 +485,47 @@ void RestFx::ProcessRamping(const float* const* in, float* const* out, size_t n)
         GainRampProcess(chainDry, work, dry, count);
         MultiFadeDelayProcess(bypassDelay, dry, dry, count);
     }
+}
 
-    if (humOn)
+void RestFx::ChainFadeOut(size_t n)
+{
+    const int count = (int)n;
+    if (!chainWetAtInput)
+        GainRampProcess(chainWet, work, work, count);
+    MultiVecAdd(work, dry, numChannels, count);
+}
+
+[[gnu::always_inline]] inline void RestFx::MonitorMixSteady(float* const* out, size_t n)
+{
+    // The output becomes what the modules remove; the output gain does not reach it.
+    const int count = (int)n;
+    if (humOn && RestFxSwitchOn(paramTable[kRestFxHumMon].value))
+        MultiVecCopy(out, humResidual, numChannels, count);
+    else
+        MultiVecClear(out, numChannels, count);
+    const bool clickMon = clickSectionOn && RestFxSwitchOn(paramTable[kRestFxClickSectionMon].value);
+    if (clickMon && (clickOn || crackOn))
     {
-        // The section cross-fade: the dry copy in sum, the wet ramp at the module's input while the
-        // section switches on (it fades in from silence), at its output while it switches off.
-        GainRampProcess(humDry, work, sum, count);
-        if (humWetAtInput)
-            GainRampProcess(humWet, work, work, count);
-        FeedAnalyzer(true, n);
-        RunHum(n);
-        FeedAnalyzer(false, n);
-        if (!humWetAtInput)
-            GainRampProcess(humWet, work, work, count);
-        MultiVecAdd(work, sum, numChannels, count);
+        MultiVecClear(sum, numChannels, count);
+        if (clickOn)
+            MultiVecAdd(sum, clickResidual, numChannels, count);
+        if (crackOn)
+            MultiVecAdd(sum, crackResidual, numChannels, count);
+        GainRampProcess(clickMonGain, sum, sum, count);
+        MultiVecAdd(out, sum, numChannels, count);
     }
-    if (clickSectionOn)
-        ClickSectionRamping(n);
-    EventFifoAdvance(chainEvents, n);
-    if (noiseOn)
-    {
-        GainRampProcess(noiseDry, work, sum, count);
-        if (noiseWetAtInput)
-            GainRampProcess(noiseWet, work, work, count);
-        DenoiseProcess(denoise, work, work, noiseResidual, count);
-        GainRampProcess(noiseSectionGain, work, work, count);
-        if (!noiseWetAtInput)
-            GainRampProcess(noiseWet, work, work, count);
-        MultiVecAdd(work, sum, numChannels, count);
-        GainRampProcess(noiseMonGain, noiseResidual, noiseResidual, count);
-        GainRampProcess(noiseResidualSwitch, noiseResidual, noiseResidual, count);
-    }
+    if (noiseOn && RestFxSwitchOn(paramTable[kRestFxNoiseSectionMon].value))
+        MultiVecAdd(out, noiseResidual, numChannels, count);
+    if (RestFxSwitchOn(paramTable[kRestFxGateMon].value) && GateResidualAudible())
+        AddGateResidual(out, n);
+    ApplyGain<false>(monitorGain, out, count);
+}
 
-    RunGate(work, work, n);
-    GainRampProcess(gateMonGain, gateResidual, gateResidual, count);
-    GainRampProcess(outputGain, work, work, count);
-    GainRampProcess(outputFade, work, work, count);
-
-    // Monitor mix: every running stage's residual with its weights; monitorFade (0 outside monitor
-    // mode) fades the whole mix in or out.
+void RestFx::MonitorMixRamping(size_t n)
+{
+    // Every running stage's residual with its weights (the residual switch ramps stand in for the
+    // monitor switches); monitorFade (0 outside monitor mode) fades the whole mix in or out.
+    const int count = (int)n;
     MultiVecClear(sum, numChannels, count);
     if (clickSectionOn && clickOn)
         MultiVecAdd(sum, clickResidual, numChannels, count);
@@ -592,12 +541,84 @@ void RestFx::ProcessRamping(const float* const* in, float* const* out, size_t n)
     GainRampProcess(monitorGain, sum, sum, count);
     GainRampProcess(monitorFade, sum, sum, count);
     MultiVecAdd(work, sum, numChannels, count);
+}
 
-    if (!chainWetAtInput)
-        GainRampProcess(chainWet, work, work, count);
-    MultiVecAdd(work, dry, numChannels, count);
-    MultiVecCopy(out, work, numChannels, count);
+template <bool ramping>
+[[gnu::always_inline]] inline void RestFx::Walk(const float* const* in, float* const* out, size_t n)
+{
+    const int count = (int)n;
+    if (!valid)
+    {
+        MultiVecCopy(out, in, numChannels, count);
+        return;
+    }
+    // The plain flag read that taking a value over starts with, without the call when nothing waits.
+    if (bypassDelayParam.pendingFlag.load(std::memory_order_relaxed) != 0)
+        bypassDelayParam.ApplyPending();
+
+    // The chain always runs while a cross-fade runs, whatever chainOn says.
+    if constexpr (!ramping)
+        if (!chainOn)
+        {
+            BypassPath(in, out, n);
+            return;
+        }
+
+    // The sections (and a ramping block's dry path) work on a copy in which every non-finite sample
+    // is 0; with every section off a steady block's gate reads the input directly. A NaN or an
+    // infinity would stay for good in the state of a filter or a spectral frame; the gate keeps none
+    // that it can spoil (its level and gain computation refuse non-finite values) and plays on once
+    // such samples have passed.
+    const float* const* gateInput = in;
+    if (ramping || humOn || clickSectionOn || noiseOn)
+    {
+        MultiVecCopyFinite(work, in, numChannels, count);
+        gateInput = work;
+        if constexpr (ramping)
+            ChainFadeIn(n);
+        if (humOn)
+            HumSection<ramping>(n);
+        if (clickSectionOn)
+            ClickSection<ramping>(n);
+        if (noiseOn)
+            NoiseSection<ramping>(n);
+    }
+    if constexpr (!ramping)
+        if (!clickSectionOn)
+        {
+            EventFifoPush(chainEvents, 0, FxEventLevel, kSilenceDb);
+            if (numChannels > 1)
+                EventFifoPush(chainEvents, 1, FxEventLevel, kSilenceDb);
+        }
+    EventFifoAdvance(chainEvents, n);
+
+    // A ramping block keeps the chain's output in work until the dry path is added back.
+    float* const* const result = ramping ? work : out;
+    RunGate(gateInput, result, n);
+    if constexpr (ramping)
+        GainRampProcess(gateMonGain, gateResidual, gateResidual, count);
+    ApplyGain<ramping>(outputGain, result, count);
+    if constexpr (ramping)
+    {
+        GainRampProcess(outputFade, work, work, count);
+        MonitorMixRamping(n);
+        ChainFadeOut(n);
+        MultiVecCopy(out, work, numChannels, count);
+    }
+    else if (monitorMode)
+        MonitorMixSteady(out, n);
+
     PeakMeterProcess(outputMeter, out, count);
+}
+
+void RestFx::ProcessSteady(const float* const* in, float* const* out, size_t n)
+{
+    Walk<false>(in, out, n);
+}
+
+void RestFx::ProcessRamping(const float* const* in, float* const* out, size_t n)
+{
+    Walk<true>(in, out, n);
 }
 
 // ---- state, ramps, latency ----
@@ -612,10 +633,7 @@ void RestFx::ClearState()
 {
     if (!valid)
         return;
-    hum->Reset();
-    TransientDetectorReset(clickDetector);
-    CrackRemoverBankReset(crackBank);
-    DenoiseReset(denoise);
+    ResetSections();
     EventFifoResetClock(chainEvents);
     EventFifoResetClock(gateEvents);
     gate->Reset();
@@ -707,62 +725,11 @@ void RestFx::PopGateEvents(FxEvent* records, int* count, int queue)
         *count = 0;
 }
 
-bool RestFx::SetSpectrumTap(bool on, bool beforeHum)
-{
-    tapBeforeHum.store(beforeHum, std::memory_order_relaxed);
-    tapOn.store(on, std::memory_order_relaxed);
-    return beforeHum;
-}
-
-SpectDataSize RestFx::GetSpectrumShape() const
-{
-    return valid ? analyzer->GetShape() : SpectDataSize{0, 0};
-}
-
-bool RestFx::ReadSpectrum(float** rows)
-{
-    return valid && analyzer->Read(rows);
-}
-
-SpectDataSize RestFx::GetNoiseShape() const
-{
-    SpectDataSize shape = {0, 0};
-    if (valid)
-        DenoiseGetShape(denoise, &shape);
-    return shape;
-}
-
-bool RestFx::ReadNoiseInput(float** rows)
-{
-    return valid && DenoiseReadInput(denoise, rows);
-}
-
-bool RestFx::ReadNoiseOutput(float** rows)
-{
-    return valid && DenoiseReadOutput(denoise, rows);
-}
-
-bool RestFx::ReadNoiseProfile(float** rows)
-{
-    return valid && DenoiseReadProfile(denoise, rows);
-}
-
-float RestFx::GetFloor(int channel, int band) const
-{
-    return valid ? DenoiseGetFloor(denoise, channel, band) : kDenoiseFloorMinDb;
-}
-
-void RestFx::SetLearnCallback(LearnCompleteCallback callback, void* user)
-{
-    if (valid)
-        DenoiseSetLearnCallback(denoise, callback, user);
-}
-
 // ---- switch commands ----
 
 void RestFx::StartEnableFade(InterpFx* fx)
 {
-    RestFx* chain = Chain(fx);
+    RestFx* chain = Of(fx);
     chain->StartRamp();
     const bool ramped = chain->IsInterpActive();
     if (RestFxSwitchOn(chain->paramTable[kRestFxEnable].value))
@@ -785,7 +752,7 @@ void RestFx::StartEnableFade(InterpFx* fx)
 
 void RestFx::FinishEnableFade(InterpFx* fx)
 {
-    RestFx* chain = Chain(fx);
+    RestFx* chain = Of(fx);
     chain->chainOn = RestFxSwitchOn(chain->paramTable[kRestFxEnable].value);
     if (chain->chainOn)
         MultiFadeDelayClear(chain->bypassDelay);
@@ -793,7 +760,7 @@ void RestFx::FinishEnableFade(InterpFx* fx)
 
 void RestFx::StartMonitorFade(InterpFx* fx)
 {
-    RestFx* chain = Chain(fx);
+    RestFx* chain = Of(fx);
     chain->StartRamp();
     const bool ramped = chain->IsInterpActive();
     const bool anyOn = AnyMonitorSwitchOn(chain);
@@ -821,375 +788,31 @@ void RestFx::StartMonitorFade(InterpFx* fx)
 
 void RestFx::FinishMonitorFade(InterpFx* fx)
 {
-    RestFx* chain = Chain(fx);
+    RestFx* chain = Of(fx);
     chain->monitorMode = AnyMonitorSwitchOn(chain);
 }
 
 // ---- parameter callbacks of the frame ----
 
-void RestFx::SetEnable(FxParam*, void* owner)
-{
-    RestFx* chain = Chain(owner);
-    chain->QueueCommand(StartEnableFade);
-    chain->QueueCommand(FinishEnableFade);
-}
-
-void RestFx::SetGain(FxParam* param, void* owner)
-{
-    SetGainDb(param, owner, &RestFx::outputGain);
-}
-
-void RestFx::SetMonGain(FxParam* param, void* owner)
-{
-    SetGainDb(param, owner, &RestFx::monitorGain);
-}
-
-void RestFx::SetGateMonGain(FxParam* param, void* owner)
-{
-    SetGainDb(param, owner, &RestFx::gateMonGain);
-}
-
-void RestFx::SetMonitorSwitch(FxParam*, void* owner)
-{
-    RestFx* chain = Chain(owner);
-    chain->QueueCommand(StartMonitorFade);
-    chain->QueueCommand(FinishMonitorFade);
-}
-
-void RestFx::SetHumMon(FxParam* param, void* owner)
-{
-    // The hum module cross-fades its own residual: a changed value runs its switch's callback at once.
-    RestFx* chain = Chain(owner);
-    if (chain->hum != nullptr)
-        chain->hum->GetParam(HumBuzz::ParamResidual)->Set(param->value);
-    SetMonitorSwitch(param, owner);
-}
-
 void RestFx::SetGateKnee(FxParam* param, void* owner)
 {
-    RestFx* chain = Chain(owner);
+    RestFx* chain = Of(owner);
     const int k = ParamChoiceIndex(kGateKneeChoices, param->value);
     chain->gate->kneeParam.SetPending(ParamChoiceValue(kGateKneeChoices, k));
 }
 
 void RestFx::SetGateLook(FxParam* param, void* owner)
 {
-    RestFx* chain = Chain(owner);
+    RestFx* chain = Of(owner);
     const int k = ParamChoiceIndex(kGateLookChoices, param->value);
     chain->gate->lookaheadParam.SetPending(ParamChoiceValue(kGateLookChoices, k));
 }
 
 void RestFx::SetBypassDelay(FxParam* param, void* owner)
 {
-    RestFx* chain = Chain(owner);
+    RestFx* chain = Of(owner);
     if (OvLogGetLevel() > 2)
         OvLogInfo("RestFx", "SetBypassDelay: delay %.0f interp %d", (double)param->value,
                   chain->chainOn ? 0 : 1);
     MultiFadeDelaySetDelay(chain->bypassDelay, (size_t)param->value, !chain->chainOn);
-}
-
-// ---- section switch commands ----
-
-namespace
-{
-// The Start command of a section or stage: begins the cross-fade; switching on resets the module
-// (by `reset`), puts the wet ramp at the stage's input and fades the stage in from silence; switching
-// off puts it at the output, so the stage keeps processing full signal while its output fades.
-void StartSectionFade(RestFx* chain, bool on, bool* running, bool* wetAtInput, GainRamp* wet, GainRamp* dry,
-                      void (*reset)(RestFx*))
-{
-    chain->StartRamp();
-    const bool ramped = chain->IsInterpActive();
-    *running = true;
-    if (on)
-    {
-        reset(chain);
-        *wetAtInput = true;
-        FadeRamp(wet, 0.0f, 1.0f, ramped);
-        FadeRamp(dry, 1.0f, 0.0f, ramped);
-    }
-    else
-    {
-        *wetAtInput = false;
-        FadeRamp(wet, 1.0f, 0.0f, ramped);
-        FadeRamp(dry, 0.0f, 1.0f, ramped);
-    }
-}
-
-} // namespace
-
-void RestFx::ClearResidual(RestFx* chain, float* (&residual)[2])
-{
-    MultiVecClear(residual, chain->numChannels, chain->workLength);
-}
-
-void RestFx::ResetHum(RestFx* chain)
-{
-    chain->hum->Reset();
-}
-
-void RestFx::ResetClickSection(RestFx* chain)
-{
-    CrackRemoverBankReset(chain->crackBank);
-    TransientDetectorReset(chain->clickDetector);
-}
-
-void RestFx::ResetClick(RestFx* chain)
-{
-    TransientDetectorReset(chain->clickDetector);
-}
-
-void RestFx::ResetCrack(RestFx* chain)
-{
-    CrackRemoverBankReset(chain->crackBank);
-}
-
-void RestFx::ResetNoise(RestFx* chain)
-{
-    DenoiseReset(chain->denoise);
-}
-
-bool RestFx::EntryOn(const RestFx* chain, int index)
-{
-    return RestFxSwitchOn(chain->paramTable[index].value);
-}
-
-void RestFx::StartHumSectionFade(InterpFx* fx)
-{
-    RestFx* chain = Chain(fx);
-    StartSectionFade(chain, EntryOn(chain, kRestFxHumEnable), &chain->humOn, &chain->humWetAtInput,
-                     chain->humWet, chain->humDry, ResetHum);
-}
-
-void RestFx::FinishHumSectionFade(InterpFx* fx)
-{
-    RestFx* chain = Chain(fx);
-    chain->humOn = EntryOn(chain, kRestFxHumEnable);
-}
-
-void RestFx::StartClickSectionFade(InterpFx* fx)
-{
-    RestFx* chain = Chain(fx);
-    StartSectionFade(chain, EntryOn(chain, kRestFxClickSectionEnable), &chain->clickSectionOn,
-                     &chain->clickSectionWetAtInput, chain->clickSectionWet, chain->clickSectionDry,
-                     ResetClickSection);
-}
-
-void RestFx::FinishClickSectionFade(InterpFx* fx)
-{
-    RestFx* chain = Chain(fx);
-    chain->clickSectionOn = EntryOn(chain, kRestFxClickSectionEnable);
-}
-
-void RestFx::StartClickFade(InterpFx* fx)
-{
-    RestFx* chain = Chain(fx);
-    StartSectionFade(chain, EntryOn(chain, kRestFxClickEnable), &chain->clickOn, &chain->clickWetAtInput,
-                     chain->clickWet, chain->clickDry, ResetClick);
-}
-
-void RestFx::FinishClickFade(InterpFx* fx)
-{
-    RestFx* chain = Chain(fx);
-    chain->clickOn = EntryOn(chain, kRestFxClickEnable);
-    if (!chain->clickOn)
-        ClearResidual(chain, chain->clickResidual);
-}
-
-void RestFx::StartCrackFade(InterpFx* fx)
-{
-    RestFx* chain = Chain(fx);
-    StartSectionFade(chain, EntryOn(chain, kRestFxCrackEnable), &chain->crackOn, &chain->crackWetAtInput,
-                     chain->crackWet, chain->crackDry, ResetCrack);
-}
-
-void RestFx::FinishCrackFade(InterpFx* fx)
-{
-    RestFx* chain = Chain(fx);
-    chain->crackOn = EntryOn(chain, kRestFxCrackEnable);
-    if (!chain->crackOn)
-        ClearResidual(chain, chain->crackResidual);
-}
-
-void RestFx::StartNoiseSectionFade(InterpFx* fx)
-{
-    RestFx* chain = Chain(fx);
-    StartSectionFade(chain, EntryOn(chain, kRestFxNoiseSectionEnable), &chain->noiseOn,
-                     &chain->noiseWetAtInput, chain->noiseWet, chain->noiseDry, ResetNoise);
-}
-
-void RestFx::FinishNoiseSectionFade(InterpFx* fx)
-{
-    RestFx* chain = Chain(fx);
-    chain->noiseOn = EntryOn(chain, kRestFxNoiseSectionEnable);
-    if (!chain->noiseOn)
-        ClearResidual(chain, chain->noiseResidual);
-}
-
-// ---- section callbacks ----
-
-void RestFx::SetHumSectionEnable(FxParam*, void* owner)
-{
-    RestFx* chain = Chain(owner);
-    chain->QueueCommand(StartHumSectionFade);
-    chain->QueueCommand(FinishHumSectionFade);
-}
-
-void RestFx::SetClickSectionEnable(FxParam*, void* owner)
-{
-    RestFx* chain = Chain(owner);
-    chain->QueueCommand(StartClickSectionFade);
-    chain->QueueCommand(FinishClickSectionFade);
-}
-
-void RestFx::SetClickEnable(FxParam*, void* owner)
-{
-    RestFx* chain = Chain(owner);
-    chain->QueueCommand(StartClickFade);
-    chain->QueueCommand(FinishClickFade);
-}
-
-void RestFx::SetCrackEnable(FxParam*, void* owner)
-{
-    RestFx* chain = Chain(owner);
-    chain->QueueCommand(StartCrackFade);
-    chain->QueueCommand(FinishCrackFade);
-}
-
-void RestFx::SetNoiseSectionEnable(FxParam*, void* owner)
-{
-    RestFx* chain = Chain(owner);
-    chain->QueueCommand(StartNoiseSectionFade);
-    chain->QueueCommand(FinishNoiseSectionFade);
-}
-
-void RestFx::SetClickSectionGain(FxParam* param, void* owner)
-{
-    SetGainDb(param, owner, &RestFx::clickSectionGain);
-}
-
-void RestFx::SetClickSectionMonGain(FxParam* param, void* owner)
-{
-    SetGainDb(param, owner, &RestFx::clickMonGain);
-}
-
-void RestFx::SetNoiseSectionGain(FxParam* param, void* owner)
-{
-    SetGainDb(param, owner, &RestFx::noiseSectionGain);
-}
-
-void RestFx::SetNoiseSectionMonGain(FxParam* param, void* owner)
-{
-    SetGainDb(param, owner, &RestFx::noiseMonGain);
-}
-
-void RestFx::SetClickThresh(FxParam* param, void* owner)
-{
-    TransientDetectorSetThreshold(Chain(owner)->clickDetector, param->value);
-}
-
-void RestFx::SetClickTime(FxParam* param, void* owner)
-{
-    TransientDetectorSetRepairTime(Chain(owner)->clickDetector, param->value);
-}
-
-void RestFx::SetCrackThresh(FxParam* param, void* owner)
-{
-    CrackRemoverBankSetThreshold(Chain(owner)->crackBank, param->value);
-}
-
-void RestFx::SetOnsetBypass(FxParam* param, void* owner)
-{
-    CrackRemoverBankSetOnsetBypass(Chain(owner)->crackBank, param->value != 0.0f ? 1 : 0);
-}
-
-void RestFx::SetOnsetThresh(FxParam* param, void* owner)
-{
-    CrackRemoverBankSetOnsetThresh(Chain(owner)->crackBank, param->value);
-}
-
-void RestFx::SetNoiseThresh(FxParam* param, void* owner)
-{
-    DenoiseSetThreshold(Chain(owner)->denoise, param->value);
-}
-
-void RestFx::SetNoiseAmount(FxParam* param, void* owner)
-{
-    DenoiseSetAmount(Chain(owner)->denoise, param->value);
-}
-
-void RestFx::SetNoiseAttack(FxParam* param, void* owner)
-{
-    DenoiseSetAttack(Chain(owner)->denoise, param->value);
-}
-
-void RestFx::SetNoiseAutoAttack(FxParam* param, void* owner)
-{
-    DenoiseSetAutoAttack(Chain(owner)->denoise, param->value != 0.0f ? 1 : 0);
-}
-
-void RestFx::SetNoiseRelease(FxParam* param, void* owner)
-{
-    DenoiseSetRelease(Chain(owner)->denoise, param->value);
-}
-
-void RestFx::SetNoiseKnee(FxParam* param, void* owner)
-{
-    // Truncated; the module clamps the index to its three gain laws.
-    DenoiseSetKnee(Chain(owner)->denoise, (int)param->value);
-}
-
-void RestFx::SetNoiseLearn(FxParam* param, void* owner)
-{
-    DenoiseSetLearnMode(Chain(owner)->denoise, param->value != 0.0f ? 1 : 0);
-}
-
-void RestFx::SetNoiseLearnTime(FxParam* param, void* owner)
-{
-    // 0 seconds is the list's "Manual": the learn runs until learn mode goes off.
-    const float seconds =
-        ParamChoiceValue(kLearnTimeChoices, ParamChoiceIndex(kLearnTimeChoices, param->value));
-    DenoiseSetLearnTime(Chain(owner)->denoise, seconds == 0.0f ? 1 : 0, seconds);
-}
-
-int RestFx::FamilyOffset(const RestFx* chain, const FxParam* param, int first)
-{
-    return (int)(param - chain->paramTable) - first;
-}
-
-void RestFx::SetFloorL(FxParam* param, void* owner)
-{
-    RestFx* chain = Chain(owner);
-    DenoiseSetFloor(chain->denoise, 0, FamilyOffset(chain, param, kRestFxFloorLFirst), param->value);
-}
-
-void RestFx::SetFloorR(FxParam* param, void* owner)
-{
-    // A mono module has no channel 1 and ignores the call.
-    RestFx* chain = Chain(owner);
-    DenoiseSetFloor(chain->denoise, 1, FamilyOffset(chain, param, kRestFxFloorRFirst), param->value);
-}
-
-void RestFx::SetAmtScale(FxParam* param, void* owner)
-{
-    RestFx* chain = Chain(owner);
-    DenoiseSetAmountPoint(chain->denoise, FamilyOffset(chain, param, kRestFxAmtScaleFirst), param->value);
-}
-
-void RestFx::SetThrScale(FxParam* param, void* owner)
-{
-    RestFx* chain = Chain(owner);
-    DenoiseSetThresholdPoint(chain->denoise, FamilyOffset(chain, param, kRestFxThrScaleFirst), param->value);
-}
-
-void RestFx::SetAttScale(FxParam* param, void* owner)
-{
-    RestFx* chain = Chain(owner);
-    DenoiseSetAttackPoint(chain->denoise, FamilyOffset(chain, param, kRestFxAttScaleFirst), param->value);
-}
-
-void RestFx::SetRelScale(FxParam* param, void* owner)
-{
-    RestFx* chain = Chain(owner);
-    DenoiseSetReleasePoint(chain->denoise, FamilyOffset(chain, param, kRestFxRelScaleFirst), param->value);
 }

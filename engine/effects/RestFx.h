@@ -24,6 +24,8 @@
 
 class RestGate;
 class HumBuzz;
+struct RestFxSetting;
+struct RestFxStage;
 class SpectAnalyzer;
 struct TransientDetector;
 struct CrackRemoverBank;
@@ -116,19 +118,63 @@ public:
     // through, registers no parameters and reports no display data.
     bool IsValid() const { return valid; }
 
+private:
+    // ---- switch commands (run between ramps by InterpFx; at once before the chain runs) ----
+
+    // Chain enable: Start begins the cross-fade between chain and bypass path; Finish stores chainOn.
+    static void StartEnableFade(InterpFx* fx);
+    static void FinishEnableFade(InterpFx* fx);
+    // Monitor mode: Start fades between output and monitor mix when monitor mode changes and moves the
+    // residual switches; Finish stores monitorMode.
+    static void StartMonitorFade(InterpFx* fx);
+    static void FinishMonitorFade(InterpFx* fx);
+    // The stages with a switch of their own, in the order of the stage table (RestFxSections.cpp).
+    enum StageIndex
+    {
+        kHumStage,
+        kClickSectionStage,
+        kClickStage,
+        kCrackStage,
+        kNoiseStage,
+    };
+    // A stage's switch: Start resets the module when switching on and begins the stage's cross-fade
+    // (the stage runs from then on); Finish stores the running flag and, for a stage switched off,
+    // zeroes its residual.
+    template <int stage> static void StartStageFade(InterpFx* fx);
+    template <int stage> static void FinishStageFade(InterpFx* fx);
+
+    // The chain behind a callback's owner or a command's effect.
+    static RestFx* Of(void* owner) { return static_cast<RestFx*>(static_cast<Fx*>(owner)); }
+    static RestFx* Of(InterpFx* fx) { return static_cast<RestFx*>(fx); }
+
+public:
     // ---- parameter callbacks (audio thread after construction; owner is the RestFx) ----
     // Public so the row table (RestFxRows.h) can name each entry's callback beside its row.
 
-    // "Enable": queues the chain enable Start and Finish commands.
-    static void SetEnable(FxParam* param, void* owner);
-    // "Gain" in dB: output gain, ramped once the chain runs.
-    static void SetGain(FxParam* param, void* owner);
-    // "Mon gain" in dB: gain of the whole monitor mix, ramped once the chain runs.
-    static void SetMonGain(FxParam* param, void* owner);
-    // "Tarvex mon gain" in dB: gain of the gate residual in the monitor mix, ramped once the chain runs.
-    static void SetGateMonGain(FxParam* param, void* owner);
-    // "Tarvex mon", "Fennet mon", "Grisol mon": queues the monitor Start and Finish commands.
-    static void SetMonitorSwitch(FxParam* param, void* owner);
+    // A switch: queues its Start and Finish commands.
+    template <FxCommand start, FxCommand finish> static void QueueSwitch(FxParam*, void* owner)
+    {
+        RestFx* chain = Of(owner);
+        chain->QueueCommand(start);
+        chain->QueueCommand(finish);
+    }
+    // "Enable": the chain enable commands.
+    static constexpr FxParamCallback SetEnable = QueueSwitch<StartEnableFade, FinishEnableFade>;
+    // "Tarvex mon", "Fennet mon", "Grisol mon": the monitor commands.
+    static constexpr FxParamCallback SetMonitorSwitch = QueueSwitch<StartMonitorFade, FinishMonitorFade>;
+    // Section switches ("Dalmo Enable", "Fennet Enable", "Click enable", "Crack enable", "Grisol
+    // enable"): the stage's commands.
+    static constexpr FxParamCallback SetHumSectionEnable =
+        QueueSwitch<StartStageFade<kHumStage>, FinishStageFade<kHumStage>>;
+    static constexpr FxParamCallback SetClickSectionEnable =
+        QueueSwitch<StartStageFade<kClickSectionStage>, FinishStageFade<kClickSectionStage>>;
+    static constexpr FxParamCallback SetClickEnable =
+        QueueSwitch<StartStageFade<kClickStage>, FinishStageFade<kClickStage>>;
+    static constexpr FxParamCallback SetCrackEnable =
+        QueueSwitch<StartStageFade<kCrackStage>, FinishStageFade<kCrackStage>>;
+    static constexpr FxParamCallback SetNoiseSectionEnable =
+        QueueSwitch<StartStageFade<kNoiseStage>, FinishStageFade<kNoiseStage>>;
+
     // "Dalmo mon": sets the hum module's residual switch (when present), then the monitor commands.
     static void SetHumMon(FxParam* param, void* owner);
     // "Gate knee" index 0..2 (clamped): hands 12, 6 or 0 dB to the gate's knee as a pending value.
@@ -137,42 +183,14 @@ public:
     static void SetGateLook(FxParam* param, void* owner);
     // "Bypass delay" in samples: the bypass lines jump (chain on) or cross-fade (chain off) to it.
     static void SetBypassDelay(FxParam* param, void* owner);
-
-    // Section switches ("Dalmo Enable", "Fennet Enable", "Click enable", "Crack enable", "Grisol
-    // enable"): queue the section's Start and Finish commands.
-    static void SetHumSectionEnable(FxParam* param, void* owner);
-    static void SetClickSectionEnable(FxParam* param, void* owner);
-    static void SetClickEnable(FxParam* param, void* owner);
-    static void SetCrackEnable(FxParam* param, void* owner);
-    static void SetNoiseSectionEnable(FxParam* param, void* owner);
-    // Section gains in dB ("Fennet gain", "Fennet mon gain", "Grisol gain", "Grisol mon gain"), ramped
-    // once the chain runs.
-    static void SetClickSectionGain(FxParam* param, void* owner);
-    static void SetClickSectionMonGain(FxParam* param, void* owner);
-    static void SetNoiseSectionGain(FxParam* param, void* owner);
-    static void SetNoiseSectionMonGain(FxParam* param, void* owner);
-    // Settings of the click, crackle and noise modules; each goes straight to its module, on every
-    // channel, neither ramped nor queued. "Noise learn time" takes an index 0..7 into the learn-time list
-    // (7 is manual); the floor and band-curve entries compute their band from their table index.
-    static void SetClickThresh(FxParam* param, void* owner);
-    static void SetClickTime(FxParam* param, void* owner);
-    static void SetCrackThresh(FxParam* param, void* owner);
-    static void SetOnsetBypass(FxParam* param, void* owner);
-    static void SetOnsetThresh(FxParam* param, void* owner);
-    static void SetNoiseThresh(FxParam* param, void* owner);
-    static void SetNoiseAmount(FxParam* param, void* owner);
-    static void SetNoiseAttack(FxParam* param, void* owner);
-    static void SetNoiseAutoAttack(FxParam* param, void* owner);
-    static void SetNoiseRelease(FxParam* param, void* owner);
-    static void SetNoiseKnee(FxParam* param, void* owner);
-    static void SetNoiseLearn(FxParam* param, void* owner);
+    // "Noise learn time": an index 0..7 into the learn-time list (7 is manual).
     static void SetNoiseLearnTime(FxParam* param, void* owner);
-    static void SetFloorL(FxParam* param, void* owner);
-    static void SetFloorR(FxParam* param, void* owner);
-    static void SetAmtScale(FxParam* param, void* owner);
-    static void SetThrScale(FxParam* param, void* owner);
-    static void SetAttScale(FxParam* param, void* owner);
-    static void SetRelScale(FxParam* param, void* owner);
+    // The settings that only hand their value on, as the settings table (RestFxSections.cpp) sends
+    // them: the gains in dB ("Gain", "Mon gain", "Tarvex mon gain" and the four section gains),
+    // ramped once the chain runs; the settings of the click, crackle and noise modules, straight to
+    // the module on every channel, neither ramped nor queued (a floor or band-curve entry takes its
+    // band from its table index). An entry the table lacks is ignored.
+    static void SetSetting(FxParam* param, void* owner);
 
 private:
     // ---- state, read and written by the parameter callbacks and switch commands (audio thread) ----
@@ -249,62 +267,92 @@ private:
 
     FxParam paramTable[kRestFxNumParams]; // the chain's parameter table, indexed by RestFxParamIndex
 
-    // ---- switch commands (run between ramps by InterpFx; at once before the chain runs) ----
-
-    // Chain enable: Start begins the cross-fade between chain and bypass path; Finish stores chainOn.
-    static void StartEnableFade(InterpFx* fx);
-    static void FinishEnableFade(InterpFx* fx);
-    // Monitor mode: Start fades between output and monitor mix when monitor mode changes and moves the
-    // residual switches; Finish stores monitorMode.
-    static void StartMonitorFade(InterpFx* fx);
-    static void FinishMonitorFade(InterpFx* fx);
-    // Section switches: Start resets the module when switching on and begins the section's cross-fade
-    // (the stage runs from then on); Finish stores the running flag and, for a stage switched off, zeroes
-    // its residual.
-    static void StartHumSectionFade(InterpFx* fx);
-    static void FinishHumSectionFade(InterpFx* fx);
-    static void StartClickSectionFade(InterpFx* fx);
-    static void FinishClickSectionFade(InterpFx* fx);
-    static void StartClickFade(InterpFx* fx);
-    static void FinishClickFade(InterpFx* fx);
-    static void StartCrackFade(InterpFx* fx);
-    static void FinishCrackFade(InterpFx* fx);
-    static void StartNoiseSectionFade(InterpFx* fx);
-    static void FinishNoiseSectionFade(InterpFx* fx);
-
     // Whether any of the four monitor switches is on.
     static bool AnyMonitorSwitchOn(const RestFx* chain);
     // Whether table entry index is on.
     static bool EntryOn(const RestFx* chain, int index);
-    // Zeroes one residual buffer, so a monitor mix never hears a stage that stopped.
-    static void ClearResidual(RestFx* chain, float* (&residual)[2]);
-    // The band (or curve point) of a family entry: its table index minus the family's first index.
-    static int FamilyOffset(const RestFx* chain, const FxParam* param, int first);
-    // The module resets of the section switches.
+    // The module resets of the stage switches.
     static void ResetHum(RestFx* chain);
     static void ResetClickSection(RestFx* chain);
     static void ResetClick(RestFx* chain);
     static void ResetCrack(RestFx* chain);
     static void ResetNoise(RestFx* chain);
+    // The line of the settings table, or of the stage table, for a table index resp. a stage; null
+    // for an entry that the settings table lacks.
+    static const RestFxSetting* SettingAt(int index);
+    static const RestFxStage& StageAt(int stage);
+    // Sets a ramp to from at once, then towards to (ramped when the chain runs).
+    static void FadeRamp(GainRamp* ramp, float from, float to, bool ramped)
+    {
+        GainRampSetGainNow(ramp, from);
+        GainRampSetGain(ramp, to, ramped);
+    }
+
+    // ---- construction, in this order ----
+    // The hum, click and noise modules; the gate; the display analyser; ramps of one of the two ramp
+    // tables; the event queues with the modules attached, the meters, the latencies and the bypass
+    // delay; the per-channel buffers. Each piece leaves a null where an allocation failed.
+    void CreateSections(float rate);
+    void CreateGate(float rate);
+    void CreateAnalyzer(float rate);
+    template <size_t count> void CreateRamps(GainRamp* RestFx::*const (&ramps)[count]);
+    void CreateQueues(float rate);
+    void AttachSections();
+    void CreateBuffers();
+    // Whether every allocation of the pieces succeeded.
+    bool AllCreated() const;
+    // The entries of a chain short of memory: ranges only, nothing registered.
+    void InitEntriesUnregistered();
+    // Registers and initialises every entry in registration order, each callback running once, then
+    // "Bypass delay".
+    void RegisterEntries();
+    // Deletes the section modules and the analyser.
+    void DestroySections();
+    // Resets the section modules.
+    void ResetSections();
 
     // The gain ramps in creation order: the seven gains first, then the cross-fade ramps and the fades
     // (the fade that follows the gate's own switch last: its length is the gate's, not the chain's).
-    static GainRamp* RestFx::*const kGainRamps[7];
-    static GainRamp* RestFx::*const kFadeRamps[18];
+    static constexpr int kNumGainRamps = 7;
+    static constexpr int kNumFadeRamps = 18;
+    static GainRamp* RestFx::*const kGainRamps[kNumGainRamps];
+    static GainRamp* RestFx::*const kFadeRamps[kNumFadeRamps];
     // The per-channel buffers of workLength samples.
     static float* (RestFx::*const kBuffers[9])[2];
 
     // Tests read the state through this fixture.
     friend struct RestFxTestAccess;
+    // The settings table's ways of handing a value on (RestFxSections.cpp).
+    friend struct RestFxHand;
 
     // The analyser tap at one side of the hum module: feeds work when the tap is on at that side.
     void FeedAnalyzer(bool beforeHum, size_t n);
     // The hum module over work in place, its residual into humResidual.
     void RunHum(size_t n);
-    // The click section of a steady block: level events, click and crackle stages, section gain.
-    void ClickSectionSteady(size_t n);
-    // The click section of a ramping block, every stage inside its cross-fade; posts no events.
-    void ClickSectionRamping(size_t n);
+    // One block, steady or ramping, walked over the stages in chain order (sections, gate, output
+    // gain, monitor mix): a steady block skips every stage that is off and every ramp at unity; a
+    // ramping block runs every running stage inside its cross-fade and the chain beside its dry path.
+    template <bool ramping> void Walk(const float* const* in, float* const* out, size_t n);
+    // The sections over work in place, steady or inside their cross-fades: the hum module with the
+    // analyser tap; the click section (level events when steady, click and crackle stages, section
+    // gain); the noise module with its section gain and residual weights.
+    template <bool ramping> void HumSection(size_t n);
+    template <bool ramping> void ClickSection(size_t n);
+    template <bool ramping> void NoiseSection(size_t n);
+    // The steady block of a chain switched off: the input through the bypass delay, idle events.
+    void BypassPath(const float* const* in, float* const* out, size_t n);
+    // The chain's own cross-fade in a ramping block: the dry path into dry and chainWet at the input
+    // (in), then chainWet at the output and the dry path added back (out).
+    void ChainFadeIn(size_t n);
+    void ChainFadeOut(size_t n);
+    // The monitor mix: steady, out replaced by the residuals the switches select; ramping, every
+    // running stage's weighted residual faded by monitorFade and added to work.
+    void MonitorMixSteady(float* const* out, size_t n);
+    void MonitorMixRamping(size_t n);
+    // Fills a module's padded channel arrays (all slots null before): input and output channels,
+    // then the residual channels from slot numChannels on.
+    void PadModuleChannels(const float* const* input, float* const* output, float* const* residual,
+                           const float* (&moduleIn)[maxChannels], float* (&moduleOut)[maxChannels]) const;
     // Runs the gate over n samples from input to output (channels 0..c-1) and gateResidual, and keeps
     // gateResidualFade in step with the gate's own on/off cross-fade.
     void RunGate(const float* const* input, float* const* output, size_t n);

@@ -2,7 +2,9 @@
 // display format, row flags, the engine parameter that it drives and, for the chain's own entries,
 // range, default and change callback. It is the one description of a row: the chain's entry table
 // (RestFxParamSpecAt) and the context's rows (OvRestC) are both read from it, so a row is added or
-// changed by editing its line here.
+// changed by editing its line here. An entry whose callback is RestFx::SetSetting only hands its
+// value on; where it goes is its line in the settings table beside this one (RestFx::SettingAt,
+// RestFxSections.cpp).
 #pragma once
 
 #include "engine/effects/DynCFx.h"
@@ -53,8 +55,8 @@ constexpr int kLatency = FxUIParamStepped | FxUIParamChangesLatency;
 inline constexpr RestFxRow kRestFxRows[] = {
     // row count name                format         flags                        module                    param
     {0,   1,  "Enable",            &FmtOnOff,     RestFxRowFlags::kStepped,  RestFxRowModule::Chain, kRestFxEnable,              0.0f, 1.0f, 1.0f, RestFx::SetEnable},
-    {1,   1,  "Gain",              &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxGain,              -12.0f, 12.0f, 0.0f, RestFx::SetGain},
-    {2,   1,  "Mon gain",          &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxMonGain,           -12.0f, 12.0f, 0.0f, RestFx::SetMonGain},
+    {1,   1,  "Gain",              &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxGain,              -12.0f, 12.0f, 0.0f, RestFx::SetSetting},
+    {2,   1,  "Mon gain",          &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxMonGain,           -12.0f, 12.0f, 0.0f, RestFx::SetSetting},
     {3,   1,  "Dalmo Enable",      &FmtOnOff,     RestFxRowFlags::kStepped,  RestFxRowModule::Chain, kRestFxHumEnable,           0.0f, 1.0f, 0.0f, RestFx::SetHumSectionEnable},
     {4,   1,  "Dalmo mon",         &FmtOnOff,     RestFxRowFlags::kStepped,  RestFxRowModule::Chain, kRestFxHumMon,              0.0f, 1.0f, 0.0f, RestFx::SetHumMon},
     // "BW Lo" is the band limit's low-pass, "BW Hi" its high-pass.
@@ -74,32 +76,32 @@ inline constexpr RestFxRow kRestFxRows[] = {
     {18,  1,  "Fennet Enable",     &FmtOnOff,     RestFxRowFlags::kLatency,  RestFxRowModule::Chain, kRestFxClickSectionEnable,  0.0f, 1.0f, 0.0f, RestFx::SetClickSectionEnable},
     {19,  1,  "Fennet mon",        &FmtOnOff,     RestFxRowFlags::kStepped,  RestFxRowModule::Chain, kRestFxClickSectionMon,     0.0f, 1.0f, 0.0f, RestFx::SetMonitorSwitch},
     {20,  1,  "Click enable",      &FmtOnOff,     RestFxRowFlags::kLatency,  RestFxRowModule::Chain, kRestFxClickEnable,         0.0f, 1.0f, 0.0f, RestFx::SetClickEnable},
-    {21,  1,  "Click thresh",      &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxClickThresh,         4.0f, 20.0f, 10.0f, RestFx::SetClickThresh},
-    {22,  1,  "Click time",        &FmtTimeMs,    0,                         RestFxRowModule::Chain, kRestFxClickTime,           0.5f, 10.0f, 2.0f, RestFx::SetClickTime},
+    {21,  1,  "Click thresh",      &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxClickThresh,         4.0f, 20.0f, 10.0f, RestFx::SetSetting},
+    {22,  1,  "Click time",        &FmtTimeMs,    0,                         RestFxRowModule::Chain, kRestFxClickTime,           0.5f, 10.0f, 2.0f, RestFx::SetSetting},
     {23,  1,  "Crack enable",      &FmtOnOff,     RestFxRowFlags::kLatency,  RestFxRowModule::Chain, kRestFxCrackEnable,         0.0f, 1.0f, 0.0f, RestFx::SetCrackEnable},
-    {24,  1,  "Crack thresh",      &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxCrackThresh,        18.0f, 40.0f, 24.0f, RestFx::SetCrackThresh},
-    {25,  1,  "Onset bypass",      &FmtOnOff,     RestFxRowFlags::kStepped,  RestFxRowModule::Chain, kRestFxOnsetBypass,         0.0f, 1.0f, 1.0f, RestFx::SetOnsetBypass},
-    {26,  1,  "Onset thresh",      &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxOnsetThresh,         4.0f, 40.0f, 12.0f, RestFx::SetOnsetThresh},
-    {27,  1,  "Fennet gain",       &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxClickSectionGain,  -12.0f, 12.0f, 0.0f, RestFx::SetClickSectionGain},
-    {28,  1,  "Fennet mon gain",   &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxClickSectionMonGain, -12.0f, 12.0f, 0.0f, RestFx::SetClickSectionMonGain},
+    {24,  1,  "Crack thresh",      &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxCrackThresh,        18.0f, 40.0f, 24.0f, RestFx::SetSetting},
+    {25,  1,  "Onset bypass",      &FmtOnOff,     RestFxRowFlags::kStepped,  RestFxRowModule::Chain, kRestFxOnsetBypass,         0.0f, 1.0f, 1.0f, RestFx::SetSetting},
+    {26,  1,  "Onset thresh",      &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxOnsetThresh,         4.0f, 40.0f, 12.0f, RestFx::SetSetting},
+    {27,  1,  "Fennet gain",       &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxClickSectionGain,  -12.0f, 12.0f, 0.0f, RestFx::SetSetting},
+    {28,  1,  "Fennet mon gain",   &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxClickSectionMonGain, -12.0f, 12.0f, 0.0f, RestFx::SetSetting},
     {29,  1,  "Grisol enable",     &FmtOnOff,     RestFxRowFlags::kLatency,  RestFxRowModule::Chain, kRestFxNoiseSectionEnable,  0.0f, 1.0f, 0.0f, RestFx::SetNoiseSectionEnable},
     {30,  1,  "Grisol mon",        &FmtOnOff,     RestFxRowFlags::kStepped,  RestFxRowModule::Chain, kRestFxNoiseSectionMon,     0.0f, 1.0f, 0.0f, RestFx::SetMonitorSwitch},
-    {31,  1,  "Noise thresh",      &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxNoiseThresh,         0.0f, 40.0f, 9.0f, RestFx::SetNoiseThresh},
-    {32,  1,  "Noise amount",      &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxNoiseAmount,         0.0f, 60.0f, 40.0f, RestFx::SetNoiseAmount},
-    {33,  1,  "Noise attack",      &FmtTimeMsInt, 0,                         RestFxRowModule::Chain, kRestFxNoiseAttack,         0.0f, 100.0f, 10.0f, RestFx::SetNoiseAttack},
-    {34,  1,  "Noise release",     &FmtTimeMsInt, 0,                         RestFxRowModule::Chain, kRestFxNoiseRelease,        0.0f, 1000.0f, 100.0f, RestFx::SetNoiseRelease},
-    {35,  1,  "Noise knee",        &FmtKneeName,  RestFxRowFlags::kStepped,  RestFxRowModule::Chain, kRestFxNoiseKnee,           0.0f, 2.0f, 0.0f, RestFx::SetNoiseKnee},
-    {36,  1,  "Noise learn",       &FmtOnOff,     RestFxRowFlags::kStepped,  RestFxRowModule::Chain, kRestFxNoiseLearn,          0.0f, 1.0f, 0.0f, RestFx::SetNoiseLearn},
+    {31,  1,  "Noise thresh",      &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxNoiseThresh,         0.0f, 40.0f, 9.0f, RestFx::SetSetting},
+    {32,  1,  "Noise amount",      &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxNoiseAmount,         0.0f, 60.0f, 40.0f, RestFx::SetSetting},
+    {33,  1,  "Noise attack",      &FmtTimeMsInt, 0,                         RestFxRowModule::Chain, kRestFxNoiseAttack,         0.0f, 100.0f, 10.0f, RestFx::SetSetting},
+    {34,  1,  "Noise release",     &FmtTimeMsInt, 0,                         RestFxRowModule::Chain, kRestFxNoiseRelease,        0.0f, 1000.0f, 100.0f, RestFx::SetSetting},
+    {35,  1,  "Noise knee",        &FmtKneeName,  RestFxRowFlags::kStepped,  RestFxRowModule::Chain, kRestFxNoiseKnee,           0.0f, 2.0f, 0.0f, RestFx::SetSetting},
+    {36,  1,  "Noise learn",       &FmtOnOff,     RestFxRowFlags::kStepped,  RestFxRowModule::Chain, kRestFxNoiseLearn,          0.0f, 1.0f, 0.0f, RestFx::SetSetting},
     {37,  1,  "Noise learn time",  &FmtLearnTime, RestFxRowFlags::kStepped,  RestFxRowModule::Chain, kRestFxNoiseLearnTime,      0.0f, 7.0f, 3.0f, RestFx::SetNoiseLearnTime},
-    {38,  1,  "Noise auto attack", &FmtOnOff,     RestFxRowFlags::kStepped,  RestFxRowModule::Chain, kRestFxNoiseAutoAttack,     0.0f, 1.0f, 1.0f, RestFx::SetNoiseAutoAttack},
-    {39,  1,  "Grisol gain",       &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxNoiseSectionGain,  -12.0f, 12.0f, 0.0f, RestFx::SetNoiseSectionGain},
-    {40,  1,  "Grisol mon gain",   &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxNoiseSectionMonGain, -12.0f, 12.0f, 0.0f, RestFx::SetNoiseSectionMonGain},
-    {41,  31, "Floor L %d",        &FmtDb,        RestFxRowFlags::kFamily,   RestFxRowModule::Chain, kRestFxFloorLFirst,      -160.0f, 0.0f, -60.0f, RestFx::SetFloorL},
-    {72,  31, "Floor R %d",        &FmtDb,        RestFxRowFlags::kFamily,   RestFxRowModule::Chain, kRestFxFloorRFirst,      -160.0f, 0.0f, -60.0f, RestFx::SetFloorR},
-    {103, 11, "ThrScale %d",       &FmtScale,     RestFxRowFlags::kFamily,   RestFxRowModule::Chain, kRestFxThrScaleFirst,       0.0f, 2.0f, 1.0f, RestFx::SetThrScale},
-    {114, 11, "AmtScale %d",       &FmtScale,     RestFxRowFlags::kFamily,   RestFxRowModule::Chain, kRestFxAmtScaleFirst,       0.0f, 2.0f, 1.0f, RestFx::SetAmtScale},
-    {125, 11, "AttScale %d",       &FmtScale,     RestFxRowFlags::kFamily,   RestFxRowModule::Chain, kRestFxAttScaleFirst,       0.0f, 2.0f, 1.0f, RestFx::SetAttScale},
-    {136, 11, "RelScale %d",       &FmtScale,     RestFxRowFlags::kFamily,   RestFxRowModule::Chain, kRestFxRelScaleFirst,       0.0f, 2.0f, 1.0f, RestFx::SetRelScale},
+    {38,  1,  "Noise auto attack", &FmtOnOff,     RestFxRowFlags::kStepped,  RestFxRowModule::Chain, kRestFxNoiseAutoAttack,     0.0f, 1.0f, 1.0f, RestFx::SetSetting},
+    {39,  1,  "Grisol gain",       &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxNoiseSectionGain,  -12.0f, 12.0f, 0.0f, RestFx::SetSetting},
+    {40,  1,  "Grisol mon gain",   &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxNoiseSectionMonGain, -12.0f, 12.0f, 0.0f, RestFx::SetSetting},
+    {41,  31, "Floor L %d",        &FmtDb,        RestFxRowFlags::kFamily,   RestFxRowModule::Chain, kRestFxFloorLFirst,      -160.0f, 0.0f, -60.0f, RestFx::SetSetting},
+    {72,  31, "Floor R %d",        &FmtDb,        RestFxRowFlags::kFamily,   RestFxRowModule::Chain, kRestFxFloorRFirst,      -160.0f, 0.0f, -60.0f, RestFx::SetSetting},
+    {103, 11, "ThrScale %d",       &FmtScale,     RestFxRowFlags::kFamily,   RestFxRowModule::Chain, kRestFxThrScaleFirst,       0.0f, 2.0f, 1.0f, RestFx::SetSetting},
+    {114, 11, "AmtScale %d",       &FmtScale,     RestFxRowFlags::kFamily,   RestFxRowModule::Chain, kRestFxAmtScaleFirst,       0.0f, 2.0f, 1.0f, RestFx::SetSetting},
+    {125, 11, "AttScale %d",       &FmtScale,     RestFxRowFlags::kFamily,   RestFxRowModule::Chain, kRestFxAttScaleFirst,       0.0f, 2.0f, 1.0f, RestFx::SetSetting},
+    {136, 11, "RelScale %d",       &FmtScale,     RestFxRowFlags::kFamily,   RestFxRowModule::Chain, kRestFxRelScaleFirst,       0.0f, 2.0f, 1.0f, RestFx::SetSetting},
     // The host parameters: host parameter k drives row 147 + k.
     {147, 1,  "Tarvex enable",     &FmtOnOff,     RestFxRowFlags::kLatency,  RestFxRowModule::Gate,  DynCFx::ParamOn,              0.0f, 0.0f, 0.0f, nullptr},
     {148, 1,  "Tarvex mon",        &FmtOnOff,     RestFxRowFlags::kStepped,  RestFxRowModule::Chain, kRestFxGateMon,             0.0f, 1.0f, 0.0f, RestFx::SetMonitorSwitch},
@@ -111,7 +113,7 @@ inline constexpr RestFxRow kRestFxRows[] = {
     {154, 1,  "Gate knee",         &FmtKneeTable, RestFxRowFlags::kStepped,  RestFxRowModule::Chain, kRestFxGateKnee,            0.0f, 2.0f, 1.0f, RestFx::SetGateKnee},
     // The host sees the gate's output gain as -12..+12 dB.
     {155, 1,  "Tarvex gain",       &FmtDb,        0,                         RestFxRowModule::Gate,  DynCFx::ParamGain,          -12.0f, 12.0f, 0.0f, nullptr},
-    {156, 1,  "Tarvex mon gain",   &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxGateMonGain,       -12.0f, 12.0f, 0.0f, RestFx::SetGateMonGain},
+    {156, 1,  "Tarvex mon gain",   &FmtDb,        0,                         RestFxRowModule::Chain, kRestFxGateMonGain,       -12.0f, 12.0f, 0.0f, RestFx::SetSetting},
 };
 // clang-format on
 

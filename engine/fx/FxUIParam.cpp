@@ -37,10 +37,11 @@ template <typename T> void StoreIfChanged(T& field, T value)
         field = value;
 }
 
-// Init and InitWithCallback: every field is stored once with its final value, so a reader on another
-// thread sees the old or the new value of each, never a value in between.
+// Init, InitWithCallback and Reinit: every field is stored once with its final value, so a reader on
+// another thread sees the old or the new value of each, never a value in between. With keepValue the
+// value (clamped into the new range) and the default stay, and param is handed the value.
 void Fill(FxUIParam* row, const char* name, const ParamFormat* format, int flags, FxParam* param,
-          void* context, FxUIParamCallback callback)
+          void* context, FxUIParamCallback callback, bool keepValue = false)
 {
     StoreIfChanged(row->name, name);
     StoreIfChanged(row->format, format);
@@ -51,6 +52,19 @@ void Fill(FxUIParam* row, const char* name, const ParamFormat* format, int flags
     StoreIfChanged(row->callbackContext, context);
     StoreIfChanged(row->power, 1.0f);
     row->param = param;
+    if (keepValue)
+    {
+        if (param != nullptr)
+        {
+            row->min.store(param->min, std::memory_order_relaxed);
+            row->max.store(param->max, std::memory_order_relaxed);
+        }
+        const float kept = row->Clamp(row->GetValue());
+        row->value.store(kept, std::memory_order_relaxed);
+        if (param != nullptr)
+            param->SetPending(kept);
+        return;
+    }
     row->value.store(param != nullptr ? param->value : 0.0f, std::memory_order_relaxed);
     row->min.store(param != nullptr ? param->min : 0.0f, std::memory_order_relaxed);
     row->max.store(param != nullptr ? param->max : 1.0f, std::memory_order_relaxed);
@@ -67,6 +81,12 @@ void FxUIParam::InitWithCallback(const char* newName, const ParamFormat* newForm
                                  FxParam* newParam, void* context, FxUIParamCallback newCallback)
 {
     Fill(this, newName, newFormat, newFlags, newParam, context, newCallback);
+}
+
+void FxUIParam::Reinit(const char* newName, const ParamFormat* newFormat, int newFlags, FxParam* newParam,
+                       void* context, FxUIParamCallback newCallback)
+{
+    Fill(this, newName, newFormat, newFlags, newParam, context, newCallback, true);
 }
 
 void FxUIParam::Bind(FxParam* newParam)
@@ -214,7 +234,8 @@ float FxUIParam::TextToValue(const char* text) const
 
 void FxUIParam::Log() const
 {
-    if (OvLogGetLevel() < OvLogLevelDebug)
+    // Without a sink the line would be dropped: the texts are not worth formatting.
+    if (OvLogGetLevel() < OvLogLevelDebug || !OvLogHasSink())
         return;
     char rowName[kParamTextSize];
     char text[kParamTextSize];

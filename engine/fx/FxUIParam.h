@@ -69,6 +69,12 @@ struct FxUIParam
     // Init, then the callback and its context are set.
     void InitWithCallback(const char* name, const ParamFormat* format, int flags, FxParam* param,
                           void* context, FxUIParamCallback callback);
+    // InitWithCallback (callback may be null) for a row whose effect is rebuilt under it: the value
+    // (clamped into param's range) and the default stay, so a reader on another thread never sees the
+    // new parameter's defaults, and the value is handed to param as a pending value (the new effect
+    // takes it before its first block). No callback runs. Message thread, while no one sets the row.
+    void Reinit(const char* name, const ParamFormat* format, int flags, FxParam* param, void* context,
+                FxUIParamCallback callback);
     // Points the row at param and, when not null, copies value, range and default from it.
     void Bind(FxParam* param);
     // Frees an owned name (MemFree), clears the owned flag and points the name at "".
@@ -119,6 +125,7 @@ struct FxUIParam
     // clamping. Does not set the value.
     float TextToValue(const char* text) const;
 
-    // At log level 4 or higher, writes the name and the current text under the tag "FxUIParam".
+    // At log level 4 or higher and with a log sink, writes the name and the current text under the tag
+    // "FxUIParam"; otherwise formats nothing.
     void Log() const;
 };

@@ -159,6 +159,62 @@ bool PresetTextWrite(FILE* stream, const PresetRecord* record, const float* defa
     return ok;
 }
 
+int PresetTextReadHeader(const char* cursor, int lineNumber, PresetHeader* header, char* message)
+{
+    if (message != nullptr)
+        message[0] = '\0';
+    header->name[0] = '\0';
+    header->plug[0] = '\0';
+    header->version = 0;
+    header->numparam = 0;
+    TextScanner scanner;
+    int numparam = 0;
+    for (;;)
+    {
+        SkipWhiteSpace(cursor);
+        if (*cursor == '\0')
+            break;
+        // A key ends at white space, so it must be followed by a blank before its '='.
+        char key[kPresetLineMax + 1];
+        scanner.NextWord(cursor);
+        CopyToken(key, scanner);
+        SkipWhiteSpace(cursor);
+        if (*cursor != '=')
+            return Fail(message, "expected '=', line %d", lineNumber);
+        ++cursor;
+        SkipWhiteSpace(cursor);
+        if (*cursor == '"')
+        {
+            ++cursor;
+            scanner.AcceptUntil(cursor, "\"");
+            if (*cursor != '"')
+                return Fail(message, "unterminated string, line %d", lineNumber);
+            ++cursor;
+        }
+        else
+        {
+            scanner.AcceptUntil(cursor, ",\r\n");
+        }
+        if (*cursor == ',')
+            ++cursor;
+        const char* value = scanner.Token();
+        if (std::strcmp(key, "name") == 0)
+            CopyToken(header->name, scanner);
+        else if (std::strcmp(key, "plug") == 0)
+            CopyToken(header->plug, scanner);
+        else if (std::strcmp(key, "version") == 0)
+            header->version = LeadingInt(value);
+        else if (std::strcmp(key, "numparam") == 0)
+            numparam = LeadingInt(value);
+    }
+    if (numparam < 0)
+        numparam = 0;
+    if (numparam > kPresetMaxParams)
+        return Fail(message, "numparam too large, line %d", lineNumber);
+    header->numparam = numparam;
+    return 1;
+}
+
 int PresetTextRead(FILE* stream, PresetRecordList* out, char* message)
 {
     if (message != nullptr)
@@ -182,54 +238,11 @@ int PresetTextRead(FILE* stream, PresetRecordList* out, char* message)
         if (std::strcmp(word, "preset") != 0)
             return Fail(message, "unknown command '%s', line %d", word, lineNumber);
 
-        char name[kPresetLineMax + 1] = "";
-        char plug[kPresetLineMax + 1] = "";
-        int version = 0;
-        int numparam = 0;
-        for (;;)
-        {
-            SkipWhiteSpace(cursor);
-            if (*cursor == '\0')
-                break;
-            // A key ends at white space, so it must be followed by a blank before its '='.
-            char key[kPresetLineMax + 1];
-            scanner.NextWord(cursor);
-            CopyToken(key, scanner);
-            SkipWhiteSpace(cursor);
-            if (*cursor != '=')
-                return Fail(message, "expected '=', line %d", lineNumber);
-            ++cursor;
-            SkipWhiteSpace(cursor);
-            if (*cursor == '"')
-            {
-                ++cursor;
-                scanner.AcceptUntil(cursor, "\"");
-                if (*cursor != '"')
-                    return Fail(message, "unterminated string, line %d", lineNumber);
-                ++cursor;
-            }
-            else
-            {
-                scanner.AcceptUntil(cursor, ",\r\n");
-            }
-            if (*cursor == ',')
-                ++cursor;
-            const char* value = scanner.Token();
-            if (std::strcmp(key, "name") == 0)
-                CopyToken(name, scanner);
-            else if (std::strcmp(key, "plug") == 0)
-                CopyToken(plug, scanner);
-            else if (std::strcmp(key, "version") == 0)
-                version = LeadingInt(value);
-            else if (std::strcmp(key, "numparam") == 0)
-                numparam = LeadingInt(value);
-        }
-        if (numparam < 0)
-            numparam = 0;
-        if (numparam > kPresetMaxParams)
-            return Fail(message, "numparam too large, line %d", lineNumber);
-
-        PresetRecord* record = PresetRecordCreate(name, plug, version, numparam);
+        PresetHeader header;
+        if (PresetTextReadHeader(cursor, lineNumber, &header, message) == 0)
+            return 0;
+        const int numparam = header.numparam;
+        PresetRecord* record = PresetRecordCreate(header.name, header.plug, header.version, numparam);
         if (record == nullptr)
             return Fail(message, "out of memory, line %d", lineNumber);
         int count = 0;

@@ -43,6 +43,20 @@ void PresetRecordSanitizeName(PresetRecord* record);
 // Returns false on a write error or a null stream or record.
 bool PresetTextWrite(FILE* stream, const PresetRecord* record, const float* defaults = nullptr);
 
+// The key-value pairs of one header line.
+struct PresetHeader
+{
+    char name[kPresetLineMax + 1];
+    char plug[kPresetLineMax + 1];
+    int version;
+    int numparam; // 0 .. kPresetMaxParams
+};
+
+// Reads the key-value pairs of a header line from cursor (just after its keyword "preset") as PresetTextRead
+// does: 1, or 0 with the reader's message for line lineNumber in message (kPresetMessageSize bytes, may be
+// null). Missing keys keep their defaults (empty texts, 0); a negative numparam reads as 0.
+int PresetTextReadHeader(const char* cursor, int lineNumber, PresetHeader* header, char* message);
+
 // Reads every record of an open text stream and appends them to out. Returns 1 on success with message
 // (kPresetMessageSize bytes, may be null) set to "", or 0 with the error text and its line number in
 // message: "unknown command '%s', line %d", "expected '=', line %d", "unterminated string, line %d",

@@ -14,7 +14,7 @@ namespace dialogtest
 inline bool pressKey(juce::Component& component, const juce::KeyPress& key)
 {
     component.grabKeyboardFocus();
-    for (int i = 0; i < 50 && !component.hasKeyboardFocus(true); ++i)
+    for (int i = 0; i < 500 && !component.hasKeyboardFocus(true); ++i)
     {
         editortest::TestEditor::pump(20);
         component.grabKeyboardFocus();
@@ -50,10 +50,11 @@ inline void click(juce::Component& component, int clicks = 1, juce::Point<int> a
     editortest::TestEditor::pump(10);
 }
 
-// Pumps the message loop until done is true (at most two seconds); whether it became true.
+// Pumps the message loop until done is true (at most 30 seconds, for a loaded machine; it returns as
+// soon as done is true); whether it became true.
 template <typename Done> bool waitFor(Done done)
 {
-    for (int i = 0; i < 100 && !done(); ++i)
+    for (int i = 0; i < 1500 && !done(); ++i)
         editortest::TestEditor::pump(20);
     return done();
 }

@@ -137,20 +137,28 @@ void TestEditor::resetPeaks(int index)
     lastResetIndex = index;
 }
 
-bool TestEditor::showOnScreen()
+bool putOnScreen(juce::Component& component)
 {
-    addToDesktop(juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
-    setVisible(true);
-    toFront(true);
-    for (int i = 0; i < 100; ++i)
+    component.addToDesktop(juce::ComponentPeer::windowHasTitleBar |
+                           juce::ComponentPeer::windowAppearsOnTaskbar);
+    component.setVisible(true);
+    component.toFront(true);
+    // Up to 30 s: on a loaded machine (the whole suite in parallel under the sanitizers) the window
+    // manager can take seconds; the loop ends as soon as the window has the focus.
+    for (int i = 0; i < 1500; ++i)
     {
-        pump(20);
-        if (auto* peer = getPeer(); peer != nullptr && peer->isFocused())
+        TestEditor::pump(20);
+        if (auto* peer = component.getPeer(); peer != nullptr && peer->isFocused())
             return true;
         if (i % 10 == 9)
-            toFront(true);
+            component.toFront(true);
     }
     return false;
+}
+
+bool TestEditor::showOnScreen()
+{
+    return putOnScreen(*this);
 }
 
 void TestEditor::pump(int ms)

@@ -68,6 +68,10 @@ private:
     int m_count = 0;
 };
 
+// Puts component in a window of its own and waits until that window has the keyboard focus; false when it
+// never got it.
+bool putOnScreen(juce::Component& component);
+
 // A minimal editor: counts clearEditFocus and records resetPeaks.
 class TestEditor : public OvEditor
 {

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -81,6 +83,19 @@ protected:
         PresetFileTest::TearDown();
     }
     float plain(int i) const { return processor->getParamValue(i); }
+    // The text of the message box the bar shows ("title. message"), or "" when none is open.
+    juce::String messageBoxText() const
+    {
+        auto* box = dynamic_cast<juce::AlertWindow*>(bar->getOpenDialog());
+        return box != nullptr ? box->getDescription() : juce::String();
+    }
+    // Closes the open message box with Return, as a user would.
+    void closeMessageBox()
+    {
+        if (auto* box = dynamic_cast<juce::AlertWindow*>(bar->getOpenDialog()))
+            pressKey(*box, juce::KeyPress(juce::KeyPress::returnKey));
+        EXPECT_TRUE(waitFor([&] { return bar->getOpenDialog() == nullptr; }));
+    }
 
     std::unique_ptr<TrvProcessor> processor;
     std::unique_ptr<editortest::TestEditor> editor;
@@ -249,6 +264,7 @@ TEST_F(OvPluginMenuBarTest, TheToolsMenuOpensTheAboutBoxAndTheManualThroughXdgOp
     {
         EXPECT_FALSE(bar->doOpenManual()); // no manual: nothing is started
         EXPECT_FALSE(record.exists());
+        closeMessageBox();
         writeBytes(getUserDataFolder().getChildFile(bar->findManualFile().getFileName()), "%PDF-1.4\n");
     }
     const juce::File manual = bar->findManualFile();
@@ -258,6 +274,149 @@ TEST_F(OvPluginMenuBarTest, TheToolsMenuOpensTheAboutBoxAndTheManualThroughXdgOp
     EXPECT_TRUE(record.loadFileAsString().startsWith("file://"));
     setenv("PATH", oldPath.toRawUTF8(), 1);
     EXPECT_FALSE(bar->getButton(OvPluginMenuBar::kToolsMenu).getToggleState());
+}
+
+TEST_F(OvPluginMenuBarTest, EveryButtonRunsItsOwnHandler)
+{
+    using B = OvPluginMenuBar;
+    const struct
+    {
+        int row;
+        const char* handler; // each handler logs its own name
+    } cases[] = {
+        {B::kBypass, "doBypassButton"},   {B::kUndo, "doUndoButton"},
+        {B::kCopy, "doCopyButton"},       {B::kSettingA, "doBankAButton"},
+        {B::kSettingB, "doBankBButton"},  {B::kPrevious, "doLeftArrowButton"},
+        {B::kNext, "doRightArrowButton"}, {B::kPresetMenu, "doPresetButton"},
+        {B::kToolsMenu, "doToolsButton"},
+    };
+    LogCapture log(3);
+    for (const auto& c : cases)
+    {
+        log.clear();
+        click(bar->getButton(c.row));
+        juce::PopupMenu::dismissAllActiveMenus(); // the two menu buttons open their menu
+        editortest::TestEditor::pump(30);
+        std::vector<std::string> handlers;
+        // A line ends with the handler's name (and the line end).
+        for (std::string line : log.lines())
+            for (const auto& other : cases)
+                if (juce::String(line).trimEnd().endsWith(other.handler))
+                    handlers.push_back(other.handler);
+        EXPECT_EQ(handlers, std::vector<std::string>{c.handler}) << "row " << c.row;
+        if (c.row == B::kBypass)
+        {
+            EXPECT_EQ(plain(0), 0.0f); // the bypass switched "Tarvex enable" off
+        }
+    }
+    // What the other handlers did: B current (A off), the action buttons back to off.
+    EXPECT_TRUE(bar->getButton(B::kSettingB).getToggleState());
+    EXPECT_FALSE(bar->getButton(B::kSettingA).getToggleState());
+    for (const int row : {B::kUndo, B::kCopy, B::kPrevious, B::kNext})
+        EXPECT_FALSE(bar->getButton(row).getToggleState()) << row;
+}
+
+TEST_F(OvPluginMenuBarTest, TheSaveAsDialogOpensWithTheNameGivenAndReportsWhatWasEntered)
+{
+    const struct
+    {
+        const char* name;
+        const char* typed; // nullptr: nothing typed
+        int key;
+        bool ok;
+        const char* result;
+    } cases[] = {
+        {"Vocal Take", nullptr, juce::KeyPress::returnKey, true, "Vocal Take"},
+        {"Vocal Take", "Drums", juce::KeyPress::returnKey, true,
+         "Drums"}, // typing replaces the selected name
+        {"Vocal Take", "Drums", juce::KeyPress::escapeKey, false, ""},
+        {"", nullptr, juce::KeyPress::escapeKey, false, ""},
+    };
+    for (const auto& c : cases)
+    {
+        int calls = 0;
+        bool ok = !c.ok;
+        juce::String entered = "unset";
+        auto* dialog = dynamic_cast<SaveAsDialog*>(bar->runSaveAsDialog(c.name,
+                                                                        [&](bool o, const juce::String& n)
+                                                                        {
+                                                                            ++calls;
+                                                                            ok = o;
+                                                                            entered = n;
+                                                                        }));
+        ASSERT_NE(dialog, nullptr) << c.name;
+        juce::TextEditor& field = dialog->getPanel().getNameField();
+        EXPECT_EQ(field.getText(), c.name);
+        EXPECT_EQ(field.getHighlightedText(), c.name);
+        if (c.typed != nullptr)
+            typeText(field, c.typed);
+        pressKey(field, juce::KeyPress(c.key));
+        ASSERT_TRUE(waitFor([&] { return bar->getOpenDialog() == nullptr; })) << c.name;
+        EXPECT_EQ(calls, 1) << c.name;
+        EXPECT_EQ(ok, c.ok) << c.name;
+        EXPECT_EQ(entered, c.result) << c.name;
+    }
+}
+
+TEST_F(OvPluginMenuBarTest, AManualThatCannotBeOpenedIsToldInAMessageBox)
+{
+    if (bar->findManualFile().existsAsFile())
+        GTEST_SKIP() << "a user manual is installed on this machine: "
+                     << bar->findManualFile().getFullPathName();
+    const juce::File bin = presetFile().getParentDirectory().getChildFile("bin");
+    bin.createDirectory();
+    const juce::File stub = bin.getChildFile("xdg-open");
+    const juce::String oldPath = juce::SystemStats::getEnvironmentVariable("PATH", "");
+    setenv("PATH", bin.getFullPathName().toRawUTF8(), 1);
+
+    const struct
+    {
+        const char* what;
+        bool manual;        // a manual file exists
+        const char* opener; // the xdg-open script on PATH; nullptr: none
+        const char* told;   // in the message box; nullptr: no box
+    } cases[] = {
+        {"no manual file", false, nullptr, "The user manual was not found"},
+        {"no xdg-open", true, nullptr, "No application to show PDF files"},
+        // xdg-open's status when it finds no method of opening the file
+        {"no PDF viewer", true, "#!/bin/sh\nexit 3\n", "No application to show PDF files"},
+        {"a viewer", true, "#!/bin/sh\nexit 0\n", nullptr},
+    };
+    const juce::File manual = getUserDataFolder().getChildFile(bar->findManualFile().getFileName());
+    for (const auto& c : cases)
+    {
+        if (c.manual)
+            writeBytes(manual, "%PDF-1.4\n");
+        else
+            manual.deleteFile();
+        stub.deleteFile();
+        if (c.opener != nullptr)
+        {
+            stub.replaceWithText(c.opener, false, false, "\n");
+            stub.setExecutePermission(true);
+        }
+        LogCapture log(0);
+        bar->toolsMenuCallback(OvPluginMenuBar::kManualId);
+        // The opener's status arrives with the name refresh after it has ended.
+        EXPECT_TRUE(waitFor(
+            [&]
+            {
+                bar->timerCallback();
+                return !bar->isOpeningManual();
+            }))
+            << c.what;
+        if (c.told == nullptr)
+        {
+            EXPECT_EQ(messageBoxText(), "") << c.what;
+            continue;
+        }
+        EXPECT_TRUE(messageBoxText().startsWith("Open User Manual. ")) << c.what;
+        EXPECT_TRUE(messageBoxText().contains(c.told)) << c.what << ": " << messageBoxText();
+        EXPECT_TRUE(messageBoxText().contains("Velmora Suite 6 Manual.pdf"))
+            << c.what; // where it is or belongs
+        closeMessageBox();
+    }
+    setenv("PATH", oldPath.toRawUTF8(), 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "editor/OvPresetUi.h"
 
 #include "editor/OvPluginMenuBar.h"
+#include "editor/SaveAsDialog.h"
 #include "tests/editor/DialogTestSupport.h"
 #include "tests/plugin/PresetMgrFixture.h"
 
@@ -49,6 +50,48 @@ TEST_F(OvPresetUiTest, AManagerWindowStillOpenWhenTheEditorClosesCommitsNothing)
     editortest::TestEditor::pump(50);
     EXPECT_EQ(readBytes(presetFile()), before);
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+TEST_F(OvPresetUiTest, SaveAsFromTheMenuOfAFocusedEditorTakesTypingAndEscapeWithoutAClick)
+{
+    auto processor = editortest::makeProcessor();
+    auto editor = std::make_unique<editortest::TestEditor>(*processor);
+    auto ui = std::make_unique<OvPresetUi>(*editor, nullptr);
+    ui->attach(editor->getContent());
+    ASSERT_TRUE(editor->showOnScreen());
+    // A popup menu of the editor whose item opens the dialog, chosen with the keyboard as a user may: the
+    // dialog opens while the menu's window goes away.
+    juce::PopupMenu menu;
+    menu.addItem(1, "Save As...");
+    OvPluginMenuBar* bar = &ui->getMenuBar();
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(bar),
+                       [bar](int id)
+                       {
+                           if (id == 1)
+                               bar->presetMenuCallback(OvPluginMenuBar::kSaveAsId);
+                       });
+    juce::Component* menuWindow = nullptr;
+    ASSERT_TRUE(dialogtest::waitFor(
+        [&]
+        {
+            menuWindow = juce::ModalComponentManager::getInstance()->getModalComponent(0);
+            return menuWindow != nullptr && menuWindow->isShowing() && menuWindow->getPeer() != nullptr;
+        }));
+    editortest::TestEditor::pump(100);
+    menuWindow->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::downKey));
+    menuWindow->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    ASSERT_TRUE(dialogtest::waitFor([&] { return ui->getMenuBar().getOpenDialog() != nullptr; }));
+    auto* dialog = dynamic_cast<SaveAsDialog*>(ui->getMenuBar().getOpenDialog());
+    ASSERT_NE(dialog, nullptr);
+    juce::Component::SafePointer<SaveAsDialog> safe(dialog);
+    juce::TextEditor& field = dialog->getPanel().getNameField();
+    ASSERT_TRUE(dialogtest::waitFor([&] { return field.hasKeyboardFocus(false); }));
+    editortest::TestEditor::pump(200); // the editor's window must not take the focus back
+    ASSERT_TRUE(field.hasKeyboardFocus(false));
+    dialog->getPeer()->handleKeyPress(juce::KeyPress('x', {}, 'x'));
+    EXPECT_EQ(field.getText(), "x");
+    dialog->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    EXPECT_TRUE(dialogtest::waitFor([&] { return safe == nullptr; }));
 }
 
 } // namespace

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 namespace
 {
 
@@ -140,6 +144,70 @@ TEST(PresetMgrWindow, DoubleClickRenamesThroughTheRenameDialogAndCancelKeepsTheN
     EXPECT_EQ(run.kept, juce::StringArray("A", "", "C"));
 }
 
+TEST(PresetMgrWindow, TheRenameDialogTakesTypingAndEscapeWithoutAClick)
+{
+    WindowRun run;
+    run.selectRow(2);
+    run.press("renameButton");
+    RenameDialog* rename = run.list().getRenameDialog();
+    ASSERT_NE(rename, nullptr);
+    juce::TextEditor& field = rename->getPanel().getNameField();
+    ASSERT_TRUE(waitFor([&] { return field.hasKeyboardFocus(false); }));
+    EXPECT_EQ(field.getHighlightedText(), "C");
+    rename->getPeer()->handleKeyPress(juce::KeyPress('x', {}, 'x'));
+    rename->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    ASSERT_TRUE(waitFor([&] { return run.list().getRenameDialog() == nullptr; }));
+    EXPECT_EQ(namesOf(run.list()), juce::StringArray("A", "B", "x"));
+}
+
+TEST(PresetMgrWindow, OpensCentredOnTheEditorWithinItsDisplayWithOnlyACloseButton)
+{
+    auto processor = editortest::makeProcessor();
+    editortest::TestEditor editor(*processor);
+    ASSERT_TRUE(editor.showOnScreen());
+    const juce::Rectangle<int> display =
+        juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    struct Case
+    {
+        const char* where;
+        juce::Point<int> editorCentre;
+        bool centred; // false: the window would leave the display if it were centred
+    };
+    const Case cases[] = {{"middle", display.getCentre() + juce::Point<int>(40, 30), true},
+                          {"bottom right", display.getBottomRight() - juce::Point<int>(60, 40), false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        juce::Component* editorWindow = editor.getTopLevelComponent();
+        editorWindow->setCentrePosition(c.editorCentre);
+        editortest::TestEditor::pump(100);
+        // Where the editor is as the window opens, and where the window puts itself (before the window
+        // manager's later moves, if any).
+        const juce::Point<int> editorCentre = editor.getScreenBounds().getCentre();
+        auto working = records({"A"});
+        PresetMgrWindow* window = showPresetMgrWindow(&editor, working,
+                                                      [](int, juce::Array<PresetRecord*>& edited)
+                                                      {
+                                                          for (PresetRecord* record : edited)
+                                                              PresetRecordFree(record);
+                                                      });
+        juce::Component::SafePointer<PresetMgrWindow> safe(window);
+        const juce::Rectangle<int> bounds = window->getBounds();
+        editortest::TestEditor::pump(50);
+        EXPECT_EQ(window->getMaximiseButton(), nullptr);
+        EXPECT_EQ(window->getMinimiseButton(), nullptr);
+        EXPECT_NE(window->getCloseButton(), nullptr);
+        EXPECT_TRUE(display.contains(bounds)) << bounds.toString();
+        if (c.centred)
+        {
+            const juce::Point<int> offset = bounds.getCentre() - editorCentre;
+            EXPECT_LE(std::abs(offset.x) + std::abs(offset.y), 2) << bounds.toString(); // rounding of odd sizes
+        }
+        window->closeButtonPressed();
+        ASSERT_TRUE(waitFor([&] { return safe == nullptr; }));
+    }
+}
+
 TEST(PresetMgrWindow, TheCloseButtonAndCancelGiveZeroAndHandNothingBack)
 {
     for (const char* how : {"cancel", "close"})
@@ -188,6 +256,114 @@ TEST_F(PresetMgrWindowFile, OkRewritesTheFileInTheEditedOrderAndCancelLeavesItBy
     const std::string after = readBytes(presetFile());
     EXPECT_EQ(after.rfind("; mine\n", 0), 0u); // the comment line stays first
     EXPECT_LT(after.find("User Two"), after.find("User One"));
+}
+
+// Three presets of this product, P1 to P3, as the writer writes them.
+std::string threePresets()
+{
+    std::string text;
+    for (int k = 1; k <= 3; ++k)
+        text += "preset name = \"P" + std::to_string(k) +
+                "\", plug = Tarvex 6, version = 607, numparam = 10\n1 0 -" + std::to_string(10 * k) +
+                " 10 1 100\n2 1 0 0\n";
+    return text;
+}
+
+// The names of this product's presets in the user file, as a fresh editor reads them.
+juce::StringArray namesInFile()
+{
+    PresetInstance reader;
+    return reader.list->getUserPresetNames();
+}
+
+TEST_F(PresetMgrWindowFile, TwoEditorsOnOneFileLoseNoPresetWhileTheWindowIsOpenAndWritesFail)
+{
+    struct Case
+    {
+        const char* other; // what the second editor does while the first one's window is open
+        bool firstOkFails; // the first editor's OK meets a failing write; its next save succeeds
+        juce::StringArray expected;
+    };
+    // The window renames P1 and deletes P2 in every case.
+    const Case cases[] = {
+        {"save as", false, {"Renamed", "P3", "From Other"}},
+        {"rename", false, {"Renamed", "Other Name"}},
+        {"delete", false, {"Renamed"}},
+        {"save over", false, {"Renamed", "P3"}},
+        {"save as", true, {"Renamed", "P3", "From Other", "Later"}},
+        {"rename", true, {"Renamed", "Other Name", "Later"}},
+        {"delete", true, {"Renamed", "Later"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.other) + (c.firstOkFails ? ", failing OK" : ""));
+        writeBytes(presetFile(), threePresets());
+        {
+            PresetInstance first, second;
+            juce::Component::SafePointer<PresetMgrWindow> window;
+            first.list->setUserPresetManagerDialog(
+                [&](juce::Array<PresetRecord*>& working,
+                    std::function<void(int, juce::Array<PresetRecord*>&)> done)
+                { window = showPresetMgrWindow(nullptr, working, std::move(done)); });
+            first.list->showUserPresetManager();
+            ASSERT_NE(window, nullptr);
+            PresetListEditor& list = window->getPanel().getList();
+
+            // The second editor changes the file; the first keeps receiving messages and ticks meanwhile.
+            const juce::String other = c.other;
+            if (other == "save as")
+                ASSERT_TRUE(second.manager->saveAsNewPreset("From Other"));
+            else if (other == "save over")
+            {
+                second.manager->selectPreset(6); // P3
+                second.processor->setParamNormalised(2, 0.9f);
+                second.manager->refreshModifiedMarks();
+                ASSERT_TRUE(second.manager->saveOverCurrentPreset());
+            }
+            else
+            {
+                juce::Array<PresetRecord*> edited = second.list->copyUserPresets();
+                if (other == "rename")
+                    PresetRecordSetName(edited[2], "Other Name");
+                else
+                    PresetRecordFree(edited.removeAndReturn(2));
+                second.list->applyUserPresetManagerResult(edited);
+            }
+            deliverMessages();
+            first.manager->refreshModifiedMarks();
+
+            // The first editor's user renames P1 and deletes P2 in the window, then presses OK.
+            clickRow(list.getListBox(), 0);
+            click(*window->getPanel().getButton("renameButton"));
+            RenameDialog* rename = list.getRenameDialog();
+            ASSERT_NE(rename, nullptr);
+            typeText(rename->getPanel().getNameField(), "Renamed");
+            pressKey(rename->getPanel().getNameField(), juce::KeyPress(juce::KeyPress::returnKey));
+            ASSERT_TRUE(waitFor([&] { return list.getRenameDialog() == nullptr; }));
+            clickRow(list.getListBox(), 1);
+            click(*window->getPanel().getButton("deleteButton"));
+            if (c.firstOkFails)
+                OvPresetFileSetFaultHook([](const char* step) { return std::strcmp(step, "rename") != 0; });
+            click(*window->getPanel().getButton("okButton"));
+            ASSERT_TRUE(waitFor([&] { return window == nullptr; }));
+            OvPresetFileSetFaultHook(nullptr);
+            if (c.firstOkFails)
+            {
+                // The other editor reloads the unchanged file; the first keeps its edits for its next save.
+                deliverMessages();
+                first.manager->refreshModifiedMarks();
+                ASSERT_TRUE(first.manager->saveAsNewPreset("Later"));
+            }
+            deliverMessages();
+            EXPECT_EQ(second.list->getUserPresetNames(), c.expected);
+            if (other == "save over")
+            {
+                // P3 with the other editor's values, within the six digits the file keeps.
+                EXPECT_NEAR(second.list->getPresetValues(6)[2], second.processor->getParamValue(2), 1e-4f);
+            }
+        }
+        EXPECT_EQ(namesInFile(), c.expected);
+    }
 }
 
 } // namespace

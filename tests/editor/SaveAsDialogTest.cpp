@@ -35,6 +35,8 @@ TEST(SaveAsDialog, ReturnOrOkGiveTheTypedNameThroughTheSanitiserTheOthersCancel)
             });
         juce::Component::SafePointer<SaveAsDialog> safe(dialog);
         SaveAsPresetComponent& panel = dialog->getPanel();
+        // On screen, the name field has the keys without a click.
+        ASSERT_TRUE(waitFor([&] { return panel.getNameField().hasKeyboardFocus(false); })) << c.how;
         EXPECT_EQ(panel.getPresetName(), "");
         typeText(panel.getNameField(), "My \"x\"");
         EXPECT_EQ(panel.getPresetName(), "My \"x\"");

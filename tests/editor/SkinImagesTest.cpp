@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/resource.h>
 
 namespace
 {
@@ -275,3 +276,66 @@ TEST(SkinImages, DiskCopyIsUsedOnlyWhenItHasTheBuiltInSize)
         << "a name with no built-in image takes the disk copy";
     folder.getFile().deleteRecursively();
 }
+
+namespace
+{
+
+// The process's peak resident memory so far, in KiB.
+long peakMemoryKiB()
+{
+    struct rusage usage
+    {
+    };
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A JPEG of width x height whose frame header then claims to be declaredWidth x declaredHeight.
+juce::MemoryBlock jpegDeclaring(int width, int height, int declaredWidth, int declaredHeight)
+{
+    juce::Image image(juce::Image::RGB, width, height, true);
+    image.clear(image.getBounds(), juce::Colours::red);
+    juce::MemoryOutputStream out;
+    juce::JPEGImageFormat().writeImageToStream(image, out);
+    juce::MemoryBlock data = out.getMemoryBlock();
+    auto* bytes = static_cast<unsigned char*>(data.getData());
+    for (size_t i = 0; i + 8 < data.getSize(); ++i)
+        if (bytes[i] == 0xff && bytes[i + 1] == 0xc0) // start of frame: length, precision, height, width
+        {
+            bytes[i + 5] = static_cast<unsigned char>(declaredHeight >> 8);
+            bytes[i + 6] = static_cast<unsigned char>(declaredHeight & 0xff);
+            bytes[i + 7] = static_cast<unsigned char>(declaredWidth >> 8);
+            bytes[i + 8] = static_cast<unsigned char>(declaredWidth & 0xff);
+            break;
+        }
+    return data;
+}
+
+TEST(SkinImages, AFileOfAnotherFormatIsNeverDecodedWhateverSizeItClaims)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    const char* const thumb = "Orvell_STANDARD_meterslider_L.png"; // 14 x 16 built in
+    const juce::Image builtIn = getBuiltInSkinImage(thumb);
+    struct Case
+    {
+        const char* what;
+        int declaredWidth, declaredHeight;
+    };
+    // A JPEG of the built-in size, and one of a few hundred bytes that claims 20000 x 20000 pixels (a full
+    // decode would take over a gigabyte).
+    const Case cases[] = {{"same size", 14, 16}, {"huge", 20000, 20000}};
+    for (const Case& c : cases)
+    {
+        const juce::File file = folder.getFile().getChildFile(thumb);
+        const juce::MemoryBlock jpeg = jpegDeclaring(14, 16, c.declaredWidth, c.declaredHeight);
+        ASSERT_TRUE(file.replaceWithData(jpeg.getData(), jpeg.getSize()));
+        const long before = peakMemoryKiB();
+        const juce::Image image = getSkinImage(thumb, file);
+        EXPECT_LT(peakMemoryKiB() - before, 64 * 1024) << c.what; // under 64 MiB more at its peak
+        EXPECT_TRUE(samePixels(image, builtIn)) << c.what << ": the built-in image is used";
+    }
+    folder.getFile().deleteRecursively();
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace
@@ -193,22 +194,27 @@ TEST_F(TrvEditorTest, TicksWithoutAnEffectReadNothingAndLogNothing)
     EXPECT_EQ(e.getGateView().getNumEventsRead(), 0);
 }
 
-TEST_F(TrvEditorTest, TicksSkipTheReadWhileTheProcessorLockIsHeldElsewhere)
+// The editor's tests that share the processor with another thread.
+class TrvEditorThreads : public TrvEditorTest
+{
+};
+
+TEST_F(TrvEditorThreads, TicksSkipTheReadWhileTheProcessorLockIsHeldElsewhere)
 {
     TrvEditor& e = open();
     processSine(*processor, 0.5f, 0.2);
     juce::WaitableEvent locked, release;
-    juce::Thread::launch([&]() {
+    std::thread holder([&]() {
         const juce::ScopedLock hold(processor->getProcessLock());
         locked.signal();
-        release.wait(5000);
+        release.wait();
     });
-    ASSERT_TRUE(locked.wait(5000));
+    locked.wait();
     e.timerCallback();
     EXPECT_FALSE(e.getGateView().fetchEvents());
     EXPECT_EQ(e.getPeakText(0).getText(), "-96");
     release.signal();
-    juce::Thread::sleep(50);
+    holder.join(); // the lock is free again
     e.timerCallback();
     EXPECT_EQ(e.getPeakText(0).getText(), "-6.0");
 }
@@ -337,18 +343,7 @@ protected:
     bool showOnScreen()
     {
         open();
-        editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
-        editor->setVisible(true);
-        editor->toFront(true);
-        for (int i = 0; i < 100; ++i)
-        {
-            editortest::TestEditor::pump(20);
-            if (auto* peer = editor->getPeer(); peer != nullptr && peer->isFocused())
-                return true;
-            if (i % 10 == 9)
-                editor->toFront(true);
-        }
-        return false;
+        return editortest::putOnScreen(*editor);
     }
     void TearDown() override
     {

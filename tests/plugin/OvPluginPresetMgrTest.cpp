@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -149,6 +151,225 @@ TEST_F(OvPluginPresetMgrTest, AManagerWindowOpenedBeforeAnotherSaveKeepsBothNewP
     EXPECT_EQ(second.list->getUserPresetNames(), first.list->getUserPresetNames());
 }
 
+TEST_F(OvPluginPresetMgrTest, AManagerWindowOpenWhileReloadsRunKeepsThePresetAnotherInstanceSaved)
+{
+    writeBytes(presetFile(), twoUserPresets());
+    PresetInstance first, second;
+    juce::Array<PresetRecord*> working = first.list->copyUserPresets(); // the window opens
+
+    ASSERT_TRUE(second.manager->saveAsNewPreset("From Second"));
+    // While the window is open the first editor goes on living: the change message arrives and its tick
+    // runs, so its list is read again and now holds the new preset.
+    deliverMessages();
+    first.manager->refreshModifiedMarks();
+    ASSERT_EQ(first.list->getNumUserPresets(), 3);
+
+    PresetRecordSetName(working[1], "Renamed Two");
+    first.list->applyUserPresetManagerResult(working); // OK
+    EXPECT_EQ(first.list->getUserPresetNames(), juce::StringArray("User One", "Renamed Two", "From Second"));
+    const std::string file = readBytes(presetFile());
+    EXPECT_NE(file.find("\"From Second\""), std::string::npos);
+    EXPECT_EQ(file.find("\"User Two\""), std::string::npos); // renamed, not duplicated
+}
+
+TEST_F(OvPluginPresetMgrTest, AFileThatExistsButCannotBeOpenedIsNeverReplaced)
+{
+    struct Case
+    {
+        const char* how;
+        bool byPermissions;
+    };
+    // The fault hook fails the opening as missing read permission does; a file without read permission does
+    // it for real, where the tests do not run as root (root reads any file).
+    const Case cases[] = {{"fault hook", false}, {"permissions", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        writeBytes(presetFile(), twoUserPresets());
+        PresetInstance instance;
+        if (c.byPermissions)
+        {
+            ::chmod(presetFile().getFullPathName().toRawUTF8(), 0);
+            if (::access(presetFile().getFullPathName().toRawUTF8(), R_OK) == 0)
+            {
+                ::chmod(presetFile().getFullPathName().toRawUTF8(), 0644);
+                continue; // this user reads it anyway
+            }
+        }
+        else
+        {
+            OvPresetFileSetFaultHook([](const char* step) { return std::strcmp(step, "read") != 0; });
+        }
+        juce::String title, why;
+        instance.manager->onFileError = [&](const juce::String& t, const juce::String& w)
+        {
+            title = t;
+            why = w;
+        };
+        LogCapture log(2);
+        EXPECT_FALSE(instance.manager->saveAsNewPreset("New"));
+        OvPresetFileSetFaultHook(nullptr);
+        ::chmod(presetFile().getFullPathName().toRawUTF8(), 0644);
+        EXPECT_EQ(readBytes(presetFile()), twoUserPresets());
+        EXPECT_EQ(title, "Presets not saved");
+        EXPECT_TRUE(why.contains("cannot be read")) << why;
+        EXPECT_TRUE(log.contains("cannot write preset file"));
+
+        // Once it can be read again, the next save writes the new preset beside the others.
+        ASSERT_TRUE(instance.manager->save());
+        EXPECT_EQ(instance.list->getUserPresetNames(), juce::StringArray("User One", "User Two", "New"));
+    }
+}
+
+TEST_F(OvPluginPresetMgrTest, EditsWhoseSaveFailedSurviveReloadsAndTheNextGoodSaveWritesThem)
+{
+    writeBytes(presetFile(), twoUserPresets());
+    PresetInstance failing, other;
+    OvPresetFileSetFaultHook([](const char* step) { return std::strcmp(step, "rename") != 0; });
+    EXPECT_FALSE(failing.manager->saveAsNewPreset("Pending"));
+    juce::Array<PresetRecord*> edited = failing.list->copyUserPresets();
+    PresetRecordFree(edited.removeAndReturn(0)); // deletes "User One" in the manager window, then OK
+    failing.list->applyUserPresetManagerResult(edited);
+    OvPresetFileSetFaultHook(nullptr);
+    EXPECT_EQ(failing.list->getUserPresetMenuNames(), juce::StringArray("User Two", "Pending (not saved)"));
+
+    // Another instance saves; the failing one reloads twice (message and tick) and keeps its edits.
+    deliverMessages();
+    ASSERT_TRUE(other.manager->saveAsNewPreset("From Other"));
+    deliverMessages();
+    failing.manager->reloadUserPresets();
+    EXPECT_EQ(failing.list->getUserPresetMenuNames(),
+              juce::StringArray("User Two", "Pending (not saved)", "From Other"));
+
+    ASSERT_TRUE(failing.manager->save());
+    EXPECT_EQ(failing.list->getUserPresetMenuNames(), juce::StringArray("User Two", "Pending", "From Other"));
+    const std::string file = readBytes(presetFile());
+    EXPECT_EQ(file.find("User One"), std::string::npos); // the user's own delete
+    EXPECT_NE(file.find("\"Pending\""), std::string::npos);
+    EXPECT_NE(file.find("\"From Other\""), std::string::npos);
+}
+
+TEST_F(OvPluginPresetMgrTest, RecordsOfAnotherVersionAreWrittenBackAsReadAndMadeFitOnlyWhenApplied)
+{
+    // A record of a later version with twelve values, and one of this version spaced by hand.
+    const std::string twelve = "preset name = \"Twelve\", plug = Tarvex 6, version = 700, numparam = 12\n"
+                               "1 0 -30 4 1 100\n2 1 0 0 11 12\n";
+    const std::string spaced = header("Spaced") + "1  0 -20   4 1 100\n\t2 1 0 0\n";
+    writeBytes(presetFile(), twelve + spaced);
+    PresetInstance instance;
+    ASSERT_TRUE(instance.manager->saveAsNewPreset("Unrelated"));
+    EXPECT_EQ(readBytes(presetFile()).rfind(twelve + spaced, 0), 0u);
+
+    instance.manager->selectPreset(4); // "Twelve": its first ten values reach the host
+    EXPECT_EQ(instance.processor->getParamValue(kThresh), -30.0f);
+    EXPECT_EQ(instance.processor->getParamValue(kRatio), 4.0f);
+    EXPECT_EQ(instance.name(), "Twelve");
+    EXPECT_FALSE(instance.manager->isModified());
+}
+
+TEST_F(OvPluginPresetMgrTest, SavingOverARecordWithFewerValuesStoresThemAll)
+{
+    writeBytes(presetFile(), header("Three", "Tarvex 6", 3) + "1 0 -20\n");
+    PresetInstance instance;
+    instance.manager->selectPreset(4); // the other seven from factory preset 0
+    instance.processor->setParamNormalised(kRatio, 0.5f);
+    instance.manager->refreshModifiedMarks();
+    ASSERT_TRUE(instance.manager->saveOverCurrentPreset());
+    const PresetRecord* saved = instance.list->getPreset(4);
+    ASSERT_EQ(saved->numparam, 10);
+    EXPECT_EQ(saved->values[kThresh], -20.0f);
+    // Read back from the file, which keeps six significant digits.
+    EXPECT_NEAR(saved->values[kRatio], instance.processor->getParamValue(kRatio), 1e-4f);
+    EXPECT_NE(readBytes(presetFile()).find("numparam = 10"), std::string::npos);
+}
+
+TEST_F(OvPluginPresetMgrTest, AFileBeyondTheSizeLimitIsRefusedUnreadAndNeverReplaced)
+{
+    writeBytes(presetFile(), twoUserPresets());
+    PresetInstance instance;
+    juce::StringArray told;
+    instance.manager->onFileError = [&](const juce::String& title, const juce::String&) { told.add(title); };
+    // The file grows to 32 MiB, far beyond the limit (sparse, so the test writes nothing).
+    ASSERT_EQ(::truncate(presetFile().getFullPathName().toRawUTF8(), 32 << 20), 0);
+    instance.manager->refreshModifiedMarks();
+    instance.manager->refreshModifiedMarks(); // the same file on the next tick: not read, not told again
+    EXPECT_EQ(told, juce::StringArray("Presets not read"));
+    EXPECT_EQ(instance.list->getUserPresetNames(), juce::StringArray("User One", "User Two")); // kept
+    EXPECT_FALSE(instance.manager->saveAsNewPreset("New"));
+    EXPECT_EQ(told, juce::StringArray("Presets not read", "Presets not saved"));
+    EXPECT_EQ(presetFile().getSize(), 32 << 20);
+}
+
+TEST_F(OvPluginPresetMgrTest, AnImportThatIsRefusedOrHoldsNoPresetTellsTheUserWhy)
+{
+    PresetInstance instance;
+    const juce::File folder = presetFile().getParentDirectory();
+    const juce::File huge = folder.getChildFile("huge.txt");
+    writeBytes(huge, ";");
+    ASSERT_EQ(::truncate(huge.getFullPathName().toRawUTF8(), 32 << 20), 0);
+    const juce::File wav = folder.getChildFile("take.wav");
+    writeBytes(wav, std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0", 24));
+    const juce::File text = folder.getChildFile("notes.txt");
+    writeBytes(text, "; presets to try\nshopping list\n");
+    struct Case
+    {
+        juce::File file;
+        int added;
+        const char* because;
+    };
+    const Case cases[] = {{huge, -1, "larger than"},
+                          {wav, 0, "holds no preset"},
+                          {text, 0, "holds no preset"},
+                          {folder.getChildFile("missing.txt"), -1, "no such file"}};
+    for (const Case& c : cases)
+    {
+        juce::String title, why;
+        instance.manager->onFileError = [&](const juce::String& t, const juce::String& w)
+        {
+            title = t;
+            why = w;
+        };
+        EXPECT_EQ(instance.manager->loadPresetFile(c.file), c.added) << c.file.getFileName();
+        EXPECT_EQ(title, "Presets not imported") << c.file.getFileName();
+        EXPECT_TRUE(why.contains(c.because)) << why;
+    }
+    EXPECT_EQ(instance.list->getNumUserPresets(), 0);
+}
+
+TEST_F(OvPluginPresetMgrTest, AReadErrorIsLoggedWithTheReadersMessageAndOnlyTheRecordsBeforeItAreUsed)
+{
+    const std::string file = twoUserPresets() + "presets name = \"Typo\"\n" + header("After") +
+                             "1 0 -30 10 1 100\n2 1 0 0\n";
+    writeBytes(presetFile(), file);
+    PresetInstance instance;
+    LogCapture log(2); // after the instance, whose start sets the log level from the preferences
+    instance.manager->reloadUserPresets();
+    // Line 7 is the typo: the reader's own "unknown command" message, with its line.
+    EXPECT_TRUE(log.contains("error reading preset file " + presetFile().getFullPathName().toStdString() +
+                             ":\nunknown command 'presets', line 7"));
+    EXPECT_EQ(instance.list->getUserPresetNames(), juce::StringArray("User One", "User Two"));
+
+    // A save keeps the unread rest as it was and puts the new preset before it, where it reads back.
+    ASSERT_TRUE(instance.manager->saveAsNewPreset("New"));
+    const std::string saved = readBytes(presetFile());
+    EXPECT_NE(saved.find("presets name = \"Typo\"\n" + header("After")), std::string::npos);
+    EXPECT_LT(saved.find("\"New\""), saved.find("Typo"));
+    instance.manager->reloadUserPresets();
+    EXPECT_EQ(instance.list->getUserPresetNames(), juce::StringArray("User One", "User Two", "New"));
+}
+
+TEST_F(OvPluginPresetMgrTest, AFailedSaveStillTellsTheOtherInstancesWhichReadTheFileAgain)
+{
+    writeBytes(presetFile(), twoUserPresets());
+    PresetInstance saver, other;
+    writeBytes(presetFile(), twoUserPresets() + header("Outside") + "1 0 -30 10 1 100\n2 1 0 0\n");
+    OvPresetFileSetFaultHook([](const char* step) { return std::strcmp(step, "write") != 0; });
+    EXPECT_FALSE(saver.manager->saveAsNewPreset("Not Written"));
+    OvPresetFileSetFaultHook(nullptr);
+    deliverMessages(); // the other reloads without waiting for its tick
+    EXPECT_EQ(other.list->getUserPresetNames(), juce::StringArray("User One", "User Two", "Outside"));
+}
+
 TEST_F(OvPluginPresetMgrTest, OtherProductsRecordsAndCommentsSurviveASaveByteForByte)
 {
     const std::string comment = "; my presets, do not touch\n";
@@ -180,9 +401,6 @@ TEST_F(OvPluginPresetMgrTest, HostileFileValuesAreClampedAndTheBrokenFileIsCopie
     writeBytes(presetFile(), file);
     PresetInstance instance;
     ASSERT_EQ(instance.list->getUserPresetNames(), juce::StringArray("Short", "Wild"));
-    const float* shortValues = instance.list->getPresetValues(4);
-    EXPECT_EQ(shortValues[kThresh], -20.0f);
-    EXPECT_EQ(shortValues[3], 50.0f); // padded from factory preset 0 (ratio 50)
     for (int p = 4; p <= 5; ++p)
     {
         instance.manager->selectPreset(p);
@@ -192,8 +410,13 @@ TEST_F(OvPluginPresetMgrTest, HostileFileValuesAreClampedAndTheBrokenFileIsCopie
             EXPECT_TRUE(std::isfinite(n) && n >= 0.0f && n <= 1.0f) << p << " " << i;
         }
     }
+    instance.manager->selectPreset(4);
+    EXPECT_EQ(instance.processor->getParamValue(kThresh), -20.0f);
+    EXPECT_EQ(instance.processor->getParamValue(kRatio), 50.0f); // padded from factory preset 0 (ratio 50)
+    instance.manager->selectPreset(5);
     const auto* ratioRow = instance.processor->getParamRow(kRatio);
-    EXPECT_EQ(instance.list->getPresetValues(5)[kRatio], ratioRow->GetMin());
+    EXPECT_EQ(instance.processor->getParamValue(kRatio), ratioRow->GetMin());
+    EXPECT_EQ(instance.list->getPresetValues(5)[kRatio], -1.0f); // the record itself stays as read
 
     // The long name's header does not fit a reader's line: the file has a read error, is copied aside whole
     // before the save and the unreadable record is written back as it was.
@@ -208,7 +431,7 @@ TEST_F(OvPluginPresetMgrTest, HostileFileValuesAreClampedAndTheBrokenFileIsCopie
     EXPECT_EQ(instance.list->getUserPresetNames(), juce::StringArray("Short", "Wild", "Quote 'q'"));
 }
 
-TEST_F(OvPluginPresetMgrTest, AWriteThatFailsAtAnyStepLeavesTheOldFileWholeAndTellsNobody)
+TEST_F(OvPluginPresetMgrTest, AWriteThatFailsAtAnyStepLeavesTheOldFileWholeAndTellsTheUser)
 {
     writeBytes(presetFile(), twoUserPresets());
     const std::string before = readBytes(presetFile());
@@ -218,7 +441,7 @@ TEST_F(OvPluginPresetMgrTest, AWriteThatFailsAtAnyStepLeavesTheOldFileWholeAndTe
         OvPresetFileSetFaultHook([step](const char* now) { return std::strcmp(now, step) != 0; });
         LogCapture log(2);
         juce::String shown;
-        saver.manager->onFileError = [&](const juce::String& why) { shown = why; };
+        saver.manager->onFileError = [&](const juce::String&, const juce::String& why) { shown = why; };
         EXPECT_FALSE(saver.manager->saveAsNewPreset(juce::String("New ") + step)) << step;
         EXPECT_EQ(readBytes(presetFile()), before) << step;
         EXPECT_TRUE(log.contains("cannot write preset file")) << step;

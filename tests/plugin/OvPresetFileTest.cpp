@@ -5,8 +5,11 @@
 #include "plugin/core/ProductDesc.h"
 #include "tests/plugin/PresetMgrFixture.h"
 
-#include <cmath>
-#include <limits>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
 
 namespace
 {
@@ -22,7 +25,7 @@ TEST_F(OvPresetFileTest, AWindowsFileWithAByteOrderMarkKeepsItsTextAndGivesUpIts
                             "1 0 -30 10 1 100\r\n2 1 0 0\r\n";
     writeBytes(presetFile(), kept + foreign + own);
     OvPresetFileContents contents;
-    OvPresetFileRead(presetFile(), kProductDesc, {}, contents);
+    OvPresetFileRead(presetFile(), kProductDesc, contents);
     EXPECT_TRUE(contents.opened);
     EXPECT_FALSE(contents.readError) << contents.message;
     ASSERT_EQ(contents.records().size(), 1u);
@@ -39,31 +42,6 @@ TEST_F(OvPresetFileTest, AWindowsFileWithAByteOrderMarkKeepsItsTextAndGivesUpIts
     EXPECT_NE(text.find("preset name = \"Second\""), std::string::npos);
     PresetRecordFree(a);
     PresetRecordFree(b);
-}
-
-TEST_F(OvPresetFileTest, NormalisingPadsCutsClampsAndReplacesNonFiniteValues)
-{
-    PresetRecord* source = PresetRecordCreate("N", "Tarvex 6", 607, 12);
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float values[12] = {1, 0, -100, nan, 1e30f, 5, 2, 1, 0, 0, 99, 99};
-    PresetRecordSetValues(values, source);
-    const float minimum[10] = {0, 0, -72, 1, 0.1f, 1, 0, 0, -12, -12};
-    const float maximum[10] = {1, 1, 0, 50, 1000, 2000, 3, 2, 12, 12};
-    const float fallback[10] = {1, 0, -40, 50, 0.1f, 30, 2, 0, 0, 0};
-    PresetRecord* record = OvPresetFileNormaliseRecord(source, kProductDesc, minimum, maximum, fallback);
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->numparam, 10);      // cut to the product's count
-    EXPECT_EQ(record->values[2], -72.0f); // clamped to the row's minimum
-    EXPECT_EQ(record->values[3], 50.0f);  // NaN: the row's default
-    EXPECT_EQ(record->values[4], 1000.0f);
-    PresetRecordFree(record);
-
-    source->numparam = 3; // a short record: the rest comes from factory preset 0
-    record = OvPresetFileNormaliseRecord(source, kProductDesc, nullptr, nullptr, nullptr);
-    EXPECT_EQ(record->values[3], 50.0f);
-    EXPECT_EQ(record->values[5], 30.0f);
-    PresetRecordFree(record);
-    PresetRecordFree(source);
 }
 
 TEST_F(OvPresetFileTest, AnAtomicWriteChangesTheStampAndAFailedOneChangesNothing)
@@ -85,6 +63,88 @@ TEST_F(OvPresetFileTest, AnAtomicWriteChangesTheStampAndAFailedOneChangesNothing
     EXPECT_NE(before, OvPresetFileGetStamp(presetFile())); // a new inode at least
     EXPECT_EQ(readBytes(presetFile()), "; two\n");
     EXPECT_FALSE(OvPresetFileGetStamp(presetFile().getSiblingFile("none.txt")).exists);
+}
+
+TEST_F(OvPresetFileTest, TwoLockHoldersInOneProcessExcludeEachOtherAndReleaseOnlyTheirOwn)
+{
+    // Two holders in one thread stand for two plug-in libraries of one host: neither shares a mutex with the
+    // other, only the lock itself can keep them apart.
+    presetFile().getParentDirectory().createDirectory();
+    auto first = std::make_unique<OvPresetFileLock>(presetFile(), 0);
+    ASSERT_TRUE(first->isLocked());
+    auto second = std::make_unique<OvPresetFileLock>(presetFile(), 0);
+    EXPECT_FALSE(second->isLocked());
+    second.reset(); // a holder that gives up must not drop the first one's lock
+    EXPECT_FALSE(OvPresetFileLock(presetFile(), 0).isLocked());
+    first.reset();
+    EXPECT_TRUE(OvPresetFileLock(presetFile(), 0).isLocked());
+}
+
+TEST_F(OvPresetFileTest, LockHoldersOnSeveralThreadsNeverOverlap)
+{
+    presetFile().getParentDirectory().createDirectory();
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    std::atomic<int> taken{0};
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&]
+            {
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    // Long enough that every holder gets its turn even on a loaded machine.
+                    OvPresetFileLock lock(presetFile(), 60000);
+                    if (!lock.isLocked())
+                        continue;
+                    taken.fetch_add(1);
+                    if (inside.fetch_add(1) != 0)
+                        overlapped = true;
+                    std::this_thread::yield();
+                    inside.fetch_sub(1);
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_FALSE(overlapped.load());
+    EXPECT_EQ(taken.load(), kThreads * kRounds);
+}
+
+TEST_F(OvPresetFileTest, ARecordTheUserDidNotChangeGoesBackAsTheBytesItWasReadFrom)
+{
+    // Values written by hand (extra blanks, a leading '+', seven significant digits) and no final newline.
+    const std::string own = "preset name = \"Hand\", plug = Tarvex 6, version = 607, numparam = 10\n"
+                            "1  0 -30.12345 +4 1 100\n2 1 0 0";
+    writeBytes(presetFile(), own);
+    OvPresetFileContents contents;
+    OvPresetFileRead(presetFile(), kProductDesc, contents);
+    ASSERT_EQ(contents.records().size(), 1u);
+    PresetRecord* added = PresetRecordCreate("Added", "Tarvex 6", 607, 10);
+    const std::string text = OvPresetFileCompose(contents, {contents.records()[0], added});
+    // The old record as it was, the missing newline supplied only because a record follows.
+    EXPECT_EQ(text.rfind(own + "\npreset name = \"Added\"", 0), 0u) << text;
+    EXPECT_EQ(OvPresetFileCompose(contents, {contents.records()[0]}), own);
+    PresetRecordFree(added);
+}
+
+TEST_F(OvPresetFileTest, AFileUpToTheLimitIsReadAndOneByteMoreIsRefusedUnread)
+{
+    const std::string record = "preset name = \"Last\", plug = Tarvex 6, version = 607, numparam = 0\n";
+    std::string atLimit(static_cast<size_t>(kPresetFileMaxBytes) - record.size(), '\n');
+    writeBytes(presetFile(), atLimit + record);
+    OvPresetFileContents contents;
+    OvPresetFileRead(presetFile(), kProductDesc, contents);
+    EXPECT_TRUE(contents.opened);
+    EXPECT_EQ(contents.records().size(), 1u);
+
+    writeBytes(presetFile(), atLimit + "\n" + record);
+    OvPresetFileRead(presetFile(), kProductDesc, contents);
+    EXPECT_FALSE(contents.opened);
+    EXPECT_TRUE(contents.unreadable);
+    EXPECT_TRUE(contents.bytes.empty());
+    EXPECT_NE(contents.message.find("larger than the 1024 KiB"), std::string::npos) << contents.message;
 }
 
 } // namespace

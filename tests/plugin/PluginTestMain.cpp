@@ -6,12 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <string>
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+
+    // JUCE loads the X11 client library itself and unloads it when it shuts down, while Xlib still
+    // holds its locale and input-method tables from its own globals: LeakSanitizer would report
+    // those tables as leaks of an unloaded module. Keeping the library loaded until the process
+    // ends keeps them reachable (JUCE's load then finds it already there).
+    dlopen("libX11.so.6", RTLD_NOW | RTLD_NODELETE);
 
     // A test that starts this program again as a second process hands it its HOME.
     const char* given = std::getenv("TARVEX_TEST_HOME");

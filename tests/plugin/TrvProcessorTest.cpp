@@ -1,7 +1,10 @@
 #include "plugin/TrvProcessor.h"
 
 #include "engine/base/OvLog.h"
+#include "engine/effects/RestFx.h"
+#include "plugin/OvLogHandle.h"
 #include "plugin/OvParameter.h"
+#include "plugin/OvPrefs.h"
 #include "plugin/OvRestC.h"
 #include "plugin/TrvProcessorConfig.h"
 #include "tests/support/AllocCounter.h"
@@ -259,7 +262,19 @@ TEST(TrvProcessor, PrepareAt441kRebuildsTheEffectAndKeepsHostValues)
     EXPECT_EQ(processor->getEffectContext()->getRow(1)->GetValue(),
               processor->getEffectContext()->getRow(1)->GetDefault());
     EXPECT_EQ(processor->getLatencySamples(), 88); // 2 ms at 44.1 kHz
-    EXPECT_NE(processor->getEffectContext()->getRow(149)->param, nullptr);
+    ASSERT_NE(processor->getEffectContext()->getRow(149)->param, nullptr);
+
+    // The new chain runs with the kept values from its first block on: the gate switched on, the
+    // threshold and the knee the host set, and the latency on its dry path.
+    juce::AudioBuffer<float> buffer(2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor->processBlock(buffer, midi);
+    OvfxC* context = processor->getEffectContext();
+    EXPECT_EQ(context->getRow(147)->param->value, 1.0f);
+    EXPECT_EQ(context->getRow(149)->param->value, -20.0f);
+    EXPECT_EQ(context->getRow(154)->param->value, 2.0f);
+    EXPECT_EQ(static_cast<OvRestC*>(context)->getRestFx()->GetBypassDelayParam()->value, 88.0f);
 }
 
 TEST(TrvProcessor, BadOrUnsupportedPrepareKeepsTheEffect)
@@ -295,37 +310,31 @@ TEST(TrvProcessor, NarrowerBufferThanTheKeptEffectPassesThrough)
         ASSERT_EQ(buffer.getSample(0, i), sine[(size_t)i]) << i;
 }
 
-TEST(TrvProcessor, HostParameterSetNeverWaitsForTheProcessLock)
+TEST(TrvProcessorThreads, HostParameterSetNeverWaitsForTheProcessLock)
 {
     // The message thread holds the processor's lock (an editor set, a state restore, a re-creation):
-    // the host's automation and bypass, applied on its audio thread, must still land at once.
+    // the host's automation and bypass, applied on its audio thread, must still land at once. The
+    // host thread is joined with the lock held: a set that waited for it would never return.
     auto processor = makeProcessor();
-    std::atomic<bool> done{false};
-    std::thread host;
     {
         const juce::ScopedLock lock(processor->getProcessLock());
-        host = std::thread(
+        std::thread host(
             [&]
             {
                 processor->getOvParameter(2)->setValue(0.25f); // "Gate thresh" -54 dB
                 processor->getBypassParameter()->setValue(1.0f);
-                done.store(true);
             });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done.load() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_TRUE(done.load()) << "the host's set waited for the lock";
+        host.join();
     }
-    host.join();
     EXPECT_FLOAT_EQ(processor->getParamValue(2), -54.0f); // -72 + 0.25 x 72
     EXPECT_EQ(processor->getParamValue(0), 0.0f);         // bypassed: "Tarvex enable" off
 }
 
-TEST(TrvProcessor, RateChangesWhileAudioAndAutomationRunKeepTheLastHostValue)
+TEST(TrvProcessorThreads, RateChangesWhileAudioAndAutomationRunKeepTheLastHostValue)
 {
-    // A host that prepares on its own thread while its audio thread processes and its automation runs:
-    // blocks pass through the old effect, none, or the new one; a host set that arrives during a
-    // re-creation lands after it; the last value set stands. The sanitizer builds check the rest.
+    // A host that prepares while its audio thread processes and its automation runs: blocks pass
+    // through the old effect, none, or the new one; a host set that arrives during a re-creation
+    // lands after it; the last value set stands. ThreadSanitizer checks the hand-overs.
     auto processor = makeProcessor();
     processor->prepareToPlay(48000.0, 256);
     std::atomic<bool> stop{false};
@@ -360,43 +369,129 @@ TEST(TrvProcessor, RateChangesWhileAudioAndAutomationRunKeepTheLastHostValue)
     EXPECT_NE(processor->getEffectContext()->getRow(149)->param, nullptr);
 }
 
-// Runs kAudioBlocks host blocks on a thread of their own, each after automation of "Gate thresh"
-// (-54 and -18 dB by turns), "Gate look" and the bypass, as a host applies them on its audio thread;
-// expects that thread to allocate nothing and make no call that can block.
-constexpr int kAudioBlocks = 12; // few enough log lines for the parking ring
-void expectAudioThreadNeverBlocks(TrvProcessor& processor)
+TEST(TrvProcessorThreads, HostPreparingOnItsOwnThreadEndsWithTheLatencyOfTheLastPrepareAndLookahead)
 {
-    long heapCalls = -1, blockingCalls = -1;
-    std::string firstBlockingCall;
-    std::thread audio(
+    // A host that prepares on a thread of its own (JUCE's LV2 client does) while the message thread's
+    // latency watch ticks: the latency is reported from one thread only, and the host is told the
+    // latency of the last prepare and lookahead change.
+    auto processor = makeProcessor();
+    std::atomic<bool> hostDone{false};
+    std::thread host(
         [&]
         {
-            juce::AudioBuffer<float> buffer(2, 256);
-            buffer.clear();
-            juce::MidiBuffer midi;
-            processor.processBlock(buffer, midi); // first block outside the counts
-            HeapAllocCounter heap;
-            BlockingCallCounter calls;
-            for (int i = 0; i < kAudioBlocks; ++i)
-            {
-                processor.getOvParameter(2)->setValue(i % 2 == 0 ? 0.25f : 0.75f);
-                processor.getOvParameter(6)->setValue((float)(i % 4) / 3.0f);
-                processor.getBypassParameter()->setValue(i % 3 == 0 ? 1.0f : 0.0f);
-                processor.processBlock(buffer, midi);
-            }
-            heapCalls = heap.count();
-            blockingCalls = calls.count();
-            firstBlockingCall = calls.first();
+            for (int i = 0; i < 20; ++i)
+                processor->prepareToPlay(i % 2 == 0 ? 44100.0 : 48000.0, 256); // rebuilt every time
+            processor->getOvParameter(6)->setValue(1.0f);                   // "Gate look" 5 ms
+            hostDone.store(true);
         });
-    audio.join();
-    EXPECT_EQ(heapCalls, 0);
+    while (!hostDone.load())
+        processor->runLatencyWatch(); // the message loop's ticks meanwhile
+    host.join();
+    processor->runLatencyWatch();
+    EXPECT_EQ(processor->getLatencySamples(), 240); // 5 ms at 48 kHz, the rate of the last prepare
+}
+
+TEST(TrvProcessorThreads, ReadersSeeOnlyTheHostsValuesWhileTheEffectIsRebuilt)
+{
+    // The host's state and parameter reads (and the editor's poll) take no lock: while a re-creation
+    // runs they must still see the values the host set, never the new effect's defaults. Every value
+    // differs from its engine default and maps to and from its plain value exactly.
+    auto processor = makeProcessor();
+    // Enable on, monitor on, thresh -54 dB, ratio 1, att 0.1 ms, rel 1 ms (the log rows' minimum),
+    // look "1 ms", knee "Medium", gains -6 and +6 dB.
+    const float set[10] = {1.0f, 1.0f, 0.25f, 0.0f, 0.0f, 0.0f, 1.0f / 3.0f, 0.5f, 0.25f, 0.75f};
+    for (int i = 0; i < 10; ++i)
+        processor->getOvParameter(i)->setValue(set[i]);
+    const auto expected = stateOf(*processor);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(expected[(size_t)i], set[i]) << i;
+
+    std::atomic<bool> hostDone{false};
+    std::thread host(
+        [&]
+        {
+            for (int i = 0; i < 40; ++i)
+                processor->prepareToPlay(i % 2 == 0 ? 44100.0 : 48000.0, 256);
+            hostDone.store(true);
+        });
+    std::string firstStrayValue;
+    long reads = 0;
+    std::thread reader(
+        [&]
+        {
+            while (!hostDone.load() && firstStrayValue.empty())
+            {
+                const auto state = stateOf(*processor);
+                for (int i = 0; i < 10 && firstStrayValue.empty(); ++i)
+                {
+                    const float value = processor->getOvParameter(i)->getValue();
+                    if (state[(size_t)i] != expected[(size_t)i] || value != expected[(size_t)i])
+                        firstStrayValue = "parameter " + std::to_string(i) + ": state " +
+                                          std::to_string(state[(size_t)i]) + ", value " + std::to_string(value);
+                }
+                ++reads;
+            }
+        });
+    host.join();
+    reader.join();
+    EXPECT_EQ(firstStrayValue, "") << "after " << reads << " reads";
+    EXPECT_EQ(stateOf(*processor), expected);
+}
+
+// What a run of host blocks cost its thread.
+struct BlockRunCost
+{
+    long heapCalls = -1;
+    long blockingCalls = -1;
+    std::string firstBlockingCall;
+};
+
+// Runs kAudioBlocks host blocks on the calling thread, each after automation of "Gate thresh" (-54
+// and -18 dB by turns), "Gate look" and the bypass, as a host applies them on its audio thread, and
+// counts the allocations and the calls that can block.
+constexpr int kAudioBlocks = 12; // few enough log lines for the parking ring
+BlockRunCost runAutomatedBlocks(TrvProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer(2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi); // first block outside the counts
+    BlockRunCost cost;
+    HeapAllocCounter heap;
+    BlockingCallCounter calls;
+    for (int i = 0; i < kAudioBlocks; ++i)
+    {
+        processor.getOvParameter(2)->setValue(i % 2 == 0 ? 0.25f : 0.75f);
+        processor.getOvParameter(6)->setValue((float)(i % 4) / 3.0f);
+        processor.getBypassParameter()->setValue(i % 3 == 0 ? 1.0f : 0.0f);
+        processor.processBlock(buffer, midi);
+    }
+    cost.heapCalls = heap.count();
+    cost.blockingCalls = calls.count();
+    cost.firstBlockingCall = calls.first();
+    return cost;
+}
+
+// Expects a run that allocated nothing and made no call that can block (counted where the build can).
+void expectNeverBlocked(const BlockRunCost& cost)
+{
+    EXPECT_EQ(cost.heapCalls, 0);
     if (BlockingCallCounter::available())
     {
-        EXPECT_EQ(blockingCalls, 0) << "first: " << firstBlockingCall;
+        EXPECT_EQ(cost.blockingCalls, 0) << "first: " << cost.firstBlockingCall;
     }
 }
 
-TEST(TrvProcessor, AudioThreadTakesNoLockWritesNoFileAndAllocatesNothingWithLoggingOff)
+// runAutomatedBlocks on a thread of its own, as the host's audio thread.
+void expectAudioThreadNeverBlocks(TrvProcessor& processor)
+{
+    BlockRunCost cost;
+    std::thread audio([&] { cost = runAutomatedBlocks(processor); });
+    audio.join();
+    expectNeverBlocked(cost);
+}
+
+TEST(TrvProcessorThreads, AudioThreadTakesNoLockWritesNoFileAndAllocatesNothingWithLoggingOff)
 {
     auto processor = makeProcessor();
     processor->prepareToPlay(48000.0, 256);
@@ -406,7 +501,7 @@ TEST(TrvProcessor, AudioThreadTakesNoLockWritesNoFileAndAllocatesNothingWithLogg
     OvLogSetLevel(savedLevel);
 }
 
-TEST(TrvProcessor, MostVerboseLoggingKeepsTheAudioThreadOffLocksFilesAndTheHeap)
+TEST(TrvProcessorThreads, MostVerboseLoggingKeepsTheAudioThreadOffLocksFilesAndTheHeap)
 {
     // Logging at level 5 into a file that forces every line to disk: the audio thread's lines
     // (automation of a plain and a latency row, bypass, the engine's bypass delay, overruns) are
@@ -445,6 +540,51 @@ TEST(TrvProcessor, MostVerboseLoggingKeepsTheAudioThreadOffLocksFilesAndTheHeap)
     EXPECT_FALSE(lines.joinIntoString("\n").contains("lines dropped"));
 }
 
+TEST(TrvProcessorThreads, InstanceBuiltAndRunOnAHostThreadParksItsLogLinesFromTheFirst)
+{
+    // A host that builds the instance on its own thread (as LV2 hosts do) and processes there, with
+    // the log at its most verbose and every line forced to disk, before any timer of the message
+    // thread has run: that thread's lines park from the first (the banner) on, and the message thread
+    // writes them at its next tick.
+    const int savedLevel = OvLogGetLevel(), savedDecor = OvLogGetDecor(), savedFlush = OvLogGetFlushLevel();
+    const auto setLogPrefs = [](bool on)
+    {
+        OvPrefsStore prefs = openPrefsStore(getPrefsFile());
+        for (const char* key : {OvPrefKey::logLevel, OvPrefKey::logFlushLevel})
+            if (on)
+                prefs.file->setValue(key, OvLogLevelDetailed);
+            else
+                prefs.file->removeValue(key);
+        prefs.file->saveIfNeeded();
+    };
+    setLogPrefs(true);
+    getLogFile().deleteFile();
+    ASSERT_EQ(TrvProcessorConfig::sharedLogHolders(), 0); // this instance opens the log
+
+    std::unique_ptr<TrvProcessor> processor;
+    BlockRunCost cost;
+    std::thread host(
+        [&]
+        {
+            processor = makeProcessor();
+            processor->prepareToPlay(48000.0, 256);
+            cost = runAutomatedBlocks(*processor);
+        });
+    host.join();
+    EXPECT_EQ(OvLogGetLevel(), OvLogLevelDetailed);
+    expectNeverBlocked(cost);
+
+    processor->runLatencyWatch(); // the message thread writes what the host thread parked
+    const juce::String text = getLogFile().loadFileAsString();
+    EXPECT_TRUE(text.contains("Log started at level 5"));
+    EXPECT_TRUE(text.contains("OvProcessor product: "));
+    processor.reset(); // the last holder closes the log
+    setLogPrefs(false);
+    OvLogSetLevel(savedLevel);
+    OvLogSetDecor(savedDecor);
+    OvLogSetFlushLevel(savedFlush);
+}
+
 TEST(TrvProcessor, LayoutsAreMonoAndStereoOnly)
 {
     auto processor = makeProcessor();
@@ -467,10 +607,10 @@ TEST(TrvProcessor, HostAutomationOfTheLookaheadReachesTheHostWithoutAPrepare)
     auto processor = makeProcessor();
     processor->prepareToPlay(48000.0, 512);
     processor->getOvParameter(6)->setValue(1.0f); // "5 ms", as a host's automation sets it
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    processor->runLatencyWatch();                 // the watch's next tick
     EXPECT_EQ(processor->getLatencySamples(), 240); // 5 ms at 48 kHz
     processor->getBypassParameter()->setValue(1.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    processor->runLatencyWatch();
     EXPECT_EQ(processor->getLatencySamples(), 0);
 }
 

@@ -1,11 +1,14 @@
 // Read access to the restoration chain's private state for the tests that check it: the running
-// flags of the sections, the modules and the ramps and buffers of the frame.
+// flags of the sections, the modules, the ramps and buffers of the frame, and the gate's event queue.
 #pragma once
 
 #include "engine/effects/RestFx.h"
 
 struct RestFxTestAccess
 {
+    // Whether the settings table has a line for table entry index.
+    static bool HasSetting(int index) { return RestFx::SettingAt(index) != nullptr; }
+
     static bool chainOn(const RestFx& fx) { return fx.chainOn; }
     static bool humOn(const RestFx& fx) { return fx.humOn; }
     static bool clickSectionOn(const RestFx& fx) { return fx.clickSectionOn; }
@@ -22,6 +25,7 @@ struct RestFxTestAccess
     static TransientDetector* clickDetector(const RestFx& fx) { return fx.clickDetector; }
     static CrackRemoverBank* crackBank(const RestFx& fx) { return fx.crackBank; }
     static Denoise* denoise(const RestFx& fx) { return fx.denoise; }
+    static EventFifo* gateEvents(const RestFx& fx) { return fx.gateEvents; }
 
     static GainRamp* outputGain(const RestFx& fx) { return fx.outputGain; }
     static GainRamp* chainWet(const RestFx& fx) { return fx.chainWet; }

@@ -41,13 +41,37 @@ if [ -z "$number" ]; then
 fi
 export DISPLAY=":$number"
 unset WAYLAND_DISPLAY
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-# openbox owns the window-manager selection once it is ready to manage windows.
-for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.05
+# openbox owns the window-manager selection once it is ready to manage windows. On a loaded machine
+# (the whole suite in parallel, sanitizer builds) that can take seconds, and now and then openbox
+# gives up at start; a window made before a window manager runs dies with BadAtom, so wait for it
+# (up to 60 s), start it again if it ended, and say so if it never comes.
+wmlog=$(mktemp)
+wm=""
+wm_ready=""
+for _ in 1 2 3; do
+    openbox --sm-disable >"$wmlog" 2>&1 &
+    wm=$!
+    for _ in $(seq 1 1200); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+            wm_ready=1
+            break
+        fi
+        kill -0 "$wm" 2>/dev/null || break
+        sleep 0.05
+    done
+    [ -n "$wm_ready" ] && break
+    kill "$wm" 2>/dev/null
+    wait "$wm" 2>/dev/null
 done
+if [ -z "$wm_ready" ]; then
+    echo "FAIL: openbox did not start managing display :$number:"
+    cat "$wmlog"
+    rm -f "$wmlog"
+    kill "$wm" "$xvfb" 2>/dev/null
+    wait "$wm" "$xvfb" 2>/dev/null
+    exit 1
+fi
+rm -f "$wmlog"
 
 "$@"
 status=$?

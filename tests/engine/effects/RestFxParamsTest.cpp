@@ -1,6 +1,7 @@
 // The chain's parameter table, its registration order, the index lists and the latency formula.
 #include "engine/effects/RestFxParams.h"
 #include "engine/effects/RestFx.h"
+#include "tests/support/RestFxTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,23 @@ TEST(RestFxParams, EntriesCarryTheirRowsRangesAndDefaults)
         EXPECT_EQ(spec.defaultValue, c.defaultValue);
         EXPECT_NE(spec.callback, nullptr);
     }
+}
+
+// An entry whose row names the generic SetSetting callback only works through its line in the
+// settings table: an entry without one would be ignored, and a line that reached past its family
+// would take over an entry with a callback of its own.
+TEST(RestFxParams, ExactlyTheEntriesThatHandTheirValueOnHaveASettingsLine)
+{
+    int handedOn = 0;
+    for (int i = 0; i < kRestFxNumParams; ++i)
+    {
+        SCOPED_TRACE(i);
+        const bool viaTable = RestFxParamSpecAt(i).callback == RestFx::SetSetting;
+        EXPECT_EQ(RestFxTestAccess::HasSetting(i), viaTable);
+        handedOn += viaTable ? 1 : 0;
+    }
+    // 7 gains, 12 module settings, 2 x 31 floors and 4 x 11 band-curve points.
+    EXPECT_EQ(handedOn, 7 + 12 + 62 + 44);
 }
 
 TEST(RestFxParams, RowsAreDistinctAndLeaveOutTheModuleOwnedRows)

@@ -1,6 +1,7 @@
 #include "engine/fx/FxUIParam.h"
 
 #include "engine/base/AllocHooks.h"
+#include "engine/base/OvLog.h"
 #include "engine/fx/FxParam.h"
 #include "tests/support/AllocCounter.h"
 #include "tests/support/LogCapture.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -165,6 +167,31 @@ TEST(FxUIParam, SetValueLogsEvenWhenNothingChanged)
     LogCapture quiet(3);
     r.row.SetValue(-30);
     EXPECT_TRUE(quiet.lines().empty());
+}
+
+TEST(FxUIParam, SetValueFormatsNoTextWhileTheLogHasNoSink)
+{
+    // At the most verbose level a set (on the audio thread, for host automation) would format the
+    // row's texts for a line that nothing receives.
+    static int formatted;
+    formatted = 0;
+    const ParamFormat counting("dB", "", [](const ParamFormat*, float, char* dst, int size)
+                               {
+                                   ++formatted;
+                                   std::snprintf(dst, (size_t)size, "n");
+                               });
+    Row r(-72, 0, -40, 0, &counting);
+    const int savedLevel = OvLogGetLevel();
+    OvLogSetLevel(OvLogLevelDetailed);
+    ASSERT_FALSE(OvLogHasSink());
+    r.row.SetValue(-30);
+    EXPECT_EQ(formatted, 0);
+    {
+        LogCapture log(5);
+        r.row.SetValue(-20);
+        EXPECT_TRUE(log.contains("row n dB"));
+    }
+    OvLogSetLevel(savedLevel);
 }
 
 TEST(FxUIParam, RowWithoutParamUpdatesItselfOnly)
