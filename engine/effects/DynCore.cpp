@@ -1,5 +1,6 @@
 #include "engine/effects/DynCore.h"
 
+#include "engine/dsp/PeakMeter.h"
 #include "engine/dsp/SampleRates.h"
 
 #include "engine/base/AllocHooks.h"
@@ -478,6 +479,114 @@ void DynCoreApplyFactorPair(int numChannels, const float* const* in, float gain,
 #endif
     for (; c < numChannels; ++c)
         ScalePairInto(in[c], gated[c], residual[c], gain, rest, static_cast<int>(n));
+}
+
+namespace
+{
+
+// One metered sample: residual and gated product, the gated one into the peak and zeroed below the
+// meter's threshold.
+inline void MeterSample(float v, float gain, float rest, float* g, float* r, float* peak)
+{
+    const float y = gain * v;
+    *r = rest * v;
+    const float a = std::fabs(y);
+    *peak = a > *peak ? a : *peak;
+    *g = a < kPeakMeterSilence ? 0.0f : y;
+}
+
+#if defined(__SSE2__)
+// Four metered samples of one channel at x: as MeterSample lane by lane, the peaks into peak4.
+inline void MeterFour(const float* x, __m128 gains, __m128 rests, float* g, float* r, __m128* peak4)
+{
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 v = _mm_loadu_ps(x);
+    const __m128 y = _mm_mul_ps(gains, v);
+    const __m128 a = _mm_and_ps(y, absMask);
+    // a NaN never raises the maximum, so the lanes fold in any order.
+    *peak4 = _mm_max_ps(a, *peak4);
+    _mm_storeu_ps(r, _mm_mul_ps(rests, v));
+    _mm_storeu_ps(g, _mm_andnot_ps(_mm_cmplt_ps(a, _mm_set1_ps(kPeakMeterSilence)), y));
+}
+
+inline float MaxOfLanes(__m128 v)
+{
+    v = _mm_max_ps(_mm_movehl_ps(v, v), v);
+    return _mm_cvtss_f32(_mm_max_ss(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)), v));
+}
+#endif
+
+#if defined(__SSE2__)
+// Four samples at a time over one channel, or over two in the same step (x1 null: one), the factors
+// split once per step. Returns the samples done.
+template <bool perSample>
+int MeterBlocks(const float* x0, const float* x1, const float* pairs, float gain, float rest, float* g0,
+                float* g1, float* r0, float* r1, int count, float* peak0, float* peak1)
+{
+    const int blocks = count & ~3;
+    __m128 high0 = _mm_setzero_ps();
+    __m128 high1 = _mm_setzero_ps();
+    const __m128 constGain = _mm_set1_ps(gain);
+    const __m128 constRest = _mm_set1_ps(rest);
+    for (int i = 0; i < blocks; i += 4)
+    {
+        __m128 gains = constGain;
+        __m128 rests = constRest;
+        if constexpr (perSample)
+        {
+            const __m128 p0 = _mm_loadu_ps(pairs + 2 * i);
+            const __m128 p1 = _mm_loadu_ps(pairs + 2 * i + 4);
+            gains = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0));
+            rests = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1));
+        }
+        MeterFour(x0 + i, gains, rests, g0 + i, r0 + i, &high0);
+        if (x1 != nullptr)
+            MeterFour(x1 + i, gains, rests, g1 + i, r1 + i, &high1);
+    }
+    float lanes = MaxOfLanes(high0);
+    *peak0 = lanes > *peak0 ? lanes : *peak0;
+    if (x1 != nullptr)
+    {
+        lanes = MaxOfLanes(high1);
+        *peak1 = lanes > *peak1 ? lanes : *peak1;
+    }
+    return blocks;
+}
+#endif
+
+template <bool perSample>
+void ApplyMetered(int numChannels, const float* const* in, const float* pairs, float gain, float rest,
+                  float* const* gated, float* const* residual, int count, float* peaks)
+{
+    for (int c = 0; c < numChannels; c += 2)
+    {
+        const bool pair = c + 1 < numChannels;
+        int done = 0;
+#if defined(__SSE2__)
+        if (pair)
+            done = MeterBlocks<perSample>(in[c], in[c + 1], pairs, gain, rest, gated[c], gated[c + 1],
+                                          residual[c], residual[c + 1], count, &peaks[c], &peaks[c + 1]);
+        else
+            done = MeterBlocks<perSample>(in[c], nullptr, pairs, gain, rest, gated[c], nullptr, residual[c],
+                                          nullptr, count, &peaks[c], nullptr);
+#endif
+        for (int k = c; k < (pair ? c + 2 : c + 1); ++k)
+            for (int i = done; i < count; ++i)
+                MeterSample(in[k][i], perSample ? pairs[2 * i] : gain, perSample ? pairs[2 * i + 1] : rest,
+                            gated[k] + i, residual[k] + i, &peaks[k]);
+    }
+}
+
+} // namespace
+
+void DynCoreApplyFactorsMetered(int numChannels, const float* const* in, const float* pairs, float gain,
+                                float rest, float* const* gated, float* const* residual, uint64_t n,
+                                float* peaks)
+{
+    if (pairs != nullptr)
+        ApplyMetered<true>(numChannels, in, pairs, gain, rest, gated, residual, static_cast<int>(n), peaks);
+    else
+        ApplyMetered<false>(numChannels, in, pairs, gain, rest, gated, residual, static_cast<int>(n), peaks);
 }
 
 void DynCoreApply(DynCore* core, float* const* channels, uint64_t n)

@@ -119,6 +119,13 @@ void DynCoreApplyFactors(int numChannels, const float* const* in, const float* p
 // Audio thread.
 void DynCoreApplyFactorPair(int numChannels, const float* const* in, float gain, float rest,
                             float* const* gated, float* const* residual, uint64_t n);
+// DynCoreApplyFactors (perSample: pairs) or DynCoreApplyFactorPair (pairs null: gain and rest) with an
+// output meter's pass folded in: each gated sample below kPeakMeterSilence in magnitude becomes 0, and
+// peaks[c] := the larger of itself and the largest magnitude among channel c's gated samples, as
+// PeakMeterProcess over the gated output finds it. gated may be in. Audio thread.
+void DynCoreApplyFactorsMetered(int numChannels, const float* const* in, const float* pairs, float gain,
+                                float rest, float* const* gated, float* const* residual, uint64_t n,
+                                float* peaks);
 // Ramp length in samples of the gain and residual ramps.
 void DynCoreSetRampLength(DynCore* core, uint64_t n);
 // Puts the bank into mean-square mode.

@@ -592,8 +592,12 @@ template <bool ramping>
         }
     EventFifoAdvance(chainEvents, n);
 
-    // A ramping block keeps the chain's output in work until the dry path is added back.
+    // A ramping block keeps the chain's output in work until the dry path is added back. Where the
+    // gate's output is the chain's (steady, no output gain, no monitor mix) the gate runs the output
+    // meter's pass in its own last pass.
     float* const* const result = ramping ? work : out;
+    const bool meterInGate = !ramping && !monitorMode && IsUnity(outputGain);
+    gate->MeterOutput(meterInGate);
     RunGate(gateInput, result, n);
     if constexpr (ramping)
         GainRampProcess(gateMonGain, gateResidual, gateResidual, count);
@@ -608,7 +612,11 @@ template <bool ramping>
     else if (monitorMode)
         MonitorMixSteady(out, n);
 
-    PeakMeterProcess(outputMeter, out, count);
+    float peaks[maxChannels] = {};
+    if (meterInGate && gate->TakeOutputPeaks(peaks) == n)
+        PeakMeterAddPeaks(outputMeter, peaks, count);
+    else
+        PeakMeterProcess(outputMeter, out, count); // over the whole block, also where the gate metered
 }
 
 void RestFx::ProcessSteady(const float* const* in, float* const* out, size_t n)

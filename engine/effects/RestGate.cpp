@@ -152,11 +152,31 @@ void RestGate::SetEventFifo(EventFifo* fifo)
         DynCoreSetEventFifo(core, fifo);
 }
 
+void RestGate::MeterOutput(bool on)
+{
+    meterOutput = on;
+    if (!on)
+        return;
+    meteredSamples = 0;
+    for (float& peak : outputPeaks)
+        peak = 0.0f;
+}
+
+size_t RestGate::TakeOutputPeaks(float* peaks) const
+{
+    for (int c = 0; c < numChannels; ++c)
+        peaks[c] = outputPeaks[c];
+    return meteredSamples;
+}
+
 void RestGate::ProcessSteady(const float* const* in, float* const* out, size_t n)
 {
     if (valid && on)
     {
+        // Only the gate's own steady output is final: listening replaces it afterwards.
+        meteringCall = meterOutput && !listen;
         ProcessCore(in, out, n);
+        meteringCall = false;
         if (listen)
             for (int c = 0; c < numChannels; ++c)
                 std::memcpy(out[c], keyBuffers[c], sizeof(float) * n);
@@ -309,7 +329,28 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
                                 constant = constant && pieceConstant && SameBits(pairs[2 * done], gain) &&
                                            SameBits(pairs[2 * done + 1], rest);
                             });
-        if (inPlace)
+        if (meteringCall)
+        {
+            // The last pass over the gated output, with the output meter's pass in it.
+            const float* const* from = inPlace ? head : source;
+            const size_t first = inPlace ? headLength : chunk;
+            DynCoreApplyFactorsMetered(numChannels, from, constant ? nullptr : pairs, gain, rest, gated, residual,
+                                       first, outputPeaks);
+            if (first < chunk)
+            {
+                float* gatedTail[maxChannels] = {};
+                float* residualTail[maxChannels] = {};
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    gatedTail[c] = gated[c] + first;
+                    residualTail[c] = residual[c] + first;
+                }
+                DynCoreApplyFactorsMetered(numChannels, tail, constant ? nullptr : pairs + 2 * first, gain, rest,
+                                           gatedTail, residualTail, chunk - first, outputPeaks);
+            }
+            meteredSamples += chunk;
+        }
+        else if (inPlace)
         {
             // The pass in two parts where the lines' rings wrap; each sample's factors are its own.
             float* gatedTail[maxChannels] = {};

@@ -41,6 +41,15 @@ public:
     // with residual (audio thread).
     void ProcessCore(const float* const* in, float* const* out, size_t n) override;
 
+    // Audio thread, between calls. Starts (on) or ends folding an output meter's pass into the gate's
+    // last pass over its gated output in the calls that follow: there every gated sample below
+    // kPeakMeterSilence in magnitude becomes 0 and its peaks are gathered per channel, as
+    // PeakMeterProcess over the gated output would find them. Starting clears peaks and count.
+    void MeterOutput(bool on);
+    // Audio thread. The samples of every channel metered since MeterOutput(true) (the calls or parts
+    // of calls the fold could not serve are not), with their peaks in peaks (one per channel).
+    size_t TakeOutputPeaks(float* peaks) const;
+
     EventFifo* events; // not owned
 
 private:
@@ -51,4 +60,9 @@ private:
     // ProcessCore while a lookahead line fades or waits for a change: detection, lookahead and gain
     // stage piece by piece, one control period at a time (audio thread).
     void ProcessPieceByPiece(const float* const* in, float* const* out, size_t n);
+
+    bool meterOutput = false;           // MeterOutput is on
+    bool meteringCall = false;          // this call's steady passes fold the meter in
+    float outputPeaks[maxChannels] = {}; // peaks of the metered samples per channel
+    size_t meteredSamples = 0;          // samples metered since MeterOutput(true)
 };

@@ -306,9 +306,11 @@ TEST(DynCore, EveryUpdateTargetsTheCurveAtItsLevel)
 
 TEST(DynCore, FactorPassesEqualThePlainProducts)
 {
-    // The gate's factor passes (one pair for all samples, or a pair per sample) against the plain
-    // product per sample and channel, bit for bit: mono and stereo, lengths around the vector steps,
-    // in place and apart, inputs with -0, NaN, infinities and tiny values, factors with -0.
+    // The gate's factor passes (one pair for all samples, or a pair per sample, each also with the
+    // output meter's pass folded in) against the plain product per sample and channel, bit for bit:
+    // mono and stereo, lengths around the vector steps, in place and apart, inputs with -0, NaN,
+    // infinities and tiny values, factors with -0 and one that leaves products below the meter's
+    // threshold.
     const float specials[] = {-0.0f, NAN, INFINITY, -INFINITY, 1e-39f, -3.5f};
     const float factors[][2] = {{0.25f, 0.75f}, {1.0f, 0.0f}, {-0.0f, 1.0f}, {6.3e-8f, 0.9999999f}};
     auto sameBits = [](const std::vector<float>& a, const std::vector<float>& b)
@@ -353,16 +355,44 @@ TEST(DynCore, FactorPassesEqualThePlainProducts)
                             g[c] = gated[c].data();
                             r[c] = residual[c].data();
                         }
+                        // The same pass with the output meter folded in, against the plain products
+                        // metered afterwards.
+                        std::vector<float> meteredGated[2] = {gated[0], gated[1]};
+                        std::vector<float> meteredResidual[2] = {residual[0], residual[1]};
+                        const float* meteredIn[2];
+                        float* mg[2];
+                        float* mr[2];
+                        for (int c = 0; c < 2; ++c)
+                        {
+                            meteredIn[c] = inPlace ? meteredGated[c].data() : x[c].data();
+                            mg[c] = meteredGated[c].data();
+                            mr[c] = meteredResidual[c].data();
+                        }
                         if (perSample)
                             DynCoreApplyFactors(channels, in, pairs.data(), g, r, n);
                         else
                             DynCoreApplyFactorPair(channels, in, f[0], f[1], g, r, n);
+                        float peaks[2] = {0.3f, 0.0f}; // a peak from an earlier pass stays when higher
+                        DynCoreApplyFactorsMetered(channels, meteredIn, perSample ? pairs.data() : nullptr, f[0],
+                                                   f[1], mg, mr, n, peaks);
                         for (int c = 0; c < channels; ++c)
                         {
                             ASSERT_TRUE(sameBits(gated[c], expectGated[c]))
                                 << channels << " ch, n " << n << (inPlace ? " in place" : "") << " " << perSample;
                             ASSERT_TRUE(sameBits(residual[c], expectResidual[c]))
                                 << channels << " ch, n " << n << (inPlace ? " in place" : "") << " " << perSample;
+                            float peak = c == 0 ? 0.3f : 0.0f;
+                            for (float& y : expectGated[c])
+                            {
+                                const float a = std::fabs(y);
+                                peak = a > peak ? a : peak;
+                                y = static_cast<double>(a) < 1e-10 ? 0.0f : y;
+                            }
+                            ASSERT_TRUE(sameBits(meteredGated[c], expectGated[c]))
+                                << channels << " ch, n " << n << (inPlace ? " in place" : "") << " " << perSample;
+                            ASSERT_TRUE(sameBits(meteredResidual[c], expectResidual[c]))
+                                << channels << " ch, n " << n << (inPlace ? " in place" : "") << " " << perSample;
+                            ASSERT_EQ(peaks[c], peak) << channels << " ch, n " << n << " " << perSample;
                         }
                     }
                 }
