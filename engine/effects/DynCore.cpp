@@ -486,10 +486,12 @@ namespace
 
 // One metered sample: residual and gated product, the gated one into the peak and zeroed below the
 // meter's threshold.
+template <bool withResidual>
 inline void MeterSample(float v, float gain, float rest, float* g, float* r, float* peak)
 {
     const float y = gain * v;
-    *r = rest * v;
+    if constexpr (withResidual)
+        *r = rest * v;
     const float a = std::fabs(y);
     *peak = a > *peak ? a : *peak;
     *g = a < kPeakMeterSilence ? 0.0f : y;
@@ -497,6 +499,7 @@ inline void MeterSample(float v, float gain, float rest, float* g, float* r, flo
 
 #if defined(__SSE2__)
 // Four metered samples of one channel at x: as MeterSample lane by lane, the peaks into peak4.
+template <bool withResidual>
 inline void MeterFour(const float* x, __m128 gains, __m128 rests, float* g, float* r, __m128* peak4)
 {
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
@@ -505,7 +508,8 @@ inline void MeterFour(const float* x, __m128 gains, __m128 rests, float* g, floa
     const __m128 a = _mm_and_ps(y, absMask);
     // a NaN never raises the maximum, so the lanes fold in any order.
     *peak4 = _mm_max_ps(a, *peak4);
-    _mm_storeu_ps(r, _mm_mul_ps(rests, v));
+    if constexpr (withResidual)
+        _mm_storeu_ps(r, _mm_mul_ps(rests, v));
     _mm_storeu_ps(g, _mm_andnot_ps(_mm_cmplt_ps(a, _mm_set1_ps(kPeakMeterSilence)), y));
 }
 
@@ -519,7 +523,7 @@ inline float MaxOfLanes(__m128 v)
 #if defined(__SSE2__)
 // Four samples at a time over one channel, or over two in the same step (x1 null: one), the factors
 // split once per step. Returns the samples done.
-template <bool perSample>
+template <bool perSample, bool withResidual>
 int MeterBlocks(const float* x0, const float* x1, const float* pairs, float gain, float rest, float* g0,
                 float* g1, float* r0, float* r1, int count, float* peak0, float* peak1)
 {
@@ -539,9 +543,9 @@ int MeterBlocks(const float* x0, const float* x1, const float* pairs, float gain
             gains = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0));
             rests = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1));
         }
-        MeterFour(x0 + i, gains, rests, g0 + i, r0 + i, &high0);
+        MeterFour<withResidual>(x0 + i, gains, rests, g0 + i, r0 + i, &high0);
         if (x1 != nullptr)
-            MeterFour(x1 + i, gains, rests, g1 + i, r1 + i, &high1);
+            MeterFour<withResidual>(x1 + i, gains, rests, g1 + i, r1 + i, &high1);
     }
     float lanes = MaxOfLanes(high0);
     *peak0 = lanes > *peak0 ? lanes : *peak0;
@@ -554,26 +558,32 @@ int MeterBlocks(const float* x0, const float* x1, const float* pairs, float gain
 }
 #endif
 
-template <bool perSample>
+template <bool perSample, bool withResidual>
 void ApplyMetered(int numChannels, const float* const* in, const float* pairs, float gain, float rest,
                   float* const* gated, float* const* residual, int count, float* peaks)
 {
     for (int c = 0; c < numChannels; c += 2)
     {
         const bool pair = c + 1 < numChannels;
+        float* r0 = withResidual ? residual[c] : nullptr;
+        float* r1 = withResidual && pair ? residual[c + 1] : nullptr;
         int done = 0;
 #if defined(__SSE2__)
         if (pair)
-            done = MeterBlocks<perSample>(in[c], in[c + 1], pairs, gain, rest, gated[c], gated[c + 1],
-                                          residual[c], residual[c + 1], count, &peaks[c], &peaks[c + 1]);
+            done = MeterBlocks<perSample, withResidual>(in[c], in[c + 1], pairs, gain, rest, gated[c], gated[c + 1],
+                                                        r0, r1, count, &peaks[c], &peaks[c + 1]);
         else
-            done = MeterBlocks<perSample>(in[c], nullptr, pairs, gain, rest, gated[c], nullptr, residual[c],
-                                          nullptr, count, &peaks[c], nullptr);
+            done = MeterBlocks<perSample, withResidual>(in[c], nullptr, pairs, gain, rest, gated[c], nullptr, r0,
+                                                        nullptr, count, &peaks[c], nullptr);
 #endif
         for (int k = c; k < (pair ? c + 2 : c + 1); ++k)
+        {
+            float* r = withResidual ? residual[k] : nullptr;
             for (int i = done; i < count; ++i)
-                MeterSample(in[k][i], perSample ? pairs[2 * i] : gain, perSample ? pairs[2 * i + 1] : rest,
-                            gated[k] + i, residual[k] + i, &peaks[k]);
+                MeterSample<withResidual>(in[k][i], perSample ? pairs[2 * i] : gain,
+                                          perSample ? pairs[2 * i + 1] : rest, gated[k] + i,
+                                          withResidual ? r + i : nullptr, &peaks[k]);
+        }
     }
 }
 
@@ -583,10 +593,15 @@ void DynCoreApplyFactorsMetered(int numChannels, const float* const* in, const f
                                 float rest, float* const* gated, float* const* residual, uint64_t n,
                                 float* peaks)
 {
-    if (pairs != nullptr)
-        ApplyMetered<true>(numChannels, in, pairs, gain, rest, gated, residual, static_cast<int>(n), peaks);
+    const int count = static_cast<int>(n);
+    if (residual == nullptr && pairs != nullptr)
+        ApplyMetered<true, false>(numChannels, in, pairs, gain, rest, gated, residual, count, peaks);
+    else if (residual == nullptr)
+        ApplyMetered<false, false>(numChannels, in, pairs, gain, rest, gated, residual, count, peaks);
+    else if (pairs != nullptr)
+        ApplyMetered<true, true>(numChannels, in, pairs, gain, rest, gated, residual, count, peaks);
     else
-        ApplyMetered<false>(numChannels, in, pairs, gain, rest, gated, residual, static_cast<int>(n), peaks);
+        ApplyMetered<false, true>(numChannels, in, pairs, gain, rest, gated, residual, count, peaks);
 }
 
 void DynCoreApply(DynCore* core, float* const* channels, uint64_t n)

@@ -122,7 +122,8 @@ void DynCoreApplyFactorPair(int numChannels, const float* const* in, float gain,
 // DynCoreApplyFactors (perSample: pairs) or DynCoreApplyFactorPair (pairs null: gain and rest) with an
 // output meter's pass folded in: each gated sample below kPeakMeterSilence in magnitude becomes 0, and
 // peaks[c] := the larger of itself and the largest magnitude among channel c's gated samples, as
-// PeakMeterProcess over the gated output finds it. gated may be in. Audio thread.
+// PeakMeterProcess over the gated output finds it. residual null: no residual is written. gated may
+// be in. Audio thread.
 void DynCoreApplyFactorsMetered(int numChannels, const float* const* in, const float* pairs, float gain,
                                 float rest, float* const* gated, float* const* residual, uint64_t n,
                                 float* peaks);

@@ -594,10 +594,11 @@ template <bool ramping>
 
     // A ramping block keeps the chain's output in work until the dry path is added back. Where the
     // gate's output is the chain's (steady, no output gain, no monitor mix) the gate runs the output
-    // meter's pass in its own last pass.
+    // meter's pass in its own last pass, and leaves out its residual, which only a monitor mix reads
+    // (a cross-fade into monitor mode is a ramping block, which takes the gate's residual afresh).
     float* const* const result = ramping ? work : out;
     const bool meterInGate = !ramping && !monitorMode && IsUnity(outputGain);
-    gate->MeterOutput(meterInGate);
+    gate->MeterOutput(meterInGate, false);
     RunGate(gateInput, result, n);
     if constexpr (ramping)
         GainRampProcess(gateMonGain, gateResidual, gateResidual, count);

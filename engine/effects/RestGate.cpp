@@ -152,9 +152,10 @@ void RestGate::SetEventFifo(EventFifo* fifo)
         DynCoreSetEventFifo(core, fifo);
 }
 
-void RestGate::MeterOutput(bool on)
+void RestGate::MeterOutput(bool on, bool withResidual)
 {
     meterOutput = on;
+    meterResidual = withResidual;
     if (!on)
         return;
     meteredSamples = 0;
@@ -334,8 +335,8 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
             // The last pass over the gated output, with the output meter's pass in it.
             const float* const* from = inPlace ? head : source;
             const size_t first = inPlace ? headLength : chunk;
-            DynCoreApplyFactorsMetered(numChannels, from, constant ? nullptr : pairs, gain, rest, gated, residual,
-                                       first, outputPeaks);
+            DynCoreApplyFactorsMetered(numChannels, from, constant ? nullptr : pairs, gain, rest, gated,
+                                       meterResidual ? residual : nullptr, first, outputPeaks);
             if (first < chunk)
             {
                 float* gatedTail[maxChannels] = {};
@@ -346,7 +347,8 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
                     residualTail[c] = residual[c] + first;
                 }
                 DynCoreApplyFactorsMetered(numChannels, tail, constant ? nullptr : pairs + 2 * first, gain, rest,
-                                           gatedTail, residualTail, chunk - first, outputPeaks);
+                                           gatedTail, meterResidual ? residualTail : nullptr, chunk - first,
+                                           outputPeaks);
             }
             meteredSamples += chunk;
         }

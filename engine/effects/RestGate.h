@@ -44,8 +44,10 @@ public:
     // Audio thread, between calls. Starts (on) or ends folding an output meter's pass into the gate's
     // last pass over its gated output in the calls that follow: there every gated sample below
     // kPeakMeterSilence in magnitude becomes 0 and its peaks are gathered per channel, as
-    // PeakMeterProcess over the gated output would find them. Starting clears peaks and count.
-    void MeterOutput(bool on);
+    // PeakMeterProcess over the gated output would find them. Starting clears peaks and count. Without
+    // withResidual the caller reads no residual from those passes, and they leave the residual outputs
+    // as they are.
+    void MeterOutput(bool on, bool withResidual = true);
     // Audio thread. The samples of every channel metered since MeterOutput(true) (the calls or parts
     // of calls the fold could not serve are not), with their peaks in peaks (one per channel).
     size_t TakeOutputPeaks(float* peaks) const;
@@ -62,6 +64,7 @@ private:
     void ProcessPieceByPiece(const float* const* in, float* const* out, size_t n);
 
     bool meterOutput = false;           // MeterOutput is on
+    bool meterResidual = true;          // the metered passes write the residual
     bool meteringCall = false;          // this call's steady passes fold the meter in
     float outputPeaks[maxChannels] = {}; // peaks of the metered samples per channel
     size_t meteredSamples = 0;          // samples metered since MeterOutput(true)

@@ -375,6 +375,13 @@ TEST(DynCore, FactorPassesEqualThePlainProducts)
                         float peaks[2] = {0.3f, 0.0f}; // a peak from an earlier pass stays when higher
                         DynCoreApplyFactorsMetered(channels, meteredIn, perSample ? pairs.data() : nullptr, f[0],
                                                    f[1], mg, mr, n, peaks);
+                        // Without a residual: the same gated samples and peaks, nothing else written.
+                        std::vector<float> bareGated[2] = {x[0], x[1]};
+                        float* bg[2] = {bareGated[0].data(), bareGated[1].data()};
+                        const float* bareIn[2] = {bg[0], bg[1]};
+                        float barePeaks[2] = {0.3f, 0.0f};
+                        DynCoreApplyFactorsMetered(channels, bareIn, perSample ? pairs.data() : nullptr, f[0], f[1],
+                                                   bg, nullptr, n, barePeaks);
                         for (int c = 0; c < channels; ++c)
                         {
                             ASSERT_TRUE(sameBits(gated[c], expectGated[c]))
@@ -393,6 +400,8 @@ TEST(DynCore, FactorPassesEqualThePlainProducts)
                             ASSERT_TRUE(sameBits(meteredResidual[c], expectResidual[c]))
                                 << channels << " ch, n " << n << (inPlace ? " in place" : "") << " " << perSample;
                             ASSERT_EQ(peaks[c], peak) << channels << " ch, n " << n << " " << perSample;
+                            ASSERT_TRUE(sameBits(bareGated[c], expectGated[c])) << channels << " ch, n " << n;
+                            ASSERT_EQ(barePeaks[c], peak) << channels << " ch, n " << n << " " << perSample;
                         }
                     }
                 }
