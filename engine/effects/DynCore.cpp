@@ -500,8 +500,10 @@ inline void MeterSample(float v, float gain, float rest, float* g, float* r, flo
 #if defined(__SSE2__)
 // Four metered samples of one channel at x: as MeterSample lane by lane, the peaks into peak4.
 template <bool withResidual>
-inline void MeterFour(const float* x, __m128 gains, __m128 rests, float* g, float* r, __m128* peak4)
+inline void MeterFour(const float* x, __m128 gains, __m128 rests, float* g, float* r, int i, __m128* peak4)
 {
+    x += i;
+    g += i;
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128 v = _mm_loadu_ps(x);
     const __m128 y = _mm_mul_ps(gains, v);
@@ -509,7 +511,7 @@ inline void MeterFour(const float* x, __m128 gains, __m128 rests, float* g, floa
     // a NaN never raises the maximum, so the lanes fold in any order.
     *peak4 = _mm_max_ps(a, *peak4);
     if constexpr (withResidual)
-        _mm_storeu_ps(r, _mm_mul_ps(rests, v));
+        _mm_storeu_ps(r + i, _mm_mul_ps(rests, v));
     _mm_storeu_ps(g, _mm_andnot_ps(_mm_cmplt_ps(a, _mm_set1_ps(kPeakMeterSilence)), y));
 }
 
@@ -532,7 +534,34 @@ int MeterBlocks(const float* x0, const float* x1, const float* pairs, float gain
     __m128 high1 = _mm_setzero_ps();
     const __m128 constGain = _mm_set1_ps(gain);
     const __m128 constRest = _mm_set1_ps(rest);
-    for (int i = 0; i < blocks; i += 4)
+    int i = 0;
+    // Eight samples per step, then the last four.
+    for (; i + 8 <= blocks; i += 8)
+    {
+        __m128 gains0 = constGain;
+        __m128 rests0 = constRest;
+        __m128 gains1 = constGain;
+        __m128 rests1 = constRest;
+        if constexpr (perSample)
+        {
+            const __m128 p0 = _mm_loadu_ps(pairs + 2 * i);
+            const __m128 p1 = _mm_loadu_ps(pairs + 2 * i + 4);
+            const __m128 p2 = _mm_loadu_ps(pairs + 2 * i + 8);
+            const __m128 p3 = _mm_loadu_ps(pairs + 2 * i + 12);
+            gains0 = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0));
+            rests0 = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1));
+            gains1 = _mm_shuffle_ps(p2, p3, _MM_SHUFFLE(2, 0, 2, 0));
+            rests1 = _mm_shuffle_ps(p2, p3, _MM_SHUFFLE(3, 1, 3, 1));
+        }
+        MeterFour<withResidual>(x0, gains0, rests0, g0, r0, i, &high0);
+        MeterFour<withResidual>(x0, gains1, rests1, g0, r0, i + 4, &high0);
+        if (x1 != nullptr)
+        {
+            MeterFour<withResidual>(x1, gains0, rests0, g1, r1, i, &high1);
+            MeterFour<withResidual>(x1, gains1, rests1, g1, r1, i + 4, &high1);
+        }
+    }
+    for (; i < blocks; i += 4)
     {
         __m128 gains = constGain;
         __m128 rests = constRest;
@@ -543,9 +572,9 @@ int MeterBlocks(const float* x0, const float* x1, const float* pairs, float gain
             gains = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0));
             rests = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1));
         }
-        MeterFour<withResidual>(x0 + i, gains, rests, g0 + i, r0 + i, &high0);
+        MeterFour<withResidual>(x0, gains, rests, g0, r0, i, &high0);
         if (x1 != nullptr)
-            MeterFour<withResidual>(x1 + i, gains, rests, g1 + i, r1 + i, &high1);
+            MeterFour<withResidual>(x1, gains, rests, g1, r1, i, &high1);
     }
     float lanes = MaxOfLanes(high0);
     *peak0 = lanes > *peak0 ? lanes : *peak0;
