@@ -118,6 +118,16 @@ float DynCoreGainToDb(float x)
     return x > 0.0f ? 20.0f * std::log10(x) : -1e10f;
 }
 
+float DynCoreEventGainDb(DynCore* core)
+{
+    if (!SameBits(core->eventMinGain, core->eventGainSent))
+    {
+        core->eventGainSent = core->eventMinGain;
+        core->eventGainSentDb = DynCoreGainToDb(core->eventMinGain);
+    }
+    return core->eventGainSentDb;
+}
+
 bool DynCoreInit(DynCore* core, float sampleRate, int numChannels, int controlPeriod,
                  LevelDetectorBank* sharedBank)
 {
@@ -163,6 +173,8 @@ bool DynCoreInit(DynCore* core, float sampleRate, int numChannels, int controlPe
     core->eventInterval = kEventInterval;
     core->eventMinGain = 1.0f;
     core->eventMaxLevel = kDynCoreEventLevelReset;
+    core->eventGainSent = 0.0f;
+    core->eventGainSentDb = DynCoreGainToDb(0.0f);
     if (core->gainRamp == nullptr || core->residualRamp == nullptr || core->bank == nullptr)
     {
         DynCoreFree(core);

@@ -57,6 +57,8 @@ struct DynCore
     int32_t eventInterval; // updates per event pair
     float eventMinGain;    // linear, since the last event pair
     float eventMaxLevel;   // dB, since the last event pair
+    float eventGainSent;   // linear, the last minimum gain posted
+    float eventGainSentDb; // DynCoreGainToDb(eventGainSent)
 };
 
 // Control period in samples for a sample rate: 1.5 ms of whole samples (72 at 48 kHz, 66 at
@@ -189,3 +191,6 @@ void DynCoreAlignToTimeline(DynCore* core, int64_t position);
 void DynCoreSetEventFifo(DynCore* core, EventFifo* events);
 // 20 log10(x) for a gain meter: -1e10 for a value not above 0.
 float DynCoreGainToDb(float x);
+// DynCoreGainToDb(core->eventMinGain) for the gate's gain event, the logarithm skipped when the gain is
+// the one posted last (a held gain repeats for many events).
+float DynCoreEventGainDb(DynCore* core);

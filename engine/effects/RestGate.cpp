@@ -22,7 +22,7 @@ inline void PostGateEvents(DynCore* core, float levelDb)
         return;
     // Both events carry the clock before it advances; a full queue drops them, the clock runs on.
     EventFifoPush(events, 0, FxEventLevel, core->eventMaxLevel);
-    EventFifoPush(events, 0, FxEventGateGain, DynCoreGainToDb(core->eventMinGain));
+    EventFifoPush(events, 0, FxEventGateGain, DynCoreEventGainDb(core));
     EventFifoAdvance(events,
                      static_cast<uint64_t>(core->eventInterval) * static_cast<uint64_t>(core->controlPeriod));
     core->updateCounter = 0;
