@@ -77,33 +77,9 @@ void GainRampSetLength(GainRamp* ramp, size_t n)
     ramp->rampLength = n;
 }
 
-void GainRampSetGain(GainRamp* ramp, float g, bool ramped)
-{
-    if (!ramped || ramp->rampLength == 0)
-    {
-        // A zero-length ramp is an immediate change: it must land even while
-        // an earlier ramp is still running.
-        GainRampSetGainNow(ramp, g);
-        return;
-    }
-    if (g != ramp->gain)
-    {
-        ramp->target = g;
-        ramp->rampLeft = ramp->rampLength;
-        ramp->step = (g - ramp->gain) / static_cast<float>(ramp->rampLength);
-    }
-    // A g equal to the gain in force leaves a running ramp on its way.
-}
-
 void GainRampSetGainRamped(GainRamp* ramp, float g)
 {
     GainRampSetGain(ramp, g, true);
-}
-
-void GainRampSetGainNow(GainRamp* ramp, float g)
-{
-    ramp->gain = g;
-    ramp->rampLeft = 0;
 }
 
 void GainRampProcess(GainRamp* ramp, const float* const* in, float* const* out, int n)
