@@ -56,7 +56,7 @@ public:
 
 private:
     // ProcessCore while the lookahead lines neither fade nor wait for a change: the lines delay the
-    // call in one go and the gain stage runs once over each stretch of up to 256 samples, with the
+    // call in one go and the gain stage runs once over each stretch of up to DynCFx::steadyPass samples, with the
     // same output as the piece-by-piece walk (audio thread).
     void ProcessSteadyLookahead(const float* const* in, float* const* out, size_t n);
     // ProcessCore while a lookahead line fades or waits for a change: detection, lookahead and gain
