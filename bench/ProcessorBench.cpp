@@ -148,11 +148,11 @@ int RenderFile(const benchaudio::RenderArgs& args, bool throughProcessor, bool d
 
 int main(int argc, char** argv)
 {
-    return benchaudio::BenchMain(
-        argc, argv, kBlock,
-        [&](const benchaudio::RenderArgs& args)
-        {
-            return RenderFile(args, benchaudio::FindArg(argc, argv, "--chain") == nullptr,
-                              benchaudio::FindArg(argc, argv, "--digest") != nullptr);
-        });
+    return benchaudio::BenchMain(argc, argv, kBlock,
+                                 [&](const benchaudio::RenderArgs& args)
+                                 {
+                                     return RenderFile(
+                                         args, benchaudio::FindArg(argc, argv, "--chain") == nullptr,
+                                         benchaudio::FindArg(argc, argv, "--digest") != nullptr);
+                                 });
 }

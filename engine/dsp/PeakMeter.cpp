@@ -45,7 +45,8 @@ constexpr float kSilence = kPeakMeterSilence;
 void RaisePeak(std::atomic<float>& stored, float blockPeak)
 {
     float current = stored.load(std::memory_order_relaxed);
-    while (blockPeak > current && !stored.compare_exchange_weak(current, blockPeak, std::memory_order_relaxed))
+    while (blockPeak > current &&
+           !stored.compare_exchange_weak(current, blockPeak, std::memory_order_relaxed))
     {
     }
 }

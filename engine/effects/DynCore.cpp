@@ -611,11 +611,12 @@ void ApplyMetered(int numChannels, const float* const* in, const float* pairs, f
         int done = 0;
 #if defined(__SSE2__)
         if (pair)
-            done = MeterBlocks<perSample, withResidual>(in[c], in[c + 1], pairs, gain, rest, gated[c], gated[c + 1],
-                                                        r0, r1, count, &peaks[c], &peaks[c + 1]);
+            done =
+                MeterBlocks<perSample, withResidual>(in[c], in[c + 1], pairs, gain, rest, gated[c],
+                                                     gated[c + 1], r0, r1, count, &peaks[c], &peaks[c + 1]);
         else
-            done = MeterBlocks<perSample, withResidual>(in[c], nullptr, pairs, gain, rest, gated[c], nullptr, r0,
-                                                        nullptr, count, &peaks[c], nullptr);
+            done = MeterBlocks<perSample, withResidual>(in[c], nullptr, pairs, gain, rest, gated[c], nullptr,
+                                                        r0, nullptr, count, &peaks[c], nullptr);
 #endif
         for (int k = c; k < (pair ? c + 2 : c + 1); ++k)
         {

@@ -110,7 +110,8 @@ void DynCoreRenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant)
             same = same && core->gainRamp->rampLeft == 0 && core->residualRamp->rampLeft == 0 &&
                    SameBits(core->gainRamp->gain, firstGain) && SameBits(core->residualRamp->gain, firstRest);
             if (pairs != nullptr)
-                GainRampRenderPair(core->gainRamp, core->residualRamp, pairs + 2 * done, static_cast<int>(len));
+                GainRampRenderPair(core->gainRamp, core->residualRamp, pairs + 2 * done,
+                                   static_cast<int>(len));
         });
     core->processedCount.fetch_add(n, std::memory_order_relaxed);
     *constant = same;
@@ -304,9 +305,10 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
                                 LevelDetectorBankFeed(bank, fed, piece);
                                 const GainRamp* g = core->gainRamp;
                                 const GainRamp* r = core->residualRamp;
-                                const bool holds = constant && core->samplesToUpdate != 0 && g->rampLeft == 0 &&
-                                                   r->rampLeft == 0 &&
-                                                   (done == 0 || (SameBits(g->gain, gain) && SameBits(r->gain, rest)));
+                                const bool holds =
+                                    constant && core->samplesToUpdate != 0 && g->rampLeft == 0 &&
+                                    r->rampLeft == 0 &&
+                                    (done == 0 || (SameBits(g->gain, gain) && SameBits(r->gain, rest)));
                                 bool pieceConstant = false;
                                 if (holds)
                                 {
@@ -346,9 +348,9 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
                     gatedTail[c] = gated[c] + first;
                     residualTail[c] = residual[c] + first;
                 }
-                DynCoreApplyFactorsMetered(numChannels, tail, constant ? nullptr : pairs + 2 * first, gain, rest,
-                                           gatedTail, meterResidual ? residualTail : nullptr, chunk - first,
-                                           outputPeaks);
+                DynCoreApplyFactorsMetered(numChannels, tail, constant ? nullptr : pairs + 2 * first, gain,
+                                           rest, gatedTail, meterResidual ? residualTail : nullptr,
+                                           chunk - first, outputPeaks);
             }
             meteredSamples += chunk;
         }

@@ -56,16 +56,16 @@ public:
 
 private:
     // ProcessCore while the lookahead lines neither fade nor wait for a change: the lines delay the
-    // call in one go and the gain stage runs once over each stretch of up to DynCFx::steadyPass samples, with the
-    // same output as the piece-by-piece walk (audio thread).
+    // call in one go and the gain stage runs once over each stretch of up to DynCFx::steadyPass
+    // samples, with the same output as the piece-by-piece walk (audio thread).
     void ProcessSteadyLookahead(const float* const* in, float* const* out, size_t n);
     // ProcessCore while a lookahead line fades or waits for a change: detection, lookahead and gain
     // stage piece by piece, one control period at a time (audio thread).
     void ProcessPieceByPiece(const float* const* in, float* const* out, size_t n);
 
-    bool meterOutput = false;           // MeterOutput is on
-    bool meterResidual = true;          // the metered passes write the residual
-    bool meteringCall = false;          // this call's steady passes fold the meter in
+    bool meterOutput = false;            // MeterOutput is on
+    bool meterResidual = true;           // the metered passes write the residual
+    bool meteringCall = false;           // this call's steady passes fold the meter in
     float outputPeaks[maxChannels] = {}; // peaks of the metered samples per channel
-    size_t meteredSamples = 0;          // samples metered since MeterOutput(true)
+    size_t meteredSamples = 0;           // samples metered since MeterOutput(true)
 };

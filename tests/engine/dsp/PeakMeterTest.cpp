@@ -78,7 +78,8 @@ TEST(PeakMeter, VectorScanEqualsAPlainScanForEveryLength)
                 {
                     if (i == at && std::isnan(odd))
                         continue;
-                    ASSERT_EQ(std::memcmp(&x[i], &expected[i], sizeof(float)), 0) << n << " " << at << " " << i;
+                    ASSERT_EQ(std::memcmp(&x[i], &expected[i], sizeof(float)), 0)
+                        << n << " " << at << " " << i;
                 }
             }
 }

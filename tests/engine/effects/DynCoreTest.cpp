@@ -373,21 +373,23 @@ TEST(DynCore, FactorPassesEqualThePlainProducts)
                         else
                             DynCoreApplyFactorPair(channels, in, f[0], f[1], g, r, n);
                         float peaks[2] = {0.3f, 0.0f}; // a peak from an earlier pass stays when higher
-                        DynCoreApplyFactorsMetered(channels, meteredIn, perSample ? pairs.data() : nullptr, f[0],
-                                                   f[1], mg, mr, n, peaks);
+                        DynCoreApplyFactorsMetered(channels, meteredIn, perSample ? pairs.data() : nullptr,
+                                                   f[0], f[1], mg, mr, n, peaks);
                         // Without a residual: the same gated samples and peaks, nothing else written.
                         std::vector<float> bareGated[2] = {x[0], x[1]};
                         float* bg[2] = {bareGated[0].data(), bareGated[1].data()};
                         const float* bareIn[2] = {bg[0], bg[1]};
                         float barePeaks[2] = {0.3f, 0.0f};
-                        DynCoreApplyFactorsMetered(channels, bareIn, perSample ? pairs.data() : nullptr, f[0], f[1],
-                                                   bg, nullptr, n, barePeaks);
+                        DynCoreApplyFactorsMetered(channels, bareIn, perSample ? pairs.data() : nullptr, f[0],
+                                                   f[1], bg, nullptr, n, barePeaks);
                         for (int c = 0; c < channels; ++c)
                         {
                             ASSERT_TRUE(sameBits(gated[c], expectGated[c]))
-                                << channels << " ch, n " << n << (inPlace ? " in place" : "") << " " << perSample;
+                                << channels << " ch, n " << n << (inPlace ? " in place" : "") << " "
+                                << perSample;
                             ASSERT_TRUE(sameBits(residual[c], expectResidual[c]))
-                                << channels << " ch, n " << n << (inPlace ? " in place" : "") << " " << perSample;
+                                << channels << " ch, n " << n << (inPlace ? " in place" : "") << " "
+                                << perSample;
                             float peak = c == 0 ? 0.3f : 0.0f;
                             for (float& y : expectGated[c])
                             {
@@ -396,9 +398,11 @@ TEST(DynCore, FactorPassesEqualThePlainProducts)
                                 y = static_cast<double>(a) < 1e-10 ? 0.0f : y;
                             }
                             ASSERT_TRUE(sameBits(meteredGated[c], expectGated[c]))
-                                << channels << " ch, n " << n << (inPlace ? " in place" : "") << " " << perSample;
+                                << channels << " ch, n " << n << (inPlace ? " in place" : "") << " "
+                                << perSample;
                             ASSERT_TRUE(sameBits(meteredResidual[c], expectResidual[c]))
-                                << channels << " ch, n " << n << (inPlace ? " in place" : "") << " " << perSample;
+                                << channels << " ch, n " << n << (inPlace ? " in place" : "") << " "
+                                << perSample;
                             ASSERT_EQ(peaks[c], peak) << channels << " ch, n " << n << " " << perSample;
                             ASSERT_TRUE(sameBits(bareGated[c], expectGated[c])) << channels << " ch, n " << n;
                             ASSERT_EQ(barePeaks[c], peak) << channels << " ch, n " << n << " " << perSample;

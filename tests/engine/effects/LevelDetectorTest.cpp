@@ -317,7 +317,8 @@ TEST(LevelDetector, FastScansMatchTheSampleBySampleRules)
                 ASSERT_EQ(LevelDetectorPeakLevel(&fast), plain.Level())
                     << "signal " << s << " period " << period << " at " << pos;
                 // The slots themselves too: which one is current and what each has stored.
-                ASSERT_EQ(fast.current, plain.current) << "signal " << s << " period " << period << " at " << pos;
+                ASSERT_EQ(fast.current, plain.current)
+                    << "signal " << s << " period " << period << " at " << pos;
                 for (int k = 0; k < 5; ++k)
                     ASSERT_EQ(fast.slots[k].length, plain.slots[k].length)
                         << "signal " << s << " period " << period << " at " << pos << " slot " << k;

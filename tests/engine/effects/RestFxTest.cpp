@@ -625,7 +625,8 @@ TEST(RestFx, OutputMeterReadsThePeakOfWhatLeavesTheChain)
         int index;   // entry switched on at call 10; -1 none
         float value; // its value
     };
-    const Case cases[] = {{"gate", -1, 0.0f}, {"output gain", kRestFxGain, -6.0f}, {"monitor", kRestFxGateMon, 1.0f}};
+    const Case cases[] = {
+        {"gate", -1, 0.0f}, {"output gain", kRestFxGain, -6.0f}, {"monitor", kRestFxGateMon, 1.0f}};
     testsig::SpeechLikeSettings speech;
     AudioChannels input = {testsig::SpeechLike(48000, speech), testsig::SpeechLike(48000, speech)};
     for (auto& channel : input)
