@@ -314,7 +314,10 @@ TEST(DynCore, FactorPassesEqualThePlainProducts)
     const float specials[] = {-0.0f, NAN, INFINITY, -INFINITY, 1e-39f, -3.5f};
     const float factors[][2] = {{0.25f, 0.75f}, {1.0f, 0.0f}, {-0.0f, 1.0f}, {6.3e-8f, 0.9999999f}};
     auto sameBits = [](const std::vector<float>& a, const std::vector<float>& b)
-    { return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0; };
+    {
+        return a.size() == b.size() &&
+               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+    };
     for (int channels : {1, 2})
         for (size_t n : {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 37, 256})
             for (bool inPlace : {false, true})
