@@ -216,35 +216,36 @@ inline uint64_t FoldEights(const float* x, uint64_t k, uint64_t m, int64_t close
 // magnitudes into acc; previousSign is the polarity before k (1: negative), which holds throughout.
 // For the stretch after a slot has spanned its period, where the next half-wave start closes it.
 // Returns the new k (at the block that holds a start).
+// Eight samples at a time from k while every sample is strictly positive (positive) or strictly
+// negative: their maximum (or minimum) into *extreme. Returns the new k.
+template <bool positive>
+inline uint64_t ScanStrictRun(const float* x, uint64_t k, uint64_t m, __m128* extreme)
+{
+    const __m128 zero = _mm_setzero_ps();
+    __m128 e = *extreme;
+    for (; k + 8 <= m; k += 8)
+    {
+        const __m128 v0 = _mm_loadu_ps(x + k);
+        const __m128 v1 = _mm_loadu_ps(x + k + 4);
+        const __m128 in0 = positive ? _mm_cmpgt_ps(v0, zero) : _mm_cmplt_ps(v0, zero);
+        const __m128 in1 = positive ? _mm_cmpgt_ps(v1, zero) : _mm_cmplt_ps(v1, zero);
+        if (_mm_movemask_ps(_mm_and_ps(in0, in1)) != 0xF)
+            break;
+        e = positive ? _mm_max_ps(_mm_max_ps(v0, v1), e) : _mm_min_ps(_mm_min_ps(v0, v1), e);
+    }
+    *extreme = e;
+    return k;
+}
+
 inline uint64_t SkipToStart(const float* x, uint64_t k, uint64_t m, __m128* acc, unsigned previousSign)
 {
     // Without a start the polarity stays that of the run, so one test per block says both: every
     // sample strictly of the run's polarity (a zero, a NaN or a start fails it). Samples of a
     // positive run are their magnitudes; a negative run's magnitudes are the negated minimum.
-    const __m128 zero = _mm_setzero_ps();
     if (previousSign == 0)
-    {
-        __m128 high = *acc;
-        for (; k + 8 <= m; k += 8)
-        {
-            const __m128 v0 = _mm_loadu_ps(x + k);
-            const __m128 v1 = _mm_loadu_ps(x + k + 4);
-            if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(v0, zero), _mm_cmpgt_ps(v1, zero))) != 0xF)
-                break;
-            high = _mm_max_ps(_mm_max_ps(v0, v1), high);
-        }
-        *acc = high;
-        return k;
-    }
-    __m128 low = zero;
-    for (; k + 8 <= m; k += 8)
-    {
-        const __m128 v0 = _mm_loadu_ps(x + k);
-        const __m128 v1 = _mm_loadu_ps(x + k + 4);
-        if (_mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(v0, zero), _mm_cmplt_ps(v1, zero))) != 0xF)
-            break;
-        low = _mm_min_ps(_mm_min_ps(v0, v1), low);
-    }
+        return ScanStrictRun<true>(x, k, m, acc);
+    __m128 low = _mm_setzero_ps();
+    k = ScanStrictRun<false>(x, k, m, &low);
     *acc = _mm_max_ps(_mm_xor_ps(low, _mm_set1_ps(-0.0f)), *acc);
     return k;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -385,14 +386,13 @@ TEST(DynCore, FactorPassesEqualThePlainProducts)
                         float barePeaks[2] = {0.3f, 0.0f};
                         DynCoreApplyFactorsMetered(channels, bareIn, perSample ? pairs.data() : nullptr, f[0],
                                                    f[1], bg, nullptr, n, barePeaks);
+                        const std::string where = std::to_string(channels) + " ch, n " + std::to_string(n) +
+                                                  (inPlace ? " in place" : "") +
+                                                  (perSample ? " per sample" : "");
                         for (int c = 0; c < channels; ++c)
                         {
-                            ASSERT_TRUE(sameBits(gated[c], expectGated[c]))
-                                << channels << " ch, n " << n << (inPlace ? " in place" : "") << " "
-                                << perSample;
-                            ASSERT_TRUE(sameBits(residual[c], expectResidual[c]))
-                                << channels << " ch, n " << n << (inPlace ? " in place" : "") << " "
-                                << perSample;
+                            ASSERT_TRUE(sameBits(gated[c], expectGated[c])) << where;
+                            ASSERT_TRUE(sameBits(residual[c], expectResidual[c])) << where;
                             float peak = c == 0 ? 0.3f : 0.0f;
                             for (float& y : expectGated[c])
                             {
@@ -400,15 +400,11 @@ TEST(DynCore, FactorPassesEqualThePlainProducts)
                                 peak = a > peak ? a : peak;
                                 y = static_cast<double>(a) < 1e-10 ? 0.0f : y;
                             }
-                            ASSERT_TRUE(sameBits(meteredGated[c], expectGated[c]))
-                                << channels << " ch, n " << n << (inPlace ? " in place" : "") << " "
-                                << perSample;
-                            ASSERT_TRUE(sameBits(meteredResidual[c], expectResidual[c]))
-                                << channels << " ch, n " << n << (inPlace ? " in place" : "") << " "
-                                << perSample;
-                            ASSERT_EQ(peaks[c], peak) << channels << " ch, n " << n << " " << perSample;
-                            ASSERT_TRUE(sameBits(bareGated[c], expectGated[c])) << channels << " ch, n " << n;
-                            ASSERT_EQ(barePeaks[c], peak) << channels << " ch, n " << n << " " << perSample;
+                            ASSERT_TRUE(sameBits(meteredGated[c], expectGated[c])) << where;
+                            ASSERT_TRUE(sameBits(meteredResidual[c], expectResidual[c])) << where;
+                            ASSERT_EQ(peaks[c], peak) << where;
+                            ASSERT_TRUE(sameBits(bareGated[c], expectGated[c])) << where;
+                            ASSERT_EQ(barePeaks[c], peak) << where;
                         }
                     }
                 }
