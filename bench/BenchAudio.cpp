@@ -210,6 +210,17 @@ const char* FindArg(int argc, char** argv, const char* prefix)
     return nullptr;
 }
 
+void OutputDigest::Add(const float* const* channels, int numChannels, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        for (int c = 0; c < numChannels; ++c)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &channels[c][i], sizeof bits);
+            hash = (hash ^ bits) * 1099511628211ull;
+        }
+}
+
 bool ParseRenderArgs(int argc, char** argv, RenderArgs* args)
 {
     const char* path = FindArg(argc, argv, "--render=");

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -113,6 +114,15 @@ struct WorkChannels
 // defaultCall), render runs one pass over the file and its result is the exit code; otherwise the
 // registered benchmarks run (an unknown argument is an error). render may be empty: no render mode.
 int BenchMain(int argc, char** argv, size_t defaultCall, const std::function<int(const RenderArgs&)>& render);
+
+// A digest of every output sample's bits (FNV-1a, 64 bits), fed call by call, frame by frame, channel
+// by channel, to show that a change leaves an output bit for bit the same.
+struct OutputDigest
+{
+    uint64_t hash = 14695981039346656037ull;
+    // Adds n frames of numChannels channels.
+    void Add(const float* const* channels, int numChannels, size_t n);
+};
 
 // Value of an argument "--name=value" (name given with its leading dashes and "="), or null.
 const char* FindArg(int argc, char** argv, const char* prefix);

@@ -6,9 +6,12 @@
 //
 //   ProcessorBench                  Google Benchmark run: time per stereo frame and real-time factor;
 //                                   input from TARVEX_BENCH_WAV when set, else synthetic speech
-//   ProcessorBench --render=FILE [--call=N] [--chain]
+//   ProcessorBench --render=FILE [--call=N] [--chain] [--digest]
 //                                   one pass over a float WAV in blocks of N samples (512 by default)
-//                                   through processBlock, or with --chain through the chain alone
+//                                   through processBlock, or with --chain through the chain alone;
+//                                   --digest also prints a digest of every output sample's bits
+//                                   (FNV-1a, 64 bits, as RestFxBench), to show that a change leaves
+//                                   the output bit for bit the same
 //
 // Instructions per stereo frame: the render pass under valgrind --tool=callgrind over a 60 s file
 // minus the same over a 10 ms file, divided by the frame difference (see bench/RestGateBench.cpp).
@@ -114,7 +117,7 @@ void BM_PlainCopy(benchmark::State& state)
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMicrosecond);
 
 // One pass over a whole file through the processor or the chain alone, for instruction counts.
-int RenderFile(const benchaudio::RenderArgs& args, bool throughProcessor)
+int RenderFile(const benchaudio::RenderArgs& args, bool throughProcessor, bool digest)
 {
     benchaudio::Audio audio;
     if (!benchaudio::ReadRenderAudio(args, &audio))
@@ -123,6 +126,7 @@ int RenderFile(const benchaudio::RenderArgs& args, bool throughProcessor)
     // The host's channel pointers stay put for the whole pass; only the last block may be shorter.
     float* left = rig.left();
     float* right = rig.right();
+    benchaudio::OutputDigest hash;
     benchaudio::RenderInCalls(audio, args.callSize, left, right,
                               [&](size_t n)
                               {
@@ -130,9 +134,13 @@ int RenderFile(const benchaudio::RenderArgs& args, bool throughProcessor)
                                       rig.processorBlock(n);
                                   else
                                       rig.chainBlock(n);
+                                  if (digest)
+                                      hash.Add(rig.buffer.getArrayOfReadPointers(), 2, n);
                               });
     std::printf("%zu frames through the %s in blocks of %zu\n", audio.frames,
                 throughProcessor ? "processor" : "chain", args.callSize);
+    if (digest)
+        std::printf("output digest %016llx\n", static_cast<unsigned long long>(hash.hash));
     return 0;
 }
 
@@ -140,8 +148,11 @@ int RenderFile(const benchaudio::RenderArgs& args, bool throughProcessor)
 
 int main(int argc, char** argv)
 {
-    return benchaudio::BenchMain(
-        argc, argv, kBlock,
-        [&](const benchaudio::RenderArgs& args)
-        { return RenderFile(args, benchaudio::FindArg(argc, argv, "--chain") == nullptr); });
+    return benchaudio::BenchMain(argc, argv, kBlock,
+                                 [&](const benchaudio::RenderArgs& args)
+                                 {
+                                     return RenderFile(
+                                         args, benchaudio::FindArg(argc, argv, "--chain") == nullptr,
+                                         benchaudio::FindArg(argc, argv, "--digest") != nullptr);
+                                 });
 }

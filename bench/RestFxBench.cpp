@@ -110,7 +110,7 @@ int RenderFile(const benchaudio::RenderArgs& args, const std::string& sections, 
     RestFxApplyFastGate(fx);
     RestFxSwitchSectionsOn(fx, sections);
     size_t last = 0;
-    uint64_t hash = 14695981039346656037ull;
+    benchaudio::OutputDigest hash;
     benchaudio::RenderInCalls(audio, args.callSize, buffers.channels[0], buffers.channels[1],
                               [&](size_t n)
                               {
@@ -118,13 +118,7 @@ int RenderFile(const benchaudio::RenderArgs& args, const std::string& sections, 
                                   last = n;
                                   if (!digest)
                                       return;
-                                  for (size_t i = 0; i < n; ++i)
-                                      for (const float* channel : buffers.channels)
-                                      {
-                                          uint32_t bits;
-                                          std::memcpy(&bits, &channel[i], sizeof bits);
-                                          hash = (hash ^ bits) * 1099511628211ull;
-                                      }
+                                  hash.Add(buffers.channels, 2, n);
                               });
     double energy = 0.0; // of the last call, a fixed cost whatever the length
     for (size_t i = 0; i < last; ++i)
@@ -132,7 +126,7 @@ int RenderFile(const benchaudio::RenderArgs& args, const std::string& sections, 
     std::printf("%zu frames through the chain in calls of %zu, last call's energy %g\n", audio.frames,
                 args.callSize, energy);
     if (digest)
-        std::printf("output digest %016llx\n", static_cast<unsigned long long>(hash));
+        std::printf("output digest %016llx\n", static_cast<unsigned long long>(hash.hash));
     return 0;
 }
 } // namespace

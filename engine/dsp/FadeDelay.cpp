@@ -56,6 +56,25 @@ void CopyThroughRing(FadeDelay* line, const float* in, float* out, size_t count)
         RunRing<false>(line, in, out, count, 1.0f, 0.0f);
         return;
     }
+    if (in + count <= out || out + count <= in)
+    {
+        // Apart: the output is the ring's delay samples, then the input itself, and the ring takes the
+        // last of the input; the ring is read before it is written, so a call longer than the ring
+        // still reads what the sample-by-sample loop reads. Four or five copies whatever the delay.
+        const size_t fromRing = count < delay ? count : delay;
+        const size_t head = fromRing < size - r ? fromRing : size - r;
+        std::memcpy(out, ring + r, head * sizeof(float));
+        std::memcpy(out + head, ring, (fromRing - head) * sizeof(float));
+        std::memcpy(out + fromRing, in, (count - fromRing) * sizeof(float));
+        const size_t kept = count < size ? count : size;
+        const size_t at = (w + count - kept) & mask;
+        const size_t first = kept < size - at ? kept : size - at;
+        std::memcpy(ring + at, in + count - kept, first * sizeof(float));
+        std::memcpy(ring, in + count - kept + first, (kept - first) * sizeof(float));
+        line->writeIndex = (w + count) & mask;
+        line->readIndex = (r + count) & mask;
+        return;
+    }
     while (count > 0)
     {
         size_t run = count < delay ? count : delay;
@@ -76,17 +95,18 @@ void CopyThroughRing(FadeDelay* line, const float* in, float* out, size_t count)
 
 } // namespace
 
-FadeDelay* FadeDelayCreate(int maxDelay)
+FadeDelay* FadeDelayCreate(int maxDelay, int room)
 {
-    return MemCreateRecord(FadeDelayInit, maxDelay);
+    return MemCreateRecord(FadeDelayInit, maxDelay, room);
 }
 
-bool FadeDelayInit(FadeDelay* line, int maxDelay)
+bool FadeDelayInit(FadeDelay* line, int maxDelay, int room)
 {
     std::memset(static_cast<void*>(line), 0, sizeof(FadeDelay));
-    // At most 2^30 - 1, so the ring size stays a positive int.
+    // At most 2^30 - 1 with the room, so the ring size stays a positive int.
     line->maxDelay = static_cast<size_t>(std::clamp(maxDelay, 1, (1 << 30) - 1));
-    line->size = RingSizeFor(line->maxDelay);
+    const int roomLimit = (1 << 30) - 1 - static_cast<int>(line->maxDelay);
+    line->size = RingSizeFor(line->maxDelay + static_cast<size_t>(std::clamp(room, 0, roomLimit)));
     line->mask = line->size - 1;
     line->buffer = static_cast<float*>(MemAllocZeroed(static_cast<size_t>(line->size) * sizeof(float)));
     line->fadeLength = 256;
@@ -234,3 +254,25 @@ namespace
         std::memmove(out, in, remaining * sizeof(float));
 }
 } // namespace
+
+void FadeDelayWriteSteady(FadeDelay* line, const float* in, size_t n, FadeDelayView* view)
+{
+    if (!FadeDelayCanWriteSteady(line, n))
+        return;
+    // The call's writes cover its reads from the delay on, with the input they are to read, and
+    // reach no read before it: n + delay fits the ring.
+    float* ring = line->buffer;
+    const size_t size = static_cast<size_t>(line->size);
+    const size_t mask = static_cast<size_t>(line->mask);
+    const size_t w = line->writeIndex & mask;
+    const size_t r = line->readIndex & mask;
+    const size_t first = n < size - w ? n : size - w;
+    std::memcpy(ring + w, in, first * sizeof(float));
+    if (first < n)
+        std::memcpy(ring, in + first, (n - first) * sizeof(float));
+    view->head = ring + r;
+    view->headLength = n < size - r ? n : size - r;
+    view->tail = ring;
+    line->writeIndex = (w + n) & mask;
+    line->readIndex = (r + n) & mask;
+}

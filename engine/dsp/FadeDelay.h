@@ -28,12 +28,14 @@ struct FadeDelay
 };
 
 // Allocates a line of maximum delay maxDelay samples (1 when <= 0) with a zeroed
-// ring, delay 0 and fade length 256. Null when allocation fails.
-FadeDelay* FadeDelayCreate(int maxDelay);
+// ring, delay 0 and fade length 256. Null when allocation fails. With a room of r samples (0 when
+// negative) the ring holds maxDelay + r + 1 samples at least, so that FadeDelayWriteSteady can hand
+// out calls of up to r samples in place; the delays and the output are the same whatever the room.
+FadeDelay* FadeDelayCreate(int maxDelay, int room = 0);
 
 // Initialises caller memory as FadeDelayCreate does; false (and nothing held) when the ring cannot be
 // allocated.
-bool FadeDelayInit(FadeDelay* line, int maxDelay);
+bool FadeDelayInit(FadeDelay* line, int maxDelay, int room = 0);
 
 // Frees the ring and the line; null does nothing.
 void FadeDelayDestroy(FadeDelay* line);
@@ -62,3 +64,25 @@ void FadeDelayApplyPending(FadeDelay* line);
 // Audio thread. Delays n samples of `in` into `out` (in place allowed),
 // applying a pending request first when no fade runs; n <= 0 does nothing.
 void FadeDelayProcess(FadeDelay* line, const float* in, float* out, int n);
+
+// The delayed samples of one call of a steady line, in place in the ring: head[0..headLength) then
+// tail[0..n - headLength) (tail is the start of the ring when the call wraps it).
+struct FadeDelayView
+{
+    const float* head;
+    size_t headLength;
+    const float* tail;
+};
+
+// Whether FadeDelayWriteSteady takes a call of n samples: no fade running or change waiting, a delay
+// above 0, and ring room for n samples besides the delay.
+inline bool FadeDelayCanWriteSteady(const FadeDelay* line, size_t n)
+{
+    return line->fadeLeft == 0 && !line->pending && line->delay > 0 &&
+           n + line->delay <= static_cast<size_t>(line->size);
+}
+
+// Audio thread. For a line where FadeDelayCanWriteSteady(line, n) holds (does nothing otherwise):
+// writes n samples of `in` into the ring as FadeDelayProcess would, and describes in *view where its
+// output for them now lies (valid until the line is next written), instead of copying it out.
+void FadeDelayWriteSteady(FadeDelay* line, const float* in, size_t n, FadeDelayView* view);

@@ -77,33 +77,9 @@ void GainRampSetLength(GainRamp* ramp, size_t n)
     ramp->rampLength = n;
 }
 
-void GainRampSetGain(GainRamp* ramp, float g, bool ramped)
-{
-    if (!ramped || ramp->rampLength == 0)
-    {
-        // A zero-length ramp is an immediate change: it must land even while
-        // an earlier ramp is still running.
-        GainRampSetGainNow(ramp, g);
-        return;
-    }
-    if (g != ramp->gain)
-    {
-        ramp->target = g;
-        ramp->rampLeft = ramp->rampLength;
-        ramp->step = (g - ramp->gain) / static_cast<float>(ramp->rampLength);
-    }
-    // A g equal to the gain in force leaves a running ramp on its way.
-}
-
 void GainRampSetGainRamped(GainRamp* ramp, float g)
 {
     GainRampSetGain(ramp, g, true);
-}
-
-void GainRampSetGainNow(GainRamp* ramp, float g)
-{
-    ramp->gain = g;
-    ramp->rampLeft = 0;
 }
 
 void GainRampProcess(GainRamp* ramp, const float* const* in, float* const* out, int n)
@@ -207,26 +183,32 @@ void GainRampRenderPair(GainRamp* first, GainRamp* second, float* pairs, int n)
         float* p = pairs + 2 * done;
         float a = first->gain;
         float b = second->gain;
-        if (first->rampLeft != 0 && second->rampLeft != 0)
+        if (first->rampLeft != 0 || second->rampLeft != 0)
         {
-            // Both ramps step together, one lane each: a lane's sum is the sum the single ramp
-            // forms, so the factors are the same.
+            // The ramps step together, one lane each: a lane's sum is the sum the single ramp
+            // forms, so the factors are the same. A ramp that does not run steps by -0, which
+            // leaves every value as it is (0 and -0 included), so its gain is held.
+            const float stepA = first->rampLeft != 0 ? first->step : -0.0f;
+            const float stepB = second->rampLeft != 0 ? second->step : -0.0f;
             int i = 0;
 #if defined(__SSE2__)
             __m128 v = _mm_setr_ps(a, b, 0.0f, 0.0f);
-            const __m128 step = _mm_setr_ps(first->step, second->step, 0.0f, 0.0f);
-            for (; i < piece; ++i)
+            const __m128 step = _mm_setr_ps(stepA, stepB, 0.0f, 0.0f);
+            // Four pairs per step: the same additions in the same order, two pairs per store.
+            for (; i + 4 <= piece; i += 4)
             {
-                _mm_storel_pi(reinterpret_cast<__m64*>(p + 2 * i), v);
-                v = _mm_add_ps(v, step);
+                const __m128 v1 = _mm_add_ps(v, step);
+                const __m128 v2 = _mm_add_ps(v1, step);
+                const __m128 v3 = _mm_add_ps(v2, step);
+                _mm_storeu_ps(p + 2 * i, _mm_movelh_ps(v, v1));
+                _mm_storeu_ps(p + 2 * i + 4, _mm_movelh_ps(v2, v3));
+                v = _mm_add_ps(v3, step);
             }
             alignas(16) float lanes[4];
             _mm_store_ps(lanes, v);
             a = lanes[0];
             b = lanes[1];
 #endif
-            const float stepA = first->step;
-            const float stepB = second->step;
             for (; i < piece; ++i)
             {
                 p[2 * i] = a;
@@ -234,43 +216,14 @@ void GainRampRenderPair(GainRamp* first, GainRamp* second, float* pairs, int n)
                 a += stepA;
                 b += stepB;
             }
-            FinishRampPiece(first, a, piece);
-            FinishRampPiece(second, b, piece);
-        }
-        else if (first->rampLeft != 0 || second->rampLeft != 0)
-        {
-            // One ramp steps; the other's factor is its gain as it stands.
-            GainRamp* ramped = first->rampLeft != 0 ? first : second;
-            const int lane = first->rampLeft != 0 ? 0 : 1;
-            float g = ramped->gain;
-            const float held = lane == 0 ? b : a;
-            const float step = ramped->step;
-            for (int i = 0; i < piece; ++i)
-            {
-                p[2 * i + lane] = g;
-                p[2 * i + 1 - lane] = held;
-                g += step;
-            }
-            FinishRampPiece(ramped, g, piece);
+            if (first->rampLeft != 0)
+                FinishRampPiece(first, a, piece);
+            if (second->rampLeft != 0)
+                FinishRampPiece(second, b, piece);
         }
         else
         {
-            int i = 0;
-#if defined(__SSE2__)
-            const __m128 fill = _mm_setr_ps(a, b, a, b);
-            for (; i + 4 <= piece; i += 4)
-            {
-                _mm_storeu_ps(p + 2 * i, fill);
-                _mm_storeu_ps(p + 2 * i + 4, fill);
-            }
-            for (; i + 2 <= piece; i += 2)
-                _mm_storeu_ps(p + 2 * i, fill);
-#endif
-            for (; i < piece; ++i)
-            {
-                p[2 * i] = a;
-                p[2 * i + 1] = b;
-            }
+            VecFillPairs(p, a, b, piece);
         }
         done += piece;
     }

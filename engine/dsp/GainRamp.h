@@ -31,16 +31,37 @@ void GainRampDestroy(GainRamp* ramp);
 // Sets the length in samples of ramps started from now on (a running ramp keeps its step).
 void GainRampSetLength(GainRamp* ramp, size_t n);
 
+// Sets the gain to g at once and ends any ramp.
+inline void GainRampSetGainNow(GainRamp* ramp, float g)
+{
+    ramp->gain = g;
+    ramp->rampLeft = 0;
+}
+
 // Ramped: starts a ramp to g (linear) over the ramp length; with length 0 sets g
 // at once (ending a running ramp); a g equal to the gain in force leaves a
-// running ramp alone. Not ramped: sets g at once.
-void GainRampSetGain(GainRamp* ramp, float g, bool ramped);
+// running ramp alone. Not ramped: sets g at once. Inline: the dynamics core
+// calls it twice per control update.
+inline void GainRampSetGain(GainRamp* ramp, float g, bool ramped)
+{
+    if (!ramped || ramp->rampLength == 0)
+    {
+        // A zero-length ramp is an immediate change: it must land even while
+        // an earlier ramp is still running.
+        GainRampSetGainNow(ramp, g);
+        return;
+    }
+    if (g != ramp->gain)
+    {
+        ramp->target = g;
+        ramp->rampLeft = ramp->rampLength;
+        ramp->step = (g - ramp->gain) / static_cast<float>(ramp->rampLength);
+    }
+    // A g equal to the gain in force leaves a running ramp on its way.
+}
 
 // GainRampSetGain(g, true).
 void GainRampSetGainRamped(GainRamp* ramp, float g);
-
-// Sets the gain to g at once and ends any ramp.
-void GainRampSetGainNow(GainRamp* ramp, float g);
 
 // Audio thread. out := gain * in per channel, following the running ramp and
 // landing exactly on its target; in place allowed; n <= 0 does nothing.

@@ -2,12 +2,12 @@
 
 #include "engine/base/AllocHooks.h"
 
-MultiFadeDelay* MultiFadeDelayCreate(int numChannels, int maxDelay)
+MultiFadeDelay* MultiFadeDelayCreate(int numChannels, int maxDelay, int room)
 {
-    return MemCreateRecord(MultiFadeDelayInit, numChannels, maxDelay);
+    return MemCreateRecord(MultiFadeDelayInit, numChannels, maxDelay, room);
 }
 
-bool MultiFadeDelayInit(MultiFadeDelay* delay, int numChannels, int maxDelay)
+bool MultiFadeDelayInit(MultiFadeDelay* delay, int numChannels, int maxDelay, int room)
 {
     delay->numChannels = 0;
     delay->lines = nullptr;
@@ -20,7 +20,7 @@ bool MultiFadeDelayInit(MultiFadeDelay* delay, int numChannels, int maxDelay)
     delay->numChannels = numChannels;
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        delay->lines[ch] = FadeDelayCreate(maxDelay);
+        delay->lines[ch] = FadeDelayCreate(maxDelay, room);
         if (delay->lines[ch] == nullptr)
         {
             MultiFadeDelayFree(delay);

@@ -12,11 +12,12 @@ struct MultiFadeDelay
 };
 
 // Allocates numChannels lines (0 when negative) of maximum delay maxDelay
-// samples each; null (with everything freed) when any allocation fails.
-MultiFadeDelay* MultiFadeDelayCreate(int numChannels, int maxDelay);
+// samples each, with ring room for steady calls of up to room samples (see FadeDelayCreate);
+// null (with everything freed) when any allocation fails.
+MultiFadeDelay* MultiFadeDelayCreate(int numChannels, int maxDelay, int room = 0);
 
 // Initialises caller memory as MultiFadeDelayCreate does; false (nothing held) when an allocation fails.
-bool MultiFadeDelayInit(MultiFadeDelay* delay, int numChannels, int maxDelay);
+bool MultiFadeDelayInit(MultiFadeDelay* delay, int numChannels, int maxDelay, int room = 0);
 
 // Frees every line, the array and the object; null does nothing.
 void MultiFadeDelayDestroy(MultiFadeDelay* delay);

@@ -39,9 +39,17 @@ void PeakMeterDestroy(PeakMeter* meter)
 
 namespace
 {
-// Samples below 1e-10 in magnitude become 0. 1e-10f is the float just above the double 1e-10, so the
-// float test a < kSilence is exactly the test (double)a < 1e-10.
-constexpr float kSilence = 1e-10f;
+constexpr float kSilence = kPeakMeterSilence;
+
+// Raises a stored peak to blockPeak without losing a take-and-reset that runs in between.
+void RaisePeak(std::atomic<float>& stored, float blockPeak)
+{
+    float current = stored.load(std::memory_order_relaxed);
+    while (blockPeak > current &&
+           !stored.compare_exchange_weak(current, blockPeak, std::memory_order_relaxed))
+    {
+    }
+}
 } // namespace
 
 void PeakMeterProcess(PeakMeter* meter, float* const* channels, int n)
@@ -92,14 +100,17 @@ void PeakMeterProcess(PeakMeter* meter, float* const* channels, int n)
             blockPeak = a > blockPeak ? a : blockPeak;
             x[i] = a < kSilence ? 0.0f : x[i];
         }
-        // Raise the stored peak without losing a take-and-reset that runs in between.
-        std::atomic<float>& stored = meter->peak[c];
-        float current = stored.load(std::memory_order_relaxed);
-        while (blockPeak > current &&
-               !stored.compare_exchange_weak(current, blockPeak, std::memory_order_relaxed))
-        {
-        }
+        RaisePeak(meter->peak[c], blockPeak);
     }
+    meter->samplesSinceRead.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
+}
+
+void PeakMeterAddPeaks(PeakMeter* meter, const float* peaks, int n)
+{
+    if (n <= 0)
+        return;
+    for (int c = 0; c < meter->numChannels; ++c)
+        RaisePeak(meter->peak[c], peaks[c]);
     meter->samplesSinceRead.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
 }
 

@@ -10,6 +10,9 @@
 
 // The most channels a PeakMeter holds.
 constexpr int kPeakMeterMaxChannels = 8;
+// Samples below this magnitude become 0. It is the float just above the double 1e-10, so the float
+// test |x| < kPeakMeterSilence is exactly the test (double)|x| < 1e-10.
+constexpr float kPeakMeterSilence = 1e-10f;
 
 struct PeakMeter
 {
@@ -30,6 +33,11 @@ void PeakMeterDestroy(PeakMeter* meter);
 // Audio thread. Raises each channel's peak to the block's largest |sample| and
 // overwrites samples below 1e-10 in magnitude with 0 in the buffers; n <= 0 does nothing.
 void PeakMeterProcess(PeakMeter* meter, float* const* channels, int n);
+
+// Audio thread. What PeakMeterProcess does to the meter for a block of n samples whose largest
+// magnitude per channel is in peaks (numChannels values), for a pass that found the peaks and zeroed
+// the samples below the threshold itself; n <= 0 does nothing.
+void PeakMeterAddPeaks(PeakMeter* meter, const float* peaks, int n);
 
 // Any thread. The largest peak over all channels (0 when none), resetting every peak.
 float PeakMeterReadMax(PeakMeter* meter);

@@ -190,3 +190,23 @@ float Vec2Normalize(Vec2* v)
     }
     return len;
 }
+
+void VecFillPairs(float* dst, float a, float b, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 fill = _mm_setr_ps(a, b, a, b);
+    for (; i + 4 <= n; i += 4)
+    {
+        _mm_storeu_ps(dst + 2 * i, fill);
+        _mm_storeu_ps(dst + 2 * i + 4, fill);
+    }
+    for (; i + 2 <= n; i += 2)
+        _mm_storeu_ps(dst + 2 * i, fill);
+#endif
+    for (; i < n; ++i)
+    {
+        dst[2 * i] = a;
+        dst[2 * i + 1] = b;
+    }
+}

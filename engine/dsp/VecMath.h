@@ -43,6 +43,9 @@ void VecAccumulate(float* dst, const float* src, int n);
 // the final g. Sequential, so the result does not depend on how a ramp is cut.
 float VecScaleRamp(float* dst, const float* src, int n, float g, float step);
 
+// dst[2i] := a and dst[2i + 1] := b for i below n (pairs interleaved, as factor pairs are kept).
+void VecFillPairs(float* dst, float a, float b, int n);
+
 // Allocates n zeroed floats through the engine's allocation hooks; null on failure or n <= 0.
 float* VecAlloc(int n);
 

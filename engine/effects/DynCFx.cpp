@@ -149,7 +149,7 @@ DynCFx::DynCFx(float sampleRate, int channels)
     bank = LevelDetectorBankCreate(numChannels, controlPeriod);
     if (bank != nullptr)
         core = DynCoreCreate(rate, numChannels, controlPeriod, bank);
-    lookahead = MultiFadeDelayCreate(numChannels, DynCFxLookaheadSamples(rate, maxLookaheadMs));
+    lookahead = MultiFadeDelayCreate(numChannels, DynCFxLookaheadSamples(rate, maxLookaheadMs), steadyPass);
     keyFilter = EqObjInterpCreate(EqTypeBandpass, numChannels);
     bool buffersOk = true;
     for (int c = 0; c < numChannels; ++c)

@@ -40,6 +40,9 @@ public:
     static constexpr int maxChannels = 2;        // channels the effect is built for
     static constexpr size_t bufferLength = 1024; // samples per piece, and of each key and dry buffer
     static constexpr float maxLookaheadMs = 5.0f;
+    // Samples per pass of a steady stretch (the factors of one pass live on the stack); the lookahead
+    // lines have ring room for a pass, so a steady pass reads its delayed input in place.
+    static constexpr size_t steadyPass = 1024;
 
     // Builds the effect for 1..2 channels (other counts are clamped): on, not listening, peak
     // detection, threshold -30 dB, ratio 2.5, knee 0, gain 0 dB, attack 2 ms, release 5 ms, no

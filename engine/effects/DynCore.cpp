@@ -1,10 +1,13 @@
 #include "engine/effects/DynCore.h"
 
+#include "engine/dsp/PeakMeter.h"
 #include "engine/dsp/SampleRates.h"
 
 #include "engine/base/AllocHooks.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <new>
 
 #if defined(__SSE2__)
@@ -90,6 +93,15 @@ void MulPairInto(const float* x, const float* a, const float* b, float* outA, fl
     }
 }
 
+// Whether two floats are the same bits (NaN never matches a number; 0 and -0 differ).
+inline bool SameBits(float a, float b)
+{
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
 } // namespace
 
 int DynControlPeriod(float sampleRate)
@@ -104,6 +116,16 @@ int DynControlPeriod(float sampleRate)
 float DynCoreGainToDb(float x)
 {
     return x > 0.0f ? 20.0f * std::log10(x) : -1e10f;
+}
+
+float DynCoreEventGainDb(DynCore* core)
+{
+    if (!SameBits(core->eventMinGain, core->eventGainSent))
+    {
+        core->eventGainSent = core->eventMinGain;
+        core->eventGainSentDb = DynCoreGainToDb(core->eventMinGain);
+    }
+    return core->eventGainSentDb;
 }
 
 bool DynCoreInit(DynCore* core, float sampleRate, int numChannels, int controlPeriod,
@@ -139,6 +161,7 @@ bool DynCoreInit(DynCore* core, float sampleRate, int numChannels, int controlPe
     core->lastLevel = kLevelDetectorFloorDb;
     core->lastGainChange = 0.0f;
     core->targetGain = 1.0f;
+    core->targetLevel = std::numeric_limits<float>::quiet_NaN();
     core->currentGain = 1.0f;
     core->samplesToUpdate = 0;
     core->k = kDynCoreSmoothing;
@@ -150,6 +173,8 @@ bool DynCoreInit(DynCore* core, float sampleRate, int numChannels, int controlPe
     core->eventInterval = kEventInterval;
     core->eventMinGain = 1.0f;
     core->eventMaxLevel = kDynCoreEventLevelReset;
+    core->eventGainSent = 0.0f;
+    core->eventGainSentDb = DynCoreGainToDb(0.0f);
     if (core->gainRamp == nullptr || core->residualRamp == nullptr || core->bank == nullptr)
     {
         DynCoreFree(core);
@@ -266,6 +291,7 @@ void DynCoreUpdateCurve(DynCore* core)
     DynCurveBuild(settings, &core->curve);
     core->makeup = std::pow(10.0f, (core->curve.y0 - core->curve.x0) / 20.0f);
     core->curveDirty = false;
+    core->targetLevel = std::numeric_limits<float>::quiet_NaN(); // the curve's targets start over
 }
 
 void DynCoreComputeGain(DynCore* core, float levelDb)
@@ -280,12 +306,18 @@ void DynCoreComputeGain(DynCore* core, float levelDb)
     }
     else
     {
-        float change = DynCurveEval(&core->curve, levelDb) - levelDb;
-        if (!(change > kDynCoreGainFloorDb))
-            change = kDynCoreGainFloorDb;
-        core->lastGainChange = change;
-        const float target = std::pow(10.0f, change / 20.0f);
-        core->targetGain = target;
+        // The level often stays for several updates (a peak is held over the window): the same
+        // level on the same curve gives the same target, so the curve and the power are skipped.
+        if (!SameBits(levelDb, core->targetLevel))
+        {
+            float change = DynCurveEval(&core->curve, levelDb) - levelDb;
+            if (!(change > kDynCoreGainFloorDb))
+                change = kDynCoreGainFloorDb;
+            core->lastGainChange = change;
+            core->targetGain = std::pow(10.0f, change / 20.0f);
+            core->targetLevel = levelDb;
+        }
+        const float target = core->targetGain;
         // Expander: a rising gain (the gate opening) follows the attack time; a compressor's
         // falling gain does.
         const bool useRelease = (core->ratio > 1.0f) == (target > core->currentGain);
@@ -423,8 +455,195 @@ void DynCoreApplyFactors(int numChannels, const float* const* in, const float* p
 void DynCoreApplyFactorPair(int numChannels, const float* const* in, float gain, float rest,
                             float* const* gated, float* const* residual, uint64_t n)
 {
-    for (int c = 0; c < numChannels; ++c)
+    int c = 0;
+#if defined(__SSE2__)
+    if (numChannels == 2)
+    {
+        // Both channels in one pass, eight samples each per step; the tails as ScalePairInto does.
+        const int count = static_cast<int>(n);
+        const __m128 va = _mm_set1_ps(gain);
+        const __m128 vb = _mm_set1_ps(rest);
+        const float* x0 = in[0];
+        const float* x1 = in[1];
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            // Every input vector is loaded before its outputs are stored (in place).
+            const __m128 u0 = _mm_loadu_ps(x0 + i);
+            const __m128 u1 = _mm_loadu_ps(x0 + i + 4);
+            const __m128 v0 = _mm_loadu_ps(x1 + i);
+            const __m128 v1 = _mm_loadu_ps(x1 + i + 4);
+            _mm_storeu_ps(gated[0] + i, _mm_mul_ps(va, u0));
+            _mm_storeu_ps(gated[0] + i + 4, _mm_mul_ps(va, u1));
+            _mm_storeu_ps(residual[0] + i, _mm_mul_ps(vb, u0));
+            _mm_storeu_ps(residual[0] + i + 4, _mm_mul_ps(vb, u1));
+            _mm_storeu_ps(gated[1] + i, _mm_mul_ps(va, v0));
+            _mm_storeu_ps(gated[1] + i + 4, _mm_mul_ps(va, v1));
+            _mm_storeu_ps(residual[1] + i, _mm_mul_ps(vb, v0));
+            _mm_storeu_ps(residual[1] + i + 4, _mm_mul_ps(vb, v1));
+        }
+        if (i == count)
+            return;
+        ScalePairInto(x0 + i, gated[0] + i, residual[0] + i, gain, rest, count - i);
+        ScalePairInto(x1 + i, gated[1] + i, residual[1] + i, gain, rest, count - i);
+        return;
+    }
+#endif
+    for (; c < numChannels; ++c)
         ScalePairInto(in[c], gated[c], residual[c], gain, rest, static_cast<int>(n));
+}
+
+namespace
+{
+
+// One metered sample: residual and gated product, the gated one into the peak and zeroed below the
+// meter's threshold.
+template <bool withResidual>
+inline void MeterSample(float v, float gain, float rest, float* g, float* r, float* peak)
+{
+    const float y = gain * v;
+    if constexpr (withResidual)
+        *r = rest * v;
+    const float a = std::fabs(y);
+    *peak = a > *peak ? a : *peak;
+    *g = a < kPeakMeterSilence ? 0.0f : y;
+}
+
+#if defined(__SSE2__)
+// Four metered samples of one channel at x: as MeterSample lane by lane, the peaks into peak4.
+template <bool withResidual>
+inline void MeterFour(const float* x, __m128 gains, __m128 rests, float* g, float* r, int i, __m128* peak4)
+{
+    x += i;
+    g += i;
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 v = _mm_loadu_ps(x);
+    const __m128 y = _mm_mul_ps(gains, v);
+    const __m128 a = _mm_and_ps(y, absMask);
+    // a NaN never raises the maximum, so the lanes fold in any order.
+    *peak4 = _mm_max_ps(a, *peak4);
+    if constexpr (withResidual)
+        _mm_storeu_ps(r + i, _mm_mul_ps(rests, v));
+    _mm_storeu_ps(g, _mm_andnot_ps(_mm_cmplt_ps(a, _mm_set1_ps(kPeakMeterSilence)), y));
+}
+
+inline float MaxOfLanes(__m128 v)
+{
+    v = _mm_max_ps(_mm_movehl_ps(v, v), v);
+    return _mm_cvtss_f32(_mm_max_ss(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)), v));
+}
+#endif
+
+#if defined(__SSE2__)
+// Four samples at a time over one channel, or over two in the same step (x1 null: one), the factors
+// split once per step. Returns the samples done.
+template <bool perSample, bool withResidual>
+int MeterBlocks(const float* x0, const float* x1, const float* pairs, float gain, float rest, float* g0,
+                float* g1, float* r0, float* r1, int count, float* peak0, float* peak1)
+{
+    const int blocks = count & ~3;
+    __m128 high0 = _mm_setzero_ps();
+    __m128 high1 = _mm_setzero_ps();
+    const __m128 constGain = _mm_set1_ps(gain);
+    const __m128 constRest = _mm_set1_ps(rest);
+    int i = 0;
+    // Eight samples per step, then the last four.
+    for (; i + 8 <= blocks; i += 8)
+    {
+        __m128 gains0 = constGain;
+        __m128 rests0 = constRest;
+        __m128 gains1 = constGain;
+        __m128 rests1 = constRest;
+        if constexpr (perSample)
+        {
+            const __m128 p0 = _mm_loadu_ps(pairs + 2 * i);
+            const __m128 p1 = _mm_loadu_ps(pairs + 2 * i + 4);
+            const __m128 p2 = _mm_loadu_ps(pairs + 2 * i + 8);
+            const __m128 p3 = _mm_loadu_ps(pairs + 2 * i + 12);
+            gains0 = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0));
+            rests0 = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1));
+            gains1 = _mm_shuffle_ps(p2, p3, _MM_SHUFFLE(2, 0, 2, 0));
+            rests1 = _mm_shuffle_ps(p2, p3, _MM_SHUFFLE(3, 1, 3, 1));
+        }
+        MeterFour<withResidual>(x0, gains0, rests0, g0, r0, i, &high0);
+        MeterFour<withResidual>(x0, gains1, rests1, g0, r0, i + 4, &high0);
+        if (x1 != nullptr)
+        {
+            MeterFour<withResidual>(x1, gains0, rests0, g1, r1, i, &high1);
+            MeterFour<withResidual>(x1, gains1, rests1, g1, r1, i + 4, &high1);
+        }
+    }
+    for (; i < blocks; i += 4)
+    {
+        __m128 gains = constGain;
+        __m128 rests = constRest;
+        if constexpr (perSample)
+        {
+            const __m128 p0 = _mm_loadu_ps(pairs + 2 * i);
+            const __m128 p1 = _mm_loadu_ps(pairs + 2 * i + 4);
+            gains = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0));
+            rests = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1));
+        }
+        MeterFour<withResidual>(x0, gains, rests, g0, r0, i, &high0);
+        if (x1 != nullptr)
+            MeterFour<withResidual>(x1, gains, rests, g1, r1, i, &high1);
+    }
+    float lanes = MaxOfLanes(high0);
+    *peak0 = lanes > *peak0 ? lanes : *peak0;
+    if (x1 != nullptr)
+    {
+        lanes = MaxOfLanes(high1);
+        *peak1 = lanes > *peak1 ? lanes : *peak1;
+    }
+    return blocks;
+}
+#endif
+
+template <bool perSample, bool withResidual>
+void ApplyMetered(int numChannels, const float* const* in, const float* pairs, float gain, float rest,
+                  float* const* gated, float* const* residual, int count, float* peaks)
+{
+    for (int c = 0; c < numChannels; c += 2)
+    {
+        const bool pair = c + 1 < numChannels;
+        float* r0 = withResidual ? residual[c] : nullptr;
+        float* r1 = withResidual && pair ? residual[c + 1] : nullptr;
+        int done = 0;
+#if defined(__SSE2__)
+        if (pair)
+            done =
+                MeterBlocks<perSample, withResidual>(in[c], in[c + 1], pairs, gain, rest, gated[c],
+                                                     gated[c + 1], r0, r1, count, &peaks[c], &peaks[c + 1]);
+        else
+            done = MeterBlocks<perSample, withResidual>(in[c], nullptr, pairs, gain, rest, gated[c], nullptr,
+                                                        r0, nullptr, count, &peaks[c], nullptr);
+#endif
+        for (int k = c; k < (pair ? c + 2 : c + 1); ++k)
+        {
+            float* r = withResidual ? residual[k] : nullptr;
+            for (int i = done; i < count; ++i)
+                MeterSample<withResidual>(in[k][i], perSample ? pairs[2 * i] : gain,
+                                          perSample ? pairs[2 * i + 1] : rest, gated[k] + i,
+                                          withResidual ? r + i : nullptr, &peaks[k]);
+        }
+    }
+}
+
+} // namespace
+
+void DynCoreApplyFactorsMetered(int numChannels, const float* const* in, const float* pairs, float gain,
+                                float rest, float* const* gated, float* const* residual, uint64_t n,
+                                float* peaks)
+{
+    const int count = static_cast<int>(n);
+    if (residual == nullptr && pairs != nullptr)
+        ApplyMetered<true, false>(numChannels, in, pairs, gain, rest, gated, residual, count, peaks);
+    else if (residual == nullptr)
+        ApplyMetered<false, false>(numChannels, in, pairs, gain, rest, gated, residual, count, peaks);
+    else if (pairs != nullptr)
+        ApplyMetered<true, true>(numChannels, in, pairs, gain, rest, gated, residual, count, peaks);
+    else
+        ApplyMetered<false, true>(numChannels, in, pairs, gain, rest, gated, residual, count, peaks);
 }
 
 void DynCoreApply(DynCore* core, float* const* channels, uint64_t n)

@@ -41,6 +41,7 @@ struct DynCore
     float lastLevel;          // dB
     float lastGainChange;     // dB
     float targetGain;         // linear
+    float targetLevel;        // dB, the level lastGainChange and targetGain belong to; NaN: none yet
     float currentGain;        // linear, smoothed
     uint64_t samplesToUpdate; // 0: update at once
     float attackCoef;
@@ -56,6 +57,8 @@ struct DynCore
     int32_t eventInterval; // updates per event pair
     float eventMinGain;    // linear, since the last event pair
     float eventMaxLevel;   // dB, since the last event pair
+    float eventGainSent;   // linear, the last minimum gain posted
+    float eventGainSentDb; // DynCoreGainToDb(eventGainSent)
 };
 
 // Control period in samples for a sample rate: 1.5 ms of whole samples (72 at 48 kHz, 66 at
@@ -118,6 +121,14 @@ void DynCoreApplyFactors(int numChannels, const float* const* in, const float* p
 // Audio thread.
 void DynCoreApplyFactorPair(int numChannels, const float* const* in, float gain, float rest,
                             float* const* gated, float* const* residual, uint64_t n);
+// DynCoreApplyFactors (perSample: pairs) or DynCoreApplyFactorPair (pairs null: gain and rest) with an
+// output meter's pass folded in: each gated sample below kPeakMeterSilence in magnitude becomes 0, and
+// peaks[c] := the larger of itself and the largest magnitude among channel c's gated samples, as
+// PeakMeterProcess over the gated output finds it. residual null: no residual is written. gated may
+// be in. Audio thread.
+void DynCoreApplyFactorsMetered(int numChannels, const float* const* in, const float* pairs, float gain,
+                                float rest, float* const* gated, float* const* residual, uint64_t n,
+                                float* peaks);
 // Ramp length in samples of the gain and residual ramps.
 void DynCoreSetRampLength(DynCore* core, uint64_t n);
 // Puts the bank into mean-square mode.
@@ -180,3 +191,6 @@ void DynCoreAlignToTimeline(DynCore* core, int64_t position);
 void DynCoreSetEventFifo(DynCore* core, EventFifo* events);
 // 20 log10(x) for a gain meter: -1e10 for a value not above 0.
 float DynCoreGainToDb(float x);
+// DynCoreGainToDb(core->eventMinGain) for the gate's gain event, the logarithm skipped when the gain is
+// the one posted last (a held gain repeats for many events).
+float DynCoreEventGainDb(DynCore* core);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #if defined(__SSE2__)
@@ -212,28 +213,40 @@ inline uint64_t FoldEights(const float* x, uint64_t k, uint64_t m, int64_t close
 }
 
 // Eight samples at a time from k while none starts a half-wave and none is zero or NaN: folds
-// magnitudes into acc and follows the polarity in *previousSign. For the stretch after a slot has
-// spanned its period, where the next half-wave start closes it. Returns the new k (at the block that
-// holds a start).
-inline uint64_t SkipToStart(const float* x, uint64_t k, uint64_t m, __m128* acc, unsigned* previousSign)
+// magnitudes into acc; previousSign is the polarity before k (1: negative), which holds throughout.
+// For the stretch after a slot has spanned its period, where the next half-wave start closes it.
+// Returns the new k (at the block that holds a start).
+// Eight samples at a time from k while every sample is strictly positive (positive) or strictly
+// negative: their maximum (or minimum) into *extreme. Returns the new k.
+template <bool positive>
+inline uint64_t ScanStrictRun(const float* x, uint64_t k, uint64_t m, __m128* extreme)
 {
     const __m128 zero = _mm_setzero_ps();
-    const __m128 signBit = _mm_set1_ps(-0.0f);
+    __m128 e = *extreme;
     for (; k + 8 <= m; k += 8)
     {
         const __m128 v0 = _mm_loadu_ps(x + k);
         const __m128 v1 = _mm_loadu_ps(x + k + 4);
-        const __m128 m0 = _mm_andnot_ps(signBit, v0);
-        const __m128 m1 = _mm_andnot_ps(signBit, v1);
-        if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(m0, zero), _mm_cmpgt_ps(m1, zero))) != 0xF)
+        const __m128 in0 = positive ? _mm_cmpgt_ps(v0, zero) : _mm_cmplt_ps(v0, zero);
+        const __m128 in1 = positive ? _mm_cmpgt_ps(v1, zero) : _mm_cmplt_ps(v1, zero);
+        if (_mm_movemask_ps(_mm_and_ps(in0, in1)) != 0xF)
             break;
-        const unsigned sign =
-            static_cast<unsigned>(_mm_movemask_ps(v0)) | static_cast<unsigned>(_mm_movemask_ps(v1)) << 4;
-        if (((sign ^ ((sign << 1) | *previousSign)) & 0xFFu) != 0)
-            break;
-        *previousSign = sign >> 7;
-        *acc = _mm_max_ps(_mm_max_ps(m0, m1), *acc);
+        e = positive ? _mm_max_ps(_mm_max_ps(v0, v1), e) : _mm_min_ps(_mm_min_ps(v0, v1), e);
     }
+    *extreme = e;
+    return k;
+}
+
+inline uint64_t SkipToStart(const float* x, uint64_t k, uint64_t m, __m128* acc, unsigned previousSign)
+{
+    // Without a start the polarity stays that of the run, so one test per block says both: every
+    // sample strictly of the run's polarity (a zero, a NaN or a start fails it). Samples of a
+    // positive run are their magnitudes; a negative run's magnitudes are the negated minimum.
+    if (previousSign == 0)
+        return ScanStrictRun<true>(x, k, m, acc);
+    __m128 low = _mm_setzero_ps();
+    k = ScanStrictRun<false>(x, k, m, &low);
+    *acc = _mm_max_ps(_mm_xor_ps(low, _mm_set1_ps(-0.0f)), *acc);
     return k;
 }
 
@@ -268,7 +281,7 @@ uint64_t PeakFold(LevelDetector* d, const float* x, uint64_t m)
         // Past the point where any half-wave start closes the slot: on to the next start.
         if (static_cast<int64_t>(k) >= closeAt)
         {
-            k = SkipToStart(x, k, m, &acc, &previousSign);
+            k = SkipToStart(x, k, m, &acc, previousSign);
             if (k >= m)
                 break;
         }
@@ -411,17 +424,19 @@ void LevelDetectorFeed(LevelDetector* detector, const float* x, uint64_t n)
 float LevelDetectorPeakLevel(const LevelDetector* detector)
 {
     const LevelDetector* d = detector;
+    // The walk with the slot order laid out once: the current slot, then back, wrapping.
+    static constexpr int8_t kBack[kLevelDetectorSlots][kLevelDetectorSlots] = {
+        {0, 4, 3, 2, 1}, {1, 0, 4, 3, 2}, {2, 1, 0, 4, 3}, {3, 2, 1, 0, 4}, {4, 3, 2, 1, 0}};
+    const int8_t* order = kBack[d->current];
     float peak = 0.0f;
     int32_t length = 0;
-    int index = d->current;
-    for (int i = 0; i < d->slotCount; ++i)
+    for (int i = 0; i < kLevelDetectorSlots; ++i)
     {
-        const LevelDetectorSlot& slot = d->slots[index];
+        const LevelDetectorSlot& slot = d->slots[order[i]];
         peak = slot.value > peak ? slot.value : peak;
         length += slot.length;
         if (length > d->window)
             break;
-        index = index > 0 ? index - 1 : d->slotCount - 1;
     }
     return d->runValue > peak ? d->runValue : peak;
 }
@@ -460,6 +475,7 @@ bool LevelDetectorBankInit(LevelDetectorBank* bank, int numChannels, int period)
     bank->minMeter.store(0.0f, std::memory_order_relaxed);
     bank->lastLevel = kLevelDetectorFloorDb;
     bank->computed = 0;
+    bank->lastPeak = std::numeric_limits<float>::quiet_NaN();
     bank->fedCount.store(0, std::memory_order_relaxed);
     for (int c = 0; c < channels; ++c)
     {
@@ -553,8 +569,12 @@ float LevelDetectorBankLevel(LevelDetectorBank* bank)
             const float p = LevelDetectorPeakLevel(bank->detectors[c]);
             peak = p > peak ? p : peak;
         }
-        if (peak > 0.0f)
+        // A held peak gives the level of the last computation again without the logarithm.
+        if (peak == bank->lastPeak)
+            level = bank->lastLevel;
+        else if (peak > 0.0f)
             level = 20.0f * std::log10(peak);
+        bank->lastPeak = peak;
     }
     // Also catches a NaN level, which fails the comparison.
     if (!(level > kLevelDetectorFloorDb))
@@ -588,6 +608,7 @@ void LevelDetectorBankReset(LevelDetectorBank* bank)
 void LevelDetectorBankSetRms(LevelDetectorBank* bank, int on)
 {
     bank->meanSquare = on != 0 ? 1 : 0;
+    bank->lastPeak = std::numeric_limits<float>::quiet_NaN(); // lastLevel may be a mean-square level
     for (int c = 0; c < bank->numChannels; ++c)
         LevelDetectorSetRms(bank->detectors[c], bank->meanSquare);
     LevelDetectorBankReset(bank);

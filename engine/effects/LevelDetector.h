@@ -43,6 +43,7 @@ struct LevelDetectorBank
     std::atomic<float> minMeter;    // dB, reset 0: lowest level above -144 and below 0
     float lastLevel;                // dB, cached until the next feed
     int32_t computed;               // non-zero: lastLevel is up to date
+    float lastPeak;                 // linear peak lastLevel was computed from in peak mode; NaN: none
     std::atomic<uint64_t> fedCount; // samples fed since the last meter read
 };
 

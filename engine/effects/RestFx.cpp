@@ -592,8 +592,13 @@ template <bool ramping>
         }
     EventFifoAdvance(chainEvents, n);
 
-    // A ramping block keeps the chain's output in work until the dry path is added back.
+    // A ramping block keeps the chain's output in work until the dry path is added back. Where the
+    // gate's output is the chain's (steady, no output gain, no monitor mix) the gate runs the output
+    // meter's pass in its own last pass, and leaves out its residual, which only a monitor mix reads
+    // (a cross-fade into monitor mode is a ramping block, which takes the gate's residual afresh).
     float* const* const result = ramping ? work : out;
+    const bool meterInGate = !ramping && !monitorMode && IsUnity(outputGain);
+    gate->MeterOutput(meterInGate, false);
     RunGate(gateInput, result, n);
     if constexpr (ramping)
         GainRampProcess(gateMonGain, gateResidual, gateResidual, count);
@@ -608,7 +613,11 @@ template <bool ramping>
     else if (monitorMode)
         MonitorMixSteady(out, n);
 
-    PeakMeterProcess(outputMeter, out, count);
+    float peaks[maxChannels] = {};
+    if (meterInGate && gate->TakeOutputPeaks(peaks) == n)
+        PeakMeterAddPeaks(outputMeter, peaks, count);
+    else
+        PeakMeterProcess(outputMeter, out, count); // over the whole block, also where the gate metered
 }
 
 void RestFx::ProcessSteady(const float* const* in, float* const* out, size_t n)

@@ -1,5 +1,7 @@
 #include "engine/effects/RestGate.h"
 
+#include "engine/dsp/VecMath.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -20,7 +22,7 @@ inline void PostGateEvents(DynCore* core, float levelDb)
         return;
     // Both events carry the clock before it advances; a full queue drops them, the clock runs on.
     EventFifoPush(events, 0, FxEventLevel, core->eventMaxLevel);
-    EventFifoPush(events, 0, FxEventGateGain, DynCoreGainToDb(core->eventMinGain));
+    EventFifoPush(events, 0, FxEventGateGain, DynCoreEventGainDb(core));
     EventFifoAdvance(events,
                      static_cast<uint64_t>(core->eventInterval) * static_cast<uint64_t>(core->controlPeriod));
     core->updateCounter = 0;
@@ -72,7 +74,22 @@ inline bool SameBits(float a, float b)
 }
 
 // Samples per pass of the steady path: the factors of one pass live on the stack.
-constexpr size_t kFactorChunk = 256;
+constexpr size_t kFactorChunk = DynCFx::steadyPass;
+
+// Whether every lookahead line takes a pass of n samples in place and all of them alike (same
+// indices), so their views split at the same sample.
+bool LookaheadTakesInPlace(const MultiFadeDelay* lookahead, size_t n)
+{
+    const FadeDelay* first = lookahead->lines[0];
+    for (int c = 0; c < lookahead->numChannels; ++c)
+    {
+        const FadeDelay* line = lookahead->lines[c];
+        if (!FadeDelayCanWriteSteady(line, n) || line->readIndex != first->readIndex ||
+            line->size != first->size)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -92,7 +109,9 @@ void DynCoreRenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant)
             }
             same = same && core->gainRamp->rampLeft == 0 && core->residualRamp->rampLeft == 0 &&
                    SameBits(core->gainRamp->gain, firstGain) && SameBits(core->residualRamp->gain, firstRest);
-            GainRampRenderPair(core->gainRamp, core->residualRamp, pairs + 2 * done, static_cast<int>(len));
+            if (pairs != nullptr)
+                GainRampRenderPair(core->gainRamp, core->residualRamp, pairs + 2 * done,
+                                   static_cast<int>(len));
         });
     core->processedCount.fetch_add(n, std::memory_order_relaxed);
     *constant = same;
@@ -134,11 +153,32 @@ void RestGate::SetEventFifo(EventFifo* fifo)
         DynCoreSetEventFifo(core, fifo);
 }
 
+void RestGate::MeterOutput(bool on, bool withResidual)
+{
+    meterOutput = on;
+    meterResidual = withResidual;
+    if (!on)
+        return;
+    meteredSamples = 0;
+    for (float& peak : outputPeaks)
+        peak = 0.0f;
+}
+
+size_t RestGate::TakeOutputPeaks(float* peaks) const
+{
+    for (int c = 0; c < numChannels; ++c)
+        peaks[c] = outputPeaks[c];
+    return meteredSamples;
+}
+
 void RestGate::ProcessSteady(const float* const* in, float* const* out, size_t n)
 {
     if (valid && on)
     {
+        // Only the gate's own steady output is final: listening replaces it afterwards.
+        meteringCall = meterOutput && !listen;
         ProcessCore(in, out, n);
+        meteringCall = false;
         if (listen)
             for (int c = 0; c < numChannels; ++c)
                 std::memcpy(out[c], keyBuffers[c], sizeof(float) * n);
@@ -225,12 +265,37 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
     while (left > 0)
     {
         const size_t chunk = left < kFactorChunk ? left : kFactorChunk;
-        // A steady line is a plain delay: the whole chunk at once gives what its pieces would.
-        if (!direct)
+        // A steady line is a plain delay: the whole chunk at once gives what its pieces would. Outside
+        // the listen switch and cross-fades (which read the key buffers) the delayed input is read
+        // where the lines keep it instead of copied out.
+        const float* head[maxChannels] = {};
+        const float* tail[maxChannels] = {};
+        size_t headLength = chunk;
+        const bool inPlace = !direct && !listen && rampLeft == 0 && LookaheadTakesInPlace(lookahead, chunk);
+        if (inPlace)
+        {
+            for (int c = 0; c < numChannels; ++c)
+            {
+                FadeDelayView view;
+                FadeDelayWriteSteady(lookahead->lines[c], input[c], chunk, &view);
+                head[c] = view.head;
+                tail[c] = view.tail;
+                headLength = view.headLength;
+            }
+        }
+        else if (!direct)
+        {
             MultiFadeDelayProcess(lookahead, input, delayed, static_cast<int>(chunk));
+        }
         // Detection and control updates piece by piece (each update reads the level of the samples
         // up to it), the factors of every piece into one buffer, then one pass of the gain stage.
+        // While every factor pair so far is the first one (gain, rest), pieces in which both ramps hold
+        // that pair are not written out: a pass that stays constant needs only the pair, and one that
+        // does not fills the unwritten start before its first written piece.
         bool constant = true;
+        float gain = 0.0f;
+        float rest = 0.0f;
+        size_t unwritten = 0; // pairs[0 .. 2 unwritten) not written, all (gain, rest)
         DynCoreForEachPiece(core, chunk,
                             [&](uint64_t done, uint64_t piece)
                             {
@@ -238,13 +303,80 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
                                 // the first.
                                 const float* fed[2] = {input[0] + done, input[numChannels - 1] + done};
                                 LevelDetectorBankFeed(bank, fed, piece);
+                                const GainRamp* g = core->gainRamp;
+                                const GainRamp* r = core->residualRamp;
+                                const bool holds =
+                                    constant && core->samplesToUpdate != 0 && g->rampLeft == 0 &&
+                                    r->rampLeft == 0 &&
+                                    (done == 0 || (SameBits(g->gain, gain) && SameBits(r->gain, rest)));
                                 bool pieceConstant = false;
+                                if (holds)
+                                {
+                                    if (done == 0)
+                                    {
+                                        gain = g->gain;
+                                        rest = r->gain;
+                                    }
+                                    DynCoreRenderGate(core, nullptr, piece, &pieceConstant);
+                                    unwritten = done + piece;
+                                    return;
+                                }
+                                VecFillPairs(pairs, gain, rest, static_cast<int>(unwritten));
+                                unwritten = 0;
                                 DynCoreRenderGate(core, pairs + 2 * done, piece, &pieceConstant);
-                                constant = constant && pieceConstant && SameBits(pairs[2 * done], pairs[0]) &&
-                                           SameBits(pairs[2 * done + 1], pairs[1]);
+                                if (done == 0)
+                                {
+                                    gain = pairs[0];
+                                    rest = pairs[1];
+                                }
+                                constant = constant && pieceConstant && SameBits(pairs[2 * done], gain) &&
+                                           SameBits(pairs[2 * done + 1], rest);
                             });
-        if (constant)
-            DynCoreApplyFactorPair(numChannels, source, pairs[0], pairs[1], gated, residual, chunk);
+        if (meteringCall)
+        {
+            // The last pass over the gated output, with the output meter's pass in it.
+            const float* const* from = inPlace ? head : source;
+            const size_t first = inPlace ? headLength : chunk;
+            DynCoreApplyFactorsMetered(numChannels, from, constant ? nullptr : pairs, gain, rest, gated,
+                                       meterResidual ? residual : nullptr, first, outputPeaks);
+            if (first < chunk)
+            {
+                float* gatedTail[maxChannels] = {};
+                float* residualTail[maxChannels] = {};
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    gatedTail[c] = gated[c] + first;
+                    residualTail[c] = residual[c] + first;
+                }
+                DynCoreApplyFactorsMetered(numChannels, tail, constant ? nullptr : pairs + 2 * first, gain,
+                                           rest, gatedTail, meterResidual ? residualTail : nullptr,
+                                           chunk - first, outputPeaks);
+            }
+            meteredSamples += chunk;
+        }
+        else if (inPlace)
+        {
+            // The pass in two parts where the lines' rings wrap; each sample's factors are its own.
+            float* gatedTail[maxChannels] = {};
+            float* residualTail[maxChannels] = {};
+            for (int c = 0; c < numChannels; ++c)
+            {
+                gatedTail[c] = gated[c] + headLength;
+                residualTail[c] = residual[c] + headLength;
+            }
+            if (constant)
+                DynCoreApplyFactorPair(numChannels, head, gain, rest, gated, residual, headLength);
+            else
+                DynCoreApplyFactors(numChannels, head, pairs, gated, residual, headLength);
+            if (headLength < chunk && constant)
+                DynCoreApplyFactorPair(numChannels, tail, gain, rest, gatedTail, residualTail,
+                                       chunk - headLength);
+            else if (headLength < chunk)
+                DynCoreApplyFactors(numChannels, tail, pairs + 2 * headLength, gatedTail, residualTail,
+                                    chunk - headLength);
+        }
+        else if (constant)
+            DynCoreApplyFactorPair(numChannels, source, gain, rest, gated, residual, chunk);
         else
             DynCoreApplyFactors(numChannels, source, pairs, gated, residual, chunk);
         left -= chunk;

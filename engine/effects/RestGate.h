@@ -16,7 +16,8 @@ void DynCoreApplyGate(DynCore* core, const float* const* delayed, float* const* 
 // (2n floats) := the gain and residual ramps sample by sample (pairs[2i] gain, pairs[2i + 1] rest),
 // with the control updates and events at the same samples. *constant := whether every factor pair is
 // the same one. The detectors must already hold the samples up to the end of the piece, as for
-// DynCoreApplyGate. Audio thread.
+// DynCoreApplyGate. pairs may be null where the caller knows the factors already (both ramps holding
+// and no update due before the first sample): then nothing is written. Audio thread.
 void DynCoreRenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant);
 
 // The restoration chain's gate: a downward expander that detects on its undelayed input
@@ -40,14 +41,31 @@ public:
     // with residual (audio thread).
     void ProcessCore(const float* const* in, float* const* out, size_t n) override;
 
+    // Audio thread, between calls. Starts (on) or ends folding an output meter's pass into the gate's
+    // last pass over its gated output in the calls that follow: there every gated sample below
+    // kPeakMeterSilence in magnitude becomes 0 and its peaks are gathered per channel, as
+    // PeakMeterProcess over the gated output would find them. Starting clears peaks and count. Without
+    // withResidual the caller reads no residual from those passes, and they leave the residual outputs
+    // as they are.
+    void MeterOutput(bool on, bool withResidual = true);
+    // Audio thread. The samples of every channel metered since MeterOutput(true) (the calls or parts
+    // of calls the fold could not serve are not), with their peaks in peaks (one per channel).
+    size_t TakeOutputPeaks(float* peaks) const;
+
     EventFifo* events; // not owned
 
 private:
     // ProcessCore while the lookahead lines neither fade nor wait for a change: the lines delay the
-    // call in one go and the gain stage runs once over each stretch of up to 256 samples, with the
-    // same output as the piece-by-piece walk (audio thread).
+    // call in one go and the gain stage runs once over each stretch of up to DynCFx::steadyPass
+    // samples, with the same output as the piece-by-piece walk (audio thread).
     void ProcessSteadyLookahead(const float* const* in, float* const* out, size_t n);
     // ProcessCore while a lookahead line fades or waits for a change: detection, lookahead and gain
     // stage piece by piece, one control period at a time (audio thread).
     void ProcessPieceByPiece(const float* const* in, float* const* out, size_t n);
+
+    bool meterOutput = false;            // MeterOutput is on
+    bool meterResidual = true;           // the metered passes write the residual
+    bool meteringCall = false;           // this call's steady passes fold the meter in
+    float outputPeaks[maxChannels] = {}; // peaks of the metered samples per channel
+    size_t meteredSamples = 0;           // samples metered since MeterOutput(true)
 };

@@ -146,9 +146,18 @@ TEST(FadeDelay, SteadyDelayIsExactAcrossRingWrapsAndCalls)
         std::vector<float> expected(in.size(), 0.0f);
         for (size_t i = delay; i < in.size(); ++i)
             expected[i] = in[i - delay];
+        // The ring after the calls as the sample-by-sample loop leaves it (write, then read the
+        // sample delay back, both indices on), so a later change of delay reads the right past.
+        std::vector<float> ring(128, 0.0f);
+        size_t w = 0;
+        for (const float x : in)
+            ring[w++ & 127] = x;
         Line line(100);
         FadeDelaySetDelay(line.p, delay);
         EXPECT_EQ(RunPieces(line.p, in, pieces), expected);
+        EXPECT_EQ(std::vector<float>(line.p->buffer, line.p->buffer + 128), ring);
+        EXPECT_EQ(line.p->writeIndex, w & 127);
+        EXPECT_EQ(line.p->readIndex, (w - delay) & 127);
         Line inPlace(100);
         FadeDelaySetDelay(inPlace.p, delay);
         std::vector<float> buf = in;
@@ -159,6 +168,7 @@ TEST(FadeDelay, SteadyDelayIsExactAcrossRingWrapsAndCalls)
             at += static_cast<size_t>(piece);
         }
         EXPECT_EQ(buf, expected);
+        EXPECT_EQ(std::vector<float>(inPlace.p->buffer, inPlace.p->buffer + 128), ring);
     }
 }
 
@@ -234,6 +244,52 @@ TEST(FadeDelay, RequestDuringFadeWaitsForItsEnd)
     FadeDelayProcess(line.p, in.data() + 48, out.data() + 48, 1);
     EXPECT_EQ(line.p->target, 20u);
     EXPECT_EQ(line.p->fadeLeft, 31u);
+}
+
+TEST(FadeDelay, SteadyWritesInPlaceGiveWhatProcessingGives)
+{
+    // A line with ring room for calls of 100 samples handed its calls in place against a plain line
+    // processing the same calls: the views hold the plain output, the rings and indices agree, and a
+    // faded change afterwards plays the same. Calls that wrap the ring at every phase, calls shorter
+    // and longer than the delay, delays up to the maximum.
+    const std::vector<float> in = Ramp(3000);
+    const std::vector<size_t> calls = {100, 1, 37, 99, 64, 100, 3, 100, 77};
+    for (const size_t delay : {size_t{1}, size_t{50}, size_t{240}})
+    {
+        SCOPED_TRACE(delay);
+        FadeDelay* roomy = FadeDelayCreate(240, 100);
+        Line plain(240);
+        ASSERT_EQ(roomy->size, 512); // 240 + 100 + 1 samples at least
+        FadeDelaySetDelay(roomy, delay);
+        FadeDelaySetDelay(plain.p, delay);
+        std::vector<float> warm(10, 0.5f), warmOut(10);
+        FadeDelayProcess(roomy, warm.data(), warmOut.data(), 10); // takes the delay over
+        FadeDelayProcess(plain.p, warm.data(), warmOut.data(), 10);
+        size_t at = 0;
+        for (size_t round = 0; at + 100 <= 2000; ++round)
+        {
+            const size_t n = calls[round % calls.size()];
+            ASSERT_TRUE(FadeDelayCanWriteSteady(roomy, n));
+            FadeDelayView view{};
+            FadeDelayWriteSteady(roomy, in.data() + at, n, &view);
+            std::vector<float> expected(n);
+            FadeDelayProcess(plain.p, in.data() + at, expected.data(), static_cast<int>(n));
+            std::vector<float> got(view.head, view.head + view.headLength);
+            got.insert(got.end(), view.tail, view.tail + (n - view.headLength));
+            ASSERT_EQ(got, expected) << "at " << at;
+            ASSERT_EQ(roomy->writeIndex & 255, plain.p->writeIndex) << "at " << at;
+            at += n;
+        }
+        EXPECT_FALSE(FadeDelayCanWriteSteady(roomy, 512 - delay + 1)); // no room besides the delay
+        FadeDelaySetDelayFaded(roomy, 7);
+        FadeDelaySetDelayFaded(plain.p, 7);
+        EXPECT_FALSE(FadeDelayCanWriteSteady(roomy, 1)); // a change waits
+        std::vector<float> a(1000), b(1000);
+        FadeDelayProcess(roomy, in.data() + at, a.data(), 1000);
+        FadeDelayProcess(plain.p, in.data() + at, b.data(), 1000);
+        EXPECT_EQ(a, b);
+        FadeDelayDestroy(roomy);
+    }
 }
 
 TEST(MultiFadeDelay, AppliesOneRequestToEveryLineWithinItsMaximum)

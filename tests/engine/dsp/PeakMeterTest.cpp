@@ -56,6 +56,32 @@ TEST(PeakMeter, VectorScanEqualsAPlainScanForEveryLength)
                 EXPECT_EQ(std::memcmp(&x[i], &expected[i], sizeof(float)), 0) << n << " " << i;
         }
     }
+    // Blocks without residues but for a single one (or none, or a NaN) at every position: the one
+    // residue is found wherever it lies, and nothing else changes.
+    for (int n = 1; n <= 40; ++n)
+        for (int at = -1; at < n; ++at)
+            for (const float odd : {9.9999e-11f, -0.0f, std::numeric_limits<float>::quiet_NaN()})
+            {
+                std::vector<float> x(n);
+                for (int i = 0; i < n; ++i)
+                    x[i] = uniform(rng) > 0.0f ? 0.5f + 0.01f * i : -1e-9f * (i + 1);
+                if (at >= 0)
+                    x[at] = odd;
+                std::vector<float> expected = x;
+                if (at >= 0 && !std::isnan(odd))
+                    expected[at] = 0.0f;
+                PeakMeter meter;
+                PeakMeterInit(&meter, 1);
+                float* ch[1] = {x.data()};
+                PeakMeterProcess(&meter, ch, n);
+                for (int i = 0; i < n; ++i)
+                {
+                    if (i == at && std::isnan(odd))
+                        continue;
+                    ASSERT_EQ(std::memcmp(&x[i], &expected[i], sizeof(float)), 0)
+                        << n << " " << at << " " << i;
+                }
+            }
 }
 
 TEST(PeakMeter, TakesPerChannelAndReportsFreshness)

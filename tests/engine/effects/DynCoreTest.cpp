@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -271,6 +274,140 @@ TEST(DynCore, CurveSettingsTakeEffectAtTheNextUpdateAsIfEachRebuiltAtOnce)
             << "period " << period;
         EXPECT_FALSE(once->curveDirty);
     }
+}
+
+TEST(DynCore, EveryUpdateTargetsTheCurveAtItsLevel)
+{
+    // A level held over several updates reuses its target; a curve change in between must not. Each
+    // update's target against the curve and power evaluated afresh at the update's level, on speech
+    // (levels held while a peak stays in the window) with curve changes where the level is held.
+    const std::vector<float> x = testsig::SpeechLike(kPeriod * 60, testsig::SpeechLikeSettings{});
+    const std::vector<float> held = testsig::Constant(kPeriod * 20, 0.25f); // one level throughout
+    CorePtr core = MakeGateCore(-30.0f, 2.5f, 2.0f, 5.0f);
+    int reused = 0;
+    float previous = NAN;
+    for (size_t period = 0; period < 80; ++period)
+    {
+        const std::vector<float>& source = period < 60 ? x : held;
+        const size_t pos = (period < 60 ? period : period - 60) * kPeriod;
+        if (period == 65 || period == 70)
+            DynCoreSetThreshold(core.get(), period == 65 ? -6.0f : -40.0f); // above, then below the level
+        if (period == 75)
+            DynCoreSetGain(core.get(), -3.0f);
+        RunPeriod(core.get(), source, pos);
+        float change = DynCurveEval(&core->curve, core->lastLevel) - core->lastLevel;
+        change = change > kDynCoreGainFloorDb ? change : kDynCoreGainFloorDb;
+        ASSERT_EQ(core->targetGain, std::pow(10.0f, change / 20.0f)) << "period " << period;
+        ASSERT_EQ(core->lastGainChange, change) << "period " << period;
+        reused += core->lastLevel == previous ? 1 : 0;
+        previous = core->lastLevel;
+    }
+    EXPECT_GT(reused, 10); // the held levels were there to be reused
+}
+
+TEST(DynCore, FactorPassesEqualThePlainProducts)
+{
+    // The gate's factor passes (one pair for all samples, or a pair per sample, each also with the
+    // output meter's pass folded in) against the plain product per sample and channel, bit for bit:
+    // mono and stereo, lengths around the vector steps, in place and apart, inputs with -0, NaN,
+    // infinities and tiny values, factors with -0 and one that leaves products below the meter's
+    // threshold.
+    const float specials[] = {-0.0f, NAN, INFINITY, -INFINITY, 1e-39f, -3.5f};
+    const float factors[][2] = {{0.25f, 0.75f}, {1.0f, 0.0f}, {-0.0f, 1.0f}, {6.3e-8f, 0.9999999f}};
+    auto sameBits = [](const std::vector<float>& a, const std::vector<float>& b)
+    {
+        return a.size() == b.size() &&
+               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+    };
+    for (int channels : {1, 2})
+        for (size_t n : {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 37, 256})
+            for (bool inPlace : {false, true})
+                for (const auto& f : factors)
+                {
+                    std::vector<float> x[2], pairs(2 * n);
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        x[c] = testsig::Noise(static_cast<int>(n), 0.8f, static_cast<uint32_t>(7 + c));
+                        for (size_t i = 0; i < n; i += 5)
+                            x[c][i] = specials[(i / 5 + c) % std::size(specials)];
+                    }
+                    for (size_t i = 0; i < n; ++i)
+                    {
+                        pairs[2 * i] = i % 3 == 0 ? f[0] : 0.01f * static_cast<float>(i);
+                        pairs[2 * i + 1] = i % 4 == 0 ? f[1] : -0.0f;
+                    }
+                    for (bool perSample : {false, true})
+                    {
+                        std::vector<float> gated[2], residual[2], expectGated[2], expectResidual[2];
+                        const float* in[2];
+                        float* g[2];
+                        float* r[2];
+                        for (int c = 0; c < 2; ++c)
+                        {
+                            gated[c] = inPlace ? x[c] : std::vector<float>(n, 9.0f);
+                            residual[c].assign(n, 9.0f);
+                            expectGated[c].resize(n);
+                            expectResidual[c].resize(n);
+                            for (size_t i = 0; i < n; ++i)
+                            {
+                                const float a = perSample ? pairs[2 * i] : f[0];
+                                const float b = perSample ? pairs[2 * i + 1] : f[1];
+                                expectGated[c][i] = a * x[c][i];
+                                expectResidual[c][i] = b * x[c][i];
+                            }
+                            in[c] = inPlace ? gated[c].data() : x[c].data();
+                            g[c] = gated[c].data();
+                            r[c] = residual[c].data();
+                        }
+                        // The same pass with the output meter folded in, against the plain products
+                        // metered afterwards.
+                        std::vector<float> meteredGated[2] = {gated[0], gated[1]};
+                        std::vector<float> meteredResidual[2] = {residual[0], residual[1]};
+                        const float* meteredIn[2];
+                        float* mg[2];
+                        float* mr[2];
+                        for (int c = 0; c < 2; ++c)
+                        {
+                            meteredIn[c] = inPlace ? meteredGated[c].data() : x[c].data();
+                            mg[c] = meteredGated[c].data();
+                            mr[c] = meteredResidual[c].data();
+                        }
+                        if (perSample)
+                            DynCoreApplyFactors(channels, in, pairs.data(), g, r, n);
+                        else
+                            DynCoreApplyFactorPair(channels, in, f[0], f[1], g, r, n);
+                        float peaks[2] = {0.3f, 0.0f}; // a peak from an earlier pass stays when higher
+                        DynCoreApplyFactorsMetered(channels, meteredIn, perSample ? pairs.data() : nullptr,
+                                                   f[0], f[1], mg, mr, n, peaks);
+                        // Without a residual: the same gated samples and peaks, nothing else written.
+                        std::vector<float> bareGated[2] = {x[0], x[1]};
+                        float* bg[2] = {bareGated[0].data(), bareGated[1].data()};
+                        const float* bareIn[2] = {bg[0], bg[1]};
+                        float barePeaks[2] = {0.3f, 0.0f};
+                        DynCoreApplyFactorsMetered(channels, bareIn, perSample ? pairs.data() : nullptr, f[0],
+                                                   f[1], bg, nullptr, n, barePeaks);
+                        const std::string where = std::to_string(channels) + " ch, n " + std::to_string(n) +
+                                                  (inPlace ? " in place" : "") +
+                                                  (perSample ? " per sample" : "");
+                        for (int c = 0; c < channels; ++c)
+                        {
+                            ASSERT_TRUE(sameBits(gated[c], expectGated[c])) << where;
+                            ASSERT_TRUE(sameBits(residual[c], expectResidual[c])) << where;
+                            float peak = c == 0 ? 0.3f : 0.0f;
+                            for (float& y : expectGated[c])
+                            {
+                                const float a = std::fabs(y);
+                                peak = a > peak ? a : peak;
+                                y = static_cast<double>(a) < 1e-10 ? 0.0f : y;
+                            }
+                            ASSERT_TRUE(sameBits(meteredGated[c], expectGated[c])) << where;
+                            ASSERT_TRUE(sameBits(meteredResidual[c], expectResidual[c])) << where;
+                            ASSERT_EQ(peaks[c], peak) << where;
+                            ASSERT_TRUE(sameBits(bareGated[c], expectGated[c])) << where;
+                            ASSERT_EQ(barePeaks[c], peak) << where;
+                        }
+                    }
+                }
 }
 
 } // namespace

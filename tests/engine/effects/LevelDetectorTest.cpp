@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -195,6 +196,27 @@ TEST(LevelDetector, ResetForgetsThePastButKeepsTheSlotPosition)
     EXPECT_EQ(bank->detectors[0]->current, slot);
 }
 
+TEST(LevelDetector, LevelFollowsTheModeWhenThePeakIsHeld)
+{
+    // The bank reuses the level of a held peak; a switch to mean-square mode and back must not hand
+    // back a level of the other mode. A steady sine holds its peak throughout.
+    BankPtr bank = MakeBank(1, kPeriod48k);
+    const std::vector<float> x = testsig::Sine(kPeriod48k * 40, 1000.0, 48000.0, 0.5f);
+    const int modes[] = {0, 0, 1, 1, 0, 0};
+    for (size_t step = 0; step < std::size(modes); ++step)
+    {
+        if (step == 0 || modes[step] != modes[step - 1])
+            LevelDetectorBankSetRms(bank.get(), modes[step]);
+        FeedMono(bank.get(), x, 0, x.size());
+        const LevelDetector* d = bank->detectors[0];
+        int count = 0;
+        const float sum = LevelDetectorRmsLevel(d, &count);
+        const float expected = modes[step] != 0 ? 10.0f * std::log10(sum / static_cast<float>(count))
+                                                : 20.0f * std::log10(LevelDetectorPeakLevel(d));
+        ASSERT_EQ(LevelDetectorBankLevel(bank.get()), expected) << "step " << step;
+    }
+}
+
 } // namespace
 
 namespace
@@ -279,7 +301,7 @@ TEST(LevelDetector, FastScansMatchTheSampleBySampleRules)
     for (size_t s = 0; s < signals.size(); ++s)
     {
         const std::vector<float>& x = signals[s];
-        for (int period : {72, 8, 1})
+        for (int period : {72, 8, 4, 1})
         {
             LevelDetector fast{};
             LevelDetectorInit(&fast, period);
@@ -294,6 +316,12 @@ TEST(LevelDetector, FastScansMatchTheSampleBySampleRules)
                 pos += n;
                 ASSERT_EQ(LevelDetectorPeakLevel(&fast), plain.Level())
                     << "signal " << s << " period " << period << " at " << pos;
+                // The slots themselves too: which one is current and what each has stored.
+                ASSERT_EQ(fast.current, plain.current)
+                    << "signal " << s << " period " << period << " at " << pos;
+                for (int k = 0; k < 5; ++k)
+                    ASSERT_EQ(fast.slots[k].length, plain.slots[k].length)
+                        << "signal " << s << " period " << period << " at " << pos << " slot " << k;
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "plugin/core/ProductDesc.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/OfflineRender.h"
+#include "tests/support/RestFxSetup.h"
 #include "tests/support/RestFxTestAccess.h"
 #include "tests/support/Signals.h"
 
@@ -610,4 +611,63 @@ TEST(RestFx, TimelineAlignmentKeepsTheAudioState)
                                                });
     EXPECT_EQ(output, expected);
     EXPECT_GT(testsig::PeakAbs(output[0], (int)jumpAt), 0.24f) << "the gate is open";
+}
+
+TEST(RestFx, OutputMeterReadsThePeakOfWhatLeavesTheChain)
+{
+    // The gate on speech that falls quiet enough for the closed gate to leave residues: call by call
+    // the meter reads the peak of the chain's output and no residue below 1e-10 leaves the chain,
+    // with the plain gate, with an output gain and in monitor mode (the gate's residual heard), each
+    // switched on during the run so cross-fading calls come in between.
+    struct Case
+    {
+        const char* name;
+        int index;   // entry switched on at call 10; -1 none
+        float value; // its value
+    };
+    const Case cases[] = {
+        {"gate", -1, 0.0f}, {"output gain", kRestFxGain, -6.0f}, {"monitor", kRestFxGateMon, 1.0f}};
+    testsig::SpeechLikeSettings speech;
+    AudioChannels input = {testsig::SpeechLike(48000, speech), testsig::SpeechLike(48000, speech)};
+    for (auto& channel : input)
+        for (size_t i = channel.size() / 2; i < channel.size(); ++i)
+            channel[i] *= 1e-6f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RestFx fx(48000.0f, 2);
+        RestFxApplyFastGate(fx);
+        float first = 0, second = 0;
+        fx.ReadOutputMeter(&first, &second);
+        AudioChannels audio = input;
+        size_t residues = 0;
+        for (size_t call = 0, pos = 0; pos < audio[0].size(); ++call, pos += 512)
+        {
+            if (call == 10 && c.index >= 0)
+                fx.GetParam(c.index)->SetPending(c.value);
+            const size_t end = std::min(pos + 512, audio[0].size());
+            OfflineRenderInCalls(fx, audio, {512}, pos, end);
+            float peak[2] = {};
+            for (int ch = 0; ch < 2; ++ch)
+                for (size_t i = pos; i < end; ++i)
+                {
+                    const float a = std::fabs(audio[ch][i]);
+                    peak[ch] = std::max(peak[ch], a);
+                    ASSERT_FALSE(a > 0.0f && a < 1e-10f) << "call " << call;
+                    residues += audio[ch][i] == 0.0f && input[ch][i] != 0.0f ? 1 : 0;
+                }
+            // The meter takes its peak before zeroing: a call left all zeros reads no more than the
+            // threshold.
+            ASSERT_TRUE(fx.ReadOutputMeter(&first, &second));
+            const float meter[2] = {first, second};
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                if (peak[ch] > 0.0f)
+                    ASSERT_EQ(meter[ch], Db(peak[ch])) << "call " << call << " channel " << ch;
+                else
+                    ASSERT_LT(meter[ch], Db(1e-10f)) << "call " << call << " channel " << ch;
+            }
+        }
+        EXPECT_GT(residues, 1000u); // the closed gate left residues to be zeroed
+    }
 }

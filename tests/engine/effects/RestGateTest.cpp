@@ -1,5 +1,7 @@
 #include "engine/effects/RestGate.h"
 
+#include "engine/dsp/PeakMeter.h"
+
 #include "tests/support/AllocCounter.h"
 #include "tests/support/EnginePtrs.h"
 #include "tests/support/OfflineRender.h"
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -413,6 +416,68 @@ TEST(RestGate, SteadyRunMatchesThePieceByPieceWalk)
                                 });
             EXPECT_EQ(a, b) << lookaheadMs << " ms, first size " << sizes[0];
         }
+}
+
+TEST(RestGate, OutputMeteredInTheLastPassEqualsTheMeterRunAfterwards)
+{
+    // A gate asked to fold the output meter into its last pass against a twin whose output is metered
+    // afterwards, call by call: the same gated samples (residues below the meter's threshold zeroed),
+    // the same peaks, every sample of a steady call metered. Input quiet enough in its second half for
+    // the closed gate to leave residues; a lookahead change in the middle, whose call the fold leaves
+    // to the meter (fewer samples metered than the call holds).
+    const AudioChannels warmUp = StereoSpeech(4800, 51);
+    AudioChannels input = StereoSpeech(24000, 52);
+    for (auto& channel : input)
+        for (size_t i = channel.size() / 2; i < channel.size(); ++i)
+            channel[i] *= 1e-6f;
+    const std::vector<size_t> sizes = {256, 100, 1024, 37, 512};
+    for (float lookaheadMs : {0.0f, 2.0f})
+    {
+        auto folded = SettledGate(lookaheadMs, warmUp);
+        auto plain = SettledGate(lookaheadMs, warmUp);
+        AudioChannels a = GateAudio(input);
+        AudioChannels b = GateAudio(input);
+        size_t changedCalls = 0;
+        size_t k = 0;
+        for (size_t pos = 0; pos < input[0].size(); ++k)
+        {
+            const size_t n = std::min(sizes[k % sizes.size()], input[0].size() - pos);
+            if (k == 20)
+            {
+                Hand(*folded, 7, lookaheadMs + 1.0f);
+                Hand(*plain, 7, lookaheadMs + 1.0f);
+            }
+            folded->MeterOutput(true);
+            OfflineRenderInCalls(*folded, a, {n}, pos, pos + n);
+            float peaks[2] = {};
+            const size_t metered = folded->TakeOutputPeaks(peaks);
+            folded->MeterOutput(false);
+            OfflineRenderInCalls(*plain, b, {n}, pos, pos + n);
+            PeakMeter meter;
+            PeakMeterInit(&meter, 2);
+            float* bOut[2] = {b[0].data() + pos, b[1].data() + pos};
+            PeakMeterProcess(&meter, bOut, static_cast<int>(n));
+            if (metered == n)
+            {
+                EXPECT_EQ(peaks[0], PeakMeterTake(&meter, 0)) << lookaheadMs << " ms at " << pos;
+                EXPECT_EQ(peaks[1], PeakMeterTake(&meter, 1)) << lookaheadMs << " ms at " << pos;
+            }
+            else
+            {
+                // As the chain does then: the meter over the whole call.
+                float* aOut[2] = {a[0].data() + pos, a[1].data() + pos};
+                PeakMeterProcess(&meter, aOut, static_cast<int>(n));
+                ++changedCalls;
+            }
+            pos += n;
+        }
+        EXPECT_EQ(a, b) << lookaheadMs << " ms";
+        EXPECT_GE(changedCalls, 1u) << lookaheadMs << " ms"; // the fade ran piece by piece
+        size_t zeros = 0;
+        for (float y : a[0])
+            zeros += y == 0.0f ? 1 : 0;
+        EXPECT_GT(zeros, 1000u) << lookaheadMs << " ms"; // residues were there to be zeroed
+    }
 }
 
 } // namespace
