@@ -137,23 +137,43 @@ void TestEditor::resetPeaks(int index)
     lastResetIndex = index;
 }
 
+bool waitUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 1500 && !done(); ++i)
+        TestEditor::pump(20);
+    return done();
+}
+
+bool hasWindowFocus(juce::Component& window)
+{
+    juce::ComponentPeer* peer = window.getPeer();
+    if (peer == nullptr || !peer->isFocused() || !juce::Process::isForegroundProcess())
+        return false;
+    auto* topLevel = dynamic_cast<juce::TopLevelWindow*>(&window);
+    return topLevel == nullptr || topLevel->isActiveWindow();
+}
+
+bool waitForWindowFocus(juce::Component& window)
+{
+    int pumps = 0;
+    return waitUntil(
+        [&]
+        {
+            if (hasWindowFocus(window))
+                return true;
+            if (++pumps % 10 == 0)
+                window.toFront(true);
+            return false;
+        });
+}
+
 bool putOnScreen(juce::Component& component)
 {
     component.addToDesktop(juce::ComponentPeer::windowHasTitleBar |
                            juce::ComponentPeer::windowAppearsOnTaskbar);
     component.setVisible(true);
     component.toFront(true);
-    // Up to 30 s: on a loaded machine (the whole suite in parallel under the sanitizers) the window
-    // manager can take seconds; the loop ends as soon as the window has the focus.
-    for (int i = 0; i < 1500; ++i)
-    {
-        TestEditor::pump(20);
-        if (auto* peer = component.getPeer(); peer != nullptr && peer->isFocused())
-            return true;
-        if (i % 10 == 9)
-            component.toFront(true);
-    }
-    return false;
+    return waitForWindowFocus(component);
 }
 
 bool TestEditor::showOnScreen()
