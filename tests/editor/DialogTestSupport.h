@@ -47,8 +47,9 @@ inline void typeText(juce::Component& component, const juce::String& text)
 inline void click(juce::Component& component, int clicks = 1, juce::Point<int> at = {-1, -1})
 {
     if (auto* window = dynamic_cast<juce::DocumentWindow*>(component.getTopLevelComponent());
-        window != nullptr && (&component == window->getCloseButton() || &component == window->getMinimiseButton() ||
-                              &component == window->getMaximiseButton()))
+        window != nullptr &&
+        (&component == window->getCloseButton() || &component == window->getMinimiseButton() ||
+         &component == window->getMaximiseButton()))
         waitFor([window] { return window->isActiveWindow(); });
     juce::ComponentPeer* peer = component.getPeer();
     if (peer == nullptr)

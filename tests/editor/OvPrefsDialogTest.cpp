@@ -73,7 +73,8 @@ protected:
     // Lets the modal manager deliver the dialog's result: the dialog is deleted once it has (at most 30 s).
     void settle()
     {
-        EXPECT_TRUE(editortest::waitUntil([this] { return editor == nullptr || editor->getPreferencesDialog() == nullptr; }));
+        EXPECT_TRUE(editortest::waitUntil(
+            [this] { return editor == nullptr || editor->getPreferencesDialog() == nullptr; }));
     }
 
     int savedLevel = 0;

@@ -91,7 +91,8 @@ TEST_F(OvPresetUiTest, SaveAsFromTheMenuOfAFocusedEditorTakesTypingAndEscapeWith
     juce::TextEditor& field = dialog->getPanel().getNameField();
     // The dialog's window has the focus as the system sees it; then the editor's window must not take it
     // back (nothing to wait for: a short settle).
-    ASSERT_TRUE(dialogtest::waitFor([&] { return field.hasKeyboardFocus(false) && editortest::hasWindowFocus(*dialog); }));
+    ASSERT_TRUE(dialogtest::waitFor(
+        [&] { return field.hasKeyboardFocus(false) && editortest::hasWindowFocus(*dialog); }));
     editortest::TestEditor::pump(200);
     ASSERT_TRUE(field.hasKeyboardFocus(false));
     dialog->getPeer()->handleKeyPress(juce::KeyPress('x', {}, 'x'));
