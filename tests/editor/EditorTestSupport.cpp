@@ -137,36 +137,6 @@ void TestEditor::resetPeaks(int index)
     lastResetIndex = index;
 }
 
-bool waitUntil(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 1500 && !done(); ++i)
-        TestEditor::pump(20);
-    return done();
-}
-
-bool hasWindowFocus(juce::Component& window)
-{
-    juce::ComponentPeer* peer = window.getPeer();
-    if (peer == nullptr || !peer->isFocused() || !juce::Process::isForegroundProcess())
-        return false;
-    auto* topLevel = dynamic_cast<juce::TopLevelWindow*>(&window);
-    return topLevel == nullptr || topLevel->isActiveWindow();
-}
-
-bool waitForWindowFocus(juce::Component& window)
-{
-    int pumps = 0;
-    return waitUntil(
-        [&]
-        {
-            if (hasWindowFocus(window))
-                return true;
-            if (++pumps % 10 == 0)
-                window.toFront(true);
-            return false;
-        });
-}
-
 bool putOnScreen(juce::Component& component)
 {
     component.addToDesktop(juce::ComponentPeer::windowHasTitleBar |

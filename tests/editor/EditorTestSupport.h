@@ -6,10 +6,10 @@
 
 #include "editor/OvEditor.h"
 #include "plugin/TrvProcessor.h"
+#include "tests/support/WindowWait.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
 #include <memory>
 
 namespace editortest
@@ -69,18 +69,10 @@ private:
     int m_count = 0;
 };
 
-// Pumps the message loop until done() holds: at most 30 s (a loaded machine under the sanitizers can take
-// seconds), returning as soon as it holds; whether it holds.
-bool waitUntil(const std::function<bool()>& done);
-
-// Whether window (a component on the desktop) has the keyboard focus as JUCE itself sees it: its peer is
-// focused, the focus change has reached this process (popup menus close at once while it has not) and, for a
-// top-level window, it is the active window (whose title-bar buttons are enabled).
-bool hasWindowFocus(juce::Component& window);
-
-// Waits (see waitUntil) until window has the focus (hasWindowFocus), bringing it to the front now and then as
-// a user would (a loaded window manager may pass over the first request); whether it got it.
-bool waitForWindowFocus(juce::Component& window);
+// The waits for a condition and for a window's focus (tests/support/WindowWait.h).
+using windowwait::hasWindowFocus;
+using windowwait::waitForWindowFocus;
+using windowwait::waitUntil;
 
 // Puts component in a window of its own and waits until that window has the keyboard focus
 // (waitForWindowFocus); false when it never got it.
