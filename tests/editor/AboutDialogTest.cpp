@@ -20,7 +20,7 @@ struct AboutRun
     {
         dialog = showAboutDialog(processor, [this](int r) { result = r; });
         safe = dialog;
-        editortest::TestEditor::pump(50);
+        onScreen = editortest::waitForWindowFocus(*dialog);
     }
     bool closed()
     {
@@ -29,6 +29,7 @@ struct AboutRun
 
     AboutDialog* dialog;
     juce::Component::SafePointer<AboutDialog> safe;
+    bool onScreen = false; // whether it got the focus
     int result = -1;
 };
 
@@ -71,6 +72,7 @@ TEST(AboutDialog, ReturnAndOkCloseWithOneTheCloseButtonEscapeAndTheBackgroundWit
     {
         AboutRun run(*processor);
         ASSERT_NE(run.dialog, nullptr);
+        ASSERT_TRUE(run.onScreen) << c.how;
         const juce::String how = c.how;
         if (how == "return")
             pressKey(*run.dialog, juce::KeyPress(juce::KeyPress::returnKey));
@@ -91,8 +93,10 @@ TEST(AboutDialog, AClickOnALabelLeavesItOpen)
 {
     auto processor = editortest::makeProcessor();
     AboutRun run(*processor);
+    ASSERT_TRUE(run.onScreen);
     click(run.dialog->getPanel().getProductLabel());
-    editortest::TestEditor::pump(50);
+    EXPECT_TRUE(run.dialog->isCurrentlyModal());
+    editortest::TestEditor::pump(50); // whatever the click set off
     EXPECT_NE(run.safe, nullptr);
     EXPECT_EQ(run.result, -1);
     run.dialog->closeButtonPressed();

@@ -10,15 +10,26 @@
 namespace dialogtest
 {
 
-// Gives component the keyboard focus (waits for its window) and presses key there; whether it was used.
+// Pumps the message loop until done is true (editortest::waitUntil: at most 30 seconds, returning as soon as
+// done is true); whether it became true.
+template <typename Done> bool waitFor(Done done)
+{
+    return editortest::waitUntil(done);
+}
+
+// Gives component the keyboard focus (waits for its window, up to 30 s) and presses key there; whether it was
+// used.
 inline bool pressKey(juce::Component& component, const juce::KeyPress& key)
 {
     component.grabKeyboardFocus();
-    for (int i = 0; i < 500 && !component.hasKeyboardFocus(true); ++i)
-    {
-        editortest::TestEditor::pump(20);
-        component.grabKeyboardFocus();
-    }
+    waitFor(
+        [&]
+        {
+            if (component.hasKeyboardFocus(true))
+                return true;
+            component.grabKeyboardFocus();
+            return false;
+        });
     juce::ComponentPeer* peer = component.getPeer();
     return peer != nullptr && peer->handleKeyPress(key);
 }
@@ -30,9 +41,16 @@ inline void typeText(juce::Component& component, const juce::String& text)
         pressKey(component, juce::KeyPress(static_cast<int>(c), {}, c));
 }
 
-// A left click (or a double click) at the centre of component, or at (x, y) in it, through its window.
+// A left click (or a double click) at the centre of component, or at (x, y) in it, through its window. The
+// title-bar buttons of a window stay disabled until it is the active window (which follows the focus on a
+// timer): a click on one waits for that first (up to 30 s), as a user clicks the button once it is lit.
 inline void click(juce::Component& component, int clicks = 1, juce::Point<int> at = {-1, -1})
 {
+    if (auto* window = dynamic_cast<juce::DocumentWindow*>(component.getTopLevelComponent());
+        window != nullptr &&
+        (&component == window->getCloseButton() || &component == window->getMinimiseButton() ||
+         &component == window->getMaximiseButton()))
+        waitFor([window] { return window->isActiveWindow(); });
     juce::ComponentPeer* peer = component.getPeer();
     if (peer == nullptr)
         return;
@@ -48,15 +66,6 @@ inline void click(juce::Component& component, int clicks = 1, juce::Point<int> a
         peer->handleMouseEvent(source, position, {}, juce::MouseInputSource::defaultPressure, 0.0f, ++time);
     }
     editortest::TestEditor::pump(10);
-}
-
-// Pumps the message loop until done is true (at most 30 seconds, for a loaded machine; it returns as
-// soon as done is true); whether it became true.
-template <typename Done> bool waitFor(Done done)
-{
-    for (int i = 0; i < 1500 && !done(); ++i)
-        editortest::TestEditor::pump(20);
-    return done();
 }
 
 } // namespace dialogtest

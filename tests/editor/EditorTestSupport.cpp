@@ -143,17 +143,7 @@ bool putOnScreen(juce::Component& component)
                            juce::ComponentPeer::windowAppearsOnTaskbar);
     component.setVisible(true);
     component.toFront(true);
-    // Up to 30 s: on a loaded machine (the whole suite in parallel under the sanitizers) the window
-    // manager can take seconds; the loop ends as soon as the window has the focus.
-    for (int i = 0; i < 1500; ++i)
-    {
-        TestEditor::pump(20);
-        if (auto* peer = component.getPeer(); peer != nullptr && peer->isFocused())
-            return true;
-        if (i % 10 == 9)
-            component.toFront(true);
-    }
-    return false;
+    return waitForWindowFocus(component);
 }
 
 bool TestEditor::showOnScreen()

@@ -6,6 +6,7 @@
 
 #include "editor/OvEditor.h"
 #include "plugin/TrvProcessor.h"
+#include "tests/support/WindowWait.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -68,8 +69,13 @@ private:
     int m_count = 0;
 };
 
-// Puts component in a window of its own and waits until that window has the keyboard focus; false when it
-// never got it.
+// The waits for a condition and for a window's focus (tests/support/WindowWait.h).
+using windowwait::hasWindowFocus;
+using windowwait::waitForWindowFocus;
+using windowwait::waitUntil;
+
+// Puts component in a window of its own and waits until that window has the keyboard focus
+// (waitForWindowFocus); false when it never got it.
 bool putOnScreen(juce::Component& component);
 
 // A minimal editor: counts clearEditFocus and records resetPeaks.

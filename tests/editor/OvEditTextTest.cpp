@@ -461,27 +461,28 @@ TEST(OvStaticTextPopupCtl, ADismissedMenuChangesNothingAndTheEditorMayCloseMeanw
     ASSERT_TRUE(editor.showOnScreen());
     const float before = processor->getParamValue(kGateKnee);
 
-    // While the menu's loop runs: first it is dismissed, the next time the control is deleted as well.
-    struct Closer : juce::Timer
+    // While the menu's loop runs (the first message it delivers, before any tick of the menu's own timer):
+    // first it is dismissed, the next time the control is deleted as well.
+    int menusUp = 0;
+    const auto closeDuringTheMenu = [&](bool deleteControl)
     {
-        void timerCallback() override
-        {
-            stopTimer();
-            if (deleteControl)
-                control->reset();
-            juce::PopupMenu::dismissAllActiveMenus();
-        }
-        std::unique_ptr<OvStaticTextPopupCtl>* control = nullptr;
-        bool deleteControl = false;
-    } closer;
-    closer.control = &knee;
-    closer.startTimer(100);
+        juce::MessageManager::callAsync(
+            [&, deleteControl]
+            {
+                menusUp += juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0 ? 1 : 0;
+                if (deleteControl)
+                    knee.reset();
+                juce::PopupMenu::dismissAllActiveMenus();
+            });
+    };
+    closeDuringTheMenu(false);
     knee->mouseDown(mouseAt(*knee, 5.0f, 5.0f));
+    EXPECT_EQ(menusUp, 1);
     EXPECT_FLOAT_EQ(processor->getParamValue(kGateKnee), before);
 
-    closer.deleteControl = true;
-    closer.startTimer(100);
+    closeDuringTheMenu(true);
     knee->mouseDown(mouseAt(*knee, 5.0f, 5.0f)); // must not touch the deleted control afterwards
+    EXPECT_EQ(menusUp, 2);
     EXPECT_EQ(knee, nullptr);
     EXPECT_FLOAT_EQ(processor->getParamValue(kGateKnee), before);
 }

@@ -296,7 +296,8 @@ TEST_F(OvPluginMenuBarTest, EveryButtonRunsItsOwnHandler)
         log.clear();
         click(bar->getButton(c.row));
         juce::PopupMenu::dismissAllActiveMenus(); // the two menu buttons open their menu
-        editortest::TestEditor::pump(30);
+        ASSERT_TRUE(
+            waitFor([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
         std::vector<std::string> handlers;
         // A line ends with the handler's name (and the line end).
         for (std::string line : log.lines())

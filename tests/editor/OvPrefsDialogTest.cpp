@@ -70,8 +70,12 @@ protected:
                 return true;
         return false;
     }
-    // Lets the modal manager deliver the dialog's result.
-    void settle() { TestEditor::pump(60); }
+    // Lets the modal manager deliver the dialog's result: the dialog is deleted once it has (at most 30 s).
+    void settle()
+    {
+        EXPECT_TRUE(editortest::waitUntil(
+            [this] { return editor == nullptr || editor->getPreferencesDialog() == nullptr; }));
+    }
 
     int savedLevel = 0;
     std::unique_ptr<TrvProcessor> processor;
@@ -164,8 +168,8 @@ TEST_F(OvPrefsDialogTest, EditorClosedUnderAnOpenDialogLeavesNothingBehind)
     juce::Component::SafePointer<juce::Component> safe(&dialog);
     EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), desktopBefore + 1);
     editor.reset();
-    settle();
     EXPECT_EQ(safe.getComponent(), nullptr);
+    TestEditor::pump(60); // the modal manager's end of the dialog, which must write nothing
     EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), desktopBefore);
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_FALSE(anyKeyWritten());

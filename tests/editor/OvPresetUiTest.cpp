@@ -44,10 +44,13 @@ TEST_F(OvPresetUiTest, AManagerWindowStillOpenWhenTheEditorClosesCommitsNothing)
     auto ui = std::make_unique<OvPresetUi>(*editor, nullptr);
     ui->attach(editor->getContent());
     ui->getMenuBar().presetMenuCallback(OvPluginMenuBar::kManagerId);
-    editortest::TestEditor::pump(50);
+    auto* modal = juce::ModalComponentManager::getInstance();
+    ASSERT_TRUE(dialogtest::waitFor([&] { return modal->getNumModalComponents() > 0; }));
+    const juce::Component::SafePointer<juce::Component> window(modal->getModalComponent(0));
     ui.reset();
     editor.reset();
-    editortest::TestEditor::pump(50);
+    // Gone, and whatever its end runs has run.
+    ASSERT_TRUE(dialogtest::waitFor([&] { return window == nullptr; }));
     EXPECT_EQ(readBytes(presetFile()), before);
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
@@ -70,14 +73,15 @@ TEST_F(OvPresetUiTest, SaveAsFromTheMenuOfAFocusedEditorTakesTypingAndEscapeWith
                            if (id == 1)
                                bar->presetMenuCallback(OvPluginMenuBar::kSaveAsId);
                        });
-    juce::Component* menuWindow = nullptr;
+    juce::Component::SafePointer<juce::Component> menuWindow;
     ASSERT_TRUE(dialogtest::waitFor(
         [&]
         {
             menuWindow = juce::ModalComponentManager::getInstance()->getModalComponent(0);
             return menuWindow != nullptr && menuWindow->isShowing() && menuWindow->getPeer() != nullptr;
         }));
-    editortest::TestEditor::pump(100);
+    // The menu is still up (it closes at once if the editor's window has lost the focus meanwhile).
+    ASSERT_NE(menuWindow, nullptr);
     menuWindow->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::downKey));
     menuWindow->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
     ASSERT_TRUE(dialogtest::waitFor([&] { return ui->getMenuBar().getOpenDialog() != nullptr; }));
@@ -85,8 +89,11 @@ TEST_F(OvPresetUiTest, SaveAsFromTheMenuOfAFocusedEditorTakesTypingAndEscapeWith
     ASSERT_NE(dialog, nullptr);
     juce::Component::SafePointer<SaveAsDialog> safe(dialog);
     juce::TextEditor& field = dialog->getPanel().getNameField();
-    ASSERT_TRUE(dialogtest::waitFor([&] { return field.hasKeyboardFocus(false); }));
-    editortest::TestEditor::pump(200); // the editor's window must not take the focus back
+    // The dialog's window has the focus as the system sees it; then the editor's window must not take it
+    // back (nothing to wait for: a short settle).
+    ASSERT_TRUE(dialogtest::waitFor(
+        [&] { return field.hasKeyboardFocus(false) && editortest::hasWindowFocus(*dialog); }));
+    editortest::TestEditor::pump(200);
     ASSERT_TRUE(field.hasKeyboardFocus(false));
     dialog->getPeer()->handleKeyPress(juce::KeyPress('x', {}, 'x'));
     EXPECT_EQ(field.getText(), "x");

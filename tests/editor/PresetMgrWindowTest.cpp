@@ -42,7 +42,8 @@ juce::StringArray namesOf(PresetListEditor& list)
     return names;
 }
 
-// A manager window over A, B, C, closed at the end of the test.
+// A manager window over A, B, C, on screen with the focus (onScreen says whether it got it), closed at the
+// end of the test.
 struct WindowRun
 {
     WindowRun()
@@ -58,7 +59,7 @@ struct WindowRun
                                              PresetRecordFree(record);
                                      });
         safe = window;
-        editortest::TestEditor::pump(50);
+        onScreen = editortest::waitForWindowFocus(*window);
     }
     ~WindowRun()
     {
@@ -72,6 +73,7 @@ struct WindowRun
 
     PresetMgrWindow* window;
     juce::Component::SafePointer<PresetMgrWindow> safe;
+    bool onScreen = false;
     int result = -1;
     juce::StringArray kept;
 };
@@ -96,6 +98,7 @@ TEST(PresetMgrWindow, MoveAndDeleteButtonsEditTheListAndKeepTheSelectionWhereItB
     for (const Case& c : cases)
     {
         WindowRun run;
+        ASSERT_TRUE(run.onScreen);
         run.selectRow(c.row);
         ASSERT_EQ(run.list().getSelectedRow(), c.row);
         run.press(c.button);
@@ -107,6 +110,7 @@ TEST(PresetMgrWindow, MoveAndDeleteButtonsEditTheListAndKeepTheSelectionWhereItB
 TEST(PresetMgrWindow, DeleteAndBackspaceKeysDeleteWithoutAskingDownToAnEmptyList)
 {
     WindowRun run;
+    ASSERT_TRUE(run.onScreen);
     run.selectRow(1);
     pressKey(run.list().getListBox(), juce::KeyPress(juce::KeyPress::deleteKey));
     EXPECT_EQ(namesOf(run.list()), juce::StringArray("A", "C"));
@@ -120,6 +124,7 @@ TEST(PresetMgrWindow, DeleteAndBackspaceKeysDeleteWithoutAskingDownToAnEmptyList
 TEST(PresetMgrWindow, DoubleClickRenamesThroughTheRenameDialogAndCancelKeepsTheName)
 {
     WindowRun run;
+    ASSERT_TRUE(run.onScreen);
     run.selectRow(1);
     run.selectRow(1, 2);
     RenameDialog* rename = run.list().getRenameDialog();
@@ -147,6 +152,7 @@ TEST(PresetMgrWindow, DoubleClickRenamesThroughTheRenameDialogAndCancelKeepsTheN
 TEST(PresetMgrWindow, TheRenameDialogTakesTypingAndEscapeWithoutAClick)
 {
     WindowRun run;
+    ASSERT_TRUE(run.onScreen);
     run.selectRow(2);
     run.press("renameButton");
     RenameDialog* rename = run.list().getRenameDialog();
@@ -213,6 +219,7 @@ TEST(PresetMgrWindow, TheCloseButtonAndCancelGiveZeroAndHandNothingBack)
     for (const char* how : {"cancel", "close"})
     {
         WindowRun run;
+        ASSERT_TRUE(run.onScreen);
         if (juce::String(how) == "cancel")
             run.press("cancelButton");
         else

@@ -406,9 +406,8 @@ TEST_F(RestGateViewTest, TheGainLineLiesAtTheRowsItsEventsSay)
 
 TEST_F(RestGateViewTest, TheAxisMenusOpenInsideTheEditorAndADismissedOneStoresNothing)
 {
-    editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-    editor->setVisible(true);
-    ASSERT_TRUE(dialogtest::waitFor([&] { return editor->isShowing() && editor->getPeer() != nullptr; }));
+    // With the focus: a menu closes at once while no window of this process has it.
+    ASSERT_TRUE(editortest::putOnScreen(*editor));
     auto* modal = juce::ModalComponentManager::getInstance();
     for (OvTrvAxisCtl* control : {static_cast<OvTrvAxisCtl*>(&editor->getVertAxisCtl()),
                                   static_cast<OvTrvAxisCtl*>(&editor->getHorizAxisCtl())})

@@ -36,6 +36,7 @@ TEST(SaveAsDialog, ReturnOrOkGiveTheTypedNameThroughTheSanitiserTheOthersCancel)
         juce::Component::SafePointer<SaveAsDialog> safe(dialog);
         SaveAsPresetComponent& panel = dialog->getPanel();
         // On screen, the name field has the keys without a click.
+        ASSERT_TRUE(editortest::waitForWindowFocus(*dialog)) << c.how;
         ASSERT_TRUE(waitFor([&] { return panel.getNameField().hasKeyboardFocus(false); })) << c.how;
         EXPECT_EQ(panel.getPresetName(), "");
         typeText(panel.getNameField(), "My \"x\"");

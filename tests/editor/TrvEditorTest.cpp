@@ -305,8 +305,9 @@ TEST_F(TrvEditorTest, StepButtonStepsUpAndShiftStepsDownInsideGestures)
     TrvEditor& e = open();
     HostRecorder host;
     processor->addListener(&host);
+    const float knee = processor->getParamValue(7);
     e.getStepButton(1)->triggerClick(); // asynchronous click
-    editortest::TestEditor::pump(50);
+    ASSERT_TRUE(editortest::waitUntil([&] { return processor->getParamValue(7) != knee; }));
     e.timerCallback();
     EXPECT_EQ(e.getStepText(1)->getText(), "Medium");
     EXPECT_TRUE(host.allInsideGestures(7));
@@ -331,8 +332,10 @@ TEST_F(TrvEditorTest, OpeningAndClosingManyTimesLeavesNoWindowsOrTimersBehind)
         e.timerCallback();
         editor.reset();
     }
-    editortest::TestEditor::pump(50);
-    EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), desktopBefore);
+    // Windows closed along the way may go on the next message.
+    EXPECT_TRUE(editortest::waitUntil(
+        [&] { return juce::Desktop::getInstance().getNumComponents() == desktopBefore; }))
+        << juce::Desktop::getInstance().getNumComponents() << " windows, " << desktopBefore << " before";
 }
 
 // ---- the editor on screen, driven through its window's mouse and key events ----
@@ -454,8 +457,9 @@ TEST_F(TrvEditorOnScreenTest, MenusOpenWhenTheEditorClosesTouchNothingAfterwards
         EXPECT_GT(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << at.toString();
         editor->removeFromDesktop();
         editor.reset();
-        editortest::TestEditor::pump(200);
-        EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        // The menus see their editor gone on their next tick.
+        EXPECT_TRUE(editortest::waitUntil(
+            [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     }
     // Nothing was chosen: the preferences and the parameters are as they were.
     EXPECT_FALSE(processor->getPrefs()->containsKey(OvPrefKey::gateVertAxis));

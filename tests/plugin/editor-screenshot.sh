@@ -33,7 +33,7 @@ for scale in 100 150 200; do
     HOME="$home" "$app" >"$shots/standalone-$scale.log" 2>&1 &
     pid=$!
     window=""
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do # up to 30 s on a loaded machine
         window=$(xdotool search --pid "$pid" --name "Tarvex 6" 2>/dev/null | head -n 1 || true)
         [ -n "$window" ] && break
         sleep 0.1
@@ -41,28 +41,37 @@ for scale in 100 150 200; do
     if [ -z "$window" ]; then
         echo "FAIL: no Standalone window at $scale %"; kill "$pid" 2>/dev/null || true; status=1; continue
     fi
-    sleep 2
+    # The window is mapped before it is sized and painted: shoot again (every half second, up to
+    # 30 s) until the picture passes, and judge the last one.
     shot="$shots/standalone-$scale.png"
-    import -window "$window" "$shot"
+    editor="$shots/standalone-editor-$scale.png"
+    for _ in $(seq 1 60); do
+        shot_width=0; shot_height=0; colours=0; corner=0
+        if import -window "$window" "$shot" 2>/dev/null; then
+            read -r shot_width shot_height < <(identify -format '%w %h\n' "$shot") || true
+        fi
+        if [ "$shot_width" -ge "$width" ] && [ "$shot_height" -ge "$height" ]; then
+            # The Standalone's own bar sits above the editor: the editor is the bottom width x height
+            # of the window's content, centred across.
+            x=$(((shot_width - width) / 2))
+            y=$((shot_height - height))
+            convert "$shot" -crop "${width}x${height}+${x}+${y}" +repage "$editor"
+            colours=$(convert "$editor" -format '%k' info:)
+            # The far corner of the scaled panel must be drawn too (scaled, not cut): the bottom-right
+            # eighth of the editor holds the release knob and its field.
+            corner=$(convert "$editor" -crop "$((width / 8))x$((height / 4))+$((width * 7 / 8))+$((height * 3 / 4))" \
+                +repage -format '%k' info:)
+            [ "$colours" -ge 200 ] && [ "$corner" -ge 20 ] && break
+        fi
+        sleep 0.5
+    done
     kill -INT "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
 
-    read -r shot_width shot_height < <(identify -format '%w %h\n' "$shot")
-    # The Standalone's own bar sits above the editor: the editor is the bottom width x height of the
-    # window's content, centred across.
     if [ "$shot_width" -lt "$width" ] || [ "$shot_height" -lt "$height" ]; then
         echo "FAIL: the Standalone window is $shot_width x $shot_height at $scale %, smaller than the editor's $width x $height"
         status=1; continue
     fi
-    x=$(((shot_width - width) / 2))
-    y=$((shot_height - height))
-    editor="$shots/standalone-editor-$scale.png"
-    convert "$shot" -crop "${width}x${height}+${x}+${y}" +repage "$editor"
-    colours=$(convert "$editor" -format '%k' info:)
-    # The far corner of the scaled panel must be drawn too (scaled, not cut): the bottom-right
-    # eighth of the editor holds the release knob and its field.
-    corner=$(convert "$editor" -crop "$((width / 8))x$((height / 4))+$((width * 7 / 8))+$((height * 3 / 4))" \
-        +repage -format '%k' info:)
     if [ "$colours" -lt 200 ] || [ "$corner" -lt 20 ]; then
         echo "FAIL: the editor at $scale % shows $colours colours ($corner in its far corner): it draws nothing or is cut"
         status=1; continue

@@ -2,11 +2,13 @@
 // a Linux host does, and drives them as a host would. HOME points at a temporary folder
 // into which the build's install step has copied the bundles.
 #include "tests/plugin/host/HostedPlugin.h"
+#include "tests/support/WindowWait.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace
@@ -294,16 +296,16 @@ struct GestureRecorder : juce::AudioProcessorParameter::Listener
     int open = 0, begins = 0, ends = 0;
 };
 
-// Runs xdotool with arguments (real X input events) while the message loop runs.
-void runXdotool(const juce::StringArray& arguments)
+// Runs xdotool with arguments (real X input events) while the message loop runs, then runs the loop until
+// handled() says the events have arrived (each wait at most 30 s).
+void runXdotool(const juce::StringArray& arguments, const std::function<bool()>& handled)
 {
     juce::StringArray command{"xdotool"};
     command.addArray(arguments);
     juce::ChildProcess xdotool;
     ASSERT_TRUE(xdotool.start(command));
-    for (int i = 0; i < 200 && xdotool.isRunning(); ++i)
-        HostedPlugin::pumpMessages(25);
-    HostedPlugin::pumpMessages(300);
+    ASSERT_TRUE(windowwait::waitUntil([&] { return !xdotool.isRunning(); }));
+    windowwait::waitUntil(handled);
 }
 
 // The hosted VST3's editor driven with real mouse events: dragging the threshold knob up reaches the
@@ -323,7 +325,8 @@ TEST(HostedVst3, EditorKnobDragReachesTheHostInsideAGesture)
     window.setContentNonOwned(editor.get(), true);
     window.setTopLeftPosition(60, 60);
     window.setVisible(true);
-    HostedPlugin::pumpMessages(1500);
+    // Focused: the window manager has placed the window, so the editor's screen position is final.
+    ASSERT_TRUE(windowwait::waitForWindowFocus(window));
 
     GestureRecorder host;
     thresh->addListener(&host);
@@ -341,7 +344,7 @@ TEST(HostedVst3, EditorKnobDragReachesTheHostInsideAGesture)
         drag.addArray({"sleep", "0.05"});
     }
     drag.addArray({"mouseup", "1"});
-    runXdotool(drag);
+    runXdotool(drag, [&] { return host.begins >= 1 && host.begins == host.ends; }); // the release arrived
     EXPECT_GT(thresh->getValue(), before);
     EXPECT_FALSE(host.values.empty());
     EXPECT_TRUE(host.allInsideGestures());
@@ -380,28 +383,42 @@ TEST(HostedVst3, EditorOpensOnScreenAtEachInterfaceScale)
             window.setContentNonOwned(editor.get(), true);
             window.setTopLeftPosition(40, 40);
             window.setVisible(true);
-            HostedPlugin::pumpMessages(1500);
+            ASSERT_TRUE(windowwait::waitForWindowFocus(window)) << scale;
             EXPECT_EQ(editor->getWidth(), width) << scale;
             EXPECT_EQ(editor->getHeight(), height) << scale;
 
             auto* peer = editor->getPeer();
             ASSERT_NE(peer, nullptr);
             const juce::File shot = shotDir.getChildFile("vst3-editor-" + juce::String(scale) + ".png");
-            juce::ChildProcess import;
-            ASSERT_TRUE(import.start(juce::StringArray{"import", "-window",
-                                                       juce::String((juce::pointer_sized_uint)peer->getNativeHandle()),
-                                                       shot.getFullPathName()}));
-            import.waitForProcessToFinish(20000);
-            const juce::Image picture = juce::ImageFileFormat::loadFrom(shot);
+            juce::Image picture;
+            // The panel, not an empty window: many colours along a row through the controls, and the
+            // far corner of the scaled panel drawn (scaled, not cut).
+            const auto rowColours = [&]
+            {
+                juce::Array<juce::uint32> colours;
+                for (int x = 0; x < width && x < picture.getWidth(); x += 3)
+                    colours.addIfNotAlreadyThere(picture.getPixelAt(x, height * 119 / 268).getARGB());
+                return colours.size();
+            };
+            // The window paints on a message of its own: shoot again (every half second, up to 30 s)
+            // until the picture shows the panel.
+            for (int attempt = 0; attempt < 60; ++attempt)
+            {
+                juce::ChildProcess import;
+                ASSERT_TRUE(import.start(
+                    juce::StringArray{"import", "-window",
+                                      juce::String((juce::pointer_sized_uint)peer->getNativeHandle()),
+                                      shot.getFullPathName()}));
+                import.waitForProcessToFinish(20000);
+                picture = juce::ImageFileFormat::loadFrom(shot);
+                if (picture.isValid() && rowColours() > 15)
+                    break;
+                HostedPlugin::pumpMessages(500);
+            }
             ASSERT_TRUE(picture.isValid()) << scale;
             EXPECT_GE(picture.getWidth(), width) << scale;
             EXPECT_GE(picture.getHeight(), height) << scale;
-            // The panel, not an empty window: many colours along a row through the controls, and the
-            // far corner of the scaled panel drawn (scaled, not cut).
-            juce::Array<juce::uint32> colours;
-            for (int x = 0; x < width; x += 3)
-                colours.addIfNotAlreadyThere(picture.getPixelAt(x, height * 119 / 268).getARGB());
-            EXPECT_GT(colours.size(), 15) << scale;
+            EXPECT_GT(rowColours(), 15) << scale;
             window.clearContentComponent();
         }
         editor.reset();
