@@ -84,6 +84,7 @@ OvNameDialog::OvNameDialog(const juce::String& title, const juce::String& initia
     setContentOwned(m_panel, true);
     // The window itself takes no keyboard focus, so the name field gets it.
     setWantsKeyboardFocus(false);
+    startTimer(50);
 }
 
 OvNameDialog::~OvNameDialog() = default;
@@ -97,6 +98,18 @@ bool OvNameDialog::escapeKeyPressed()
 {
     exitModalState(0);
     return true;
+}
+
+void OvNameDialog::timerCallback()
+{
+    const juce::ComponentPeer* peer = getPeer();
+    if (++m_focusTries > 40 || (peer != nullptr && peer->isFocused() && hasKeyboardFocus(true)))
+    {
+        stopTimer();
+        return;
+    }
+    if (isShowing())
+        m_panel->getNameField().grabKeyboardFocus();
 }
 
 void OvNameDialog::broughtToFront()

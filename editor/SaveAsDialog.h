@@ -42,7 +42,7 @@ private:
 };
 
 // A naming dialog titled title ("Save As" or "Rename"): close button only, Escape closes, desktop scale 1.
-class OvNameDialog : public juce::DialogWindow
+class OvNameDialog : public juce::DialogWindow, private juce::Timer
 {
 public:
     OvNameDialog(const juce::String& title, const juce::String& initialName);
@@ -58,7 +58,13 @@ public:
     SaveAsPresetComponent& getPanel() { return *m_panel; }
 
 private:
+    // Until the window has the focus with the name field in it (for up to two seconds), asks for it again
+    // once the window is showing: a window manager that does not activate new windows, or one that maps the
+    // window late, would otherwise leave the keys elsewhere until the field is clicked.
+    void timerCallback() override;
+
     SaveAsPresetComponent* m_panel;
+    int m_focusTries = 0;
 };
 
 class RenameDialog : public OvNameDialog
