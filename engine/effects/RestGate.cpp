@@ -277,7 +277,7 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
             for (int c = 0; c < numChannels; ++c)
             {
                 FadeDelayView view;
-                FadeDelayWriteSteady(lookahead->lines[c], input[c], chunk, &view);
+                FadeDelayWriteSteadyChecked(lookahead->lines[c], input[c], chunk, &view);
                 head[c] = view.head;
                 tail[c] = view.tail;
                 headLength = view.headLength;
