@@ -338,11 +338,9 @@ uint64_t PeakFold(LevelDetector* d, const float* x, uint64_t m)
 }
 #endif
 
-} // namespace
-
-void LevelDetectorPeak(LevelDetector* detector, const float* x, uint64_t n)
+// LevelDetectorPeak's body, inlined into the bank's feed (one call less per channel and piece).
+__attribute__((always_inline)) inline void PeakFeed(LevelDetector* d, const float* x, uint64_t n)
 {
-    LevelDetector* d = detector;
 #if defined(__SSE2__)
     uint64_t i = 0;
     // A half-wave whose peak is NaN keeps it to its end: only the exact walk knows that.
@@ -362,6 +360,13 @@ void LevelDetectorPeak(LevelDetector* detector, const float* x, uint64_t n)
 #else
     PeakWalk(d, x, n, false);
 #endif
+}
+
+} // namespace
+
+void LevelDetectorPeak(LevelDetector* detector, const float* x, uint64_t n)
+{
+    PeakFeed(detector, x, n);
 }
 
 void LevelDetectorRms(LevelDetector* detector, const float* x, uint64_t n)
@@ -534,7 +539,7 @@ void LevelDetectorBankFeed(LevelDetectorBank* bank, const float* const* channels
         if (detector->meanSquare != 0)
             LevelDetectorRms(detector, channels[c], n);
         else
-            LevelDetectorPeak(detector, channels[c], n);
+            PeakFeed(detector, channels[c], n);
     }
     bank->fedCount.fetch_add(n, std::memory_order_relaxed);
 }

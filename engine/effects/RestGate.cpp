@@ -153,24 +153,6 @@ void RestGate::SetEventFifo(EventFifo* fifo)
         DynCoreSetEventFifo(core, fifo);
 }
 
-void RestGate::MeterOutput(bool on, bool withResidual)
-{
-    meterOutput = on;
-    meterResidual = withResidual;
-    if (!on)
-        return;
-    meteredSamples = 0;
-    for (float& peak : outputPeaks)
-        peak = 0.0f;
-}
-
-size_t RestGate::TakeOutputPeaks(float* peaks) const
-{
-    for (int c = 0; c < numChannels; ++c)
-        peaks[c] = outputPeaks[c];
-    return meteredSamples;
-}
-
 void RestGate::ProcessSteady(const float* const* in, float* const* out, size_t n)
 {
     if (valid && on)
