@@ -182,6 +182,16 @@ uint64_t PeakWalk(LevelDetector* d, const float* x, uint64_t n, bool stopAtSlotC
 }
 
 #if defined(__SSE2__)
+// Lane masks: kBelow[l] has its lanes below l set. A constant table, so reading it takes no guard of a
+// function's static.
+alignas(16) constexpr uint32_t kBelow[5][4] = {
+    {0, 0, 0, 0}, {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}, {~0u, ~0u, ~0u, ~0u}};
+
+inline __m128 BelowLane(int lane)
+{
+    return _mm_load_ps(reinterpret_cast<const float*>(kBelow[lane]));
+}
+
 // Eight samples at a time from k while no slot can close within them (the block ends by
 // closeAt) and none is zero or NaN: folds magnitudes into acc, follows the polarity in
 // *previousSign and the newest half-wave start in *runStart. Returns the new k.
@@ -259,10 +269,6 @@ inline uint64_t SkipToStart(const float* x, uint64_t k, uint64_t m, __m128* acc,
 // block at most). Returns the samples done.
 uint64_t PeakFold(LevelDetector* d, const float* x, uint64_t m)
 {
-    static const __m128 below[5] = {
-        _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, 0)), _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, -1)),
-        _mm_castsi128_ps(_mm_set_epi32(0, 0, -1, -1)), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)),
-        _mm_castsi128_ps(_mm_set_epi32(-1, -1, -1, -1))};
     const __m128 zero = _mm_setzero_ps();
     const __m128 signBit = _mm_set1_ps(-0.0f);
     LevelDetectorSlot* slot = &d->slots[d->current];
@@ -306,7 +312,7 @@ uint64_t PeakFold(LevelDetector* d, const float* x, uint64_t m)
             {
                 // Lanes before the closing start finish the slot; the rest open the next one.
                 const int lane = __builtin_ctz(closing);
-                const __m128 old = _mm_max_ps(_mm_and_ps(magnitude, below[lane]), acc);
+                const __m128 old = _mm_max_ps(_mm_and_ps(magnitude, BelowLane(lane)), acc);
                 const __m128 half = _mm_max_ps(_mm_movehl_ps(old, old), old);
                 slot->value =
                     _mm_cvtss_f32(_mm_max_ss(_mm_shuffle_ps(half, half, _MM_SHUFFLE(1, 1, 1, 1)), half));
@@ -315,7 +321,7 @@ uint64_t PeakFold(LevelDetector* d, const float* x, uint64_t m)
                 slot = &d->slots[d->current];
                 slot->value = 0.0f;
                 slot->length = 0;
-                acc = _mm_andnot_ps(below[lane], magnitude);
+                acc = _mm_andnot_ps(BelowLane(lane), magnitude);
                 origin = base + lane;
                 slotLength = 0;
                 closeAt = origin + d->period + 1;
