@@ -267,7 +267,7 @@ inline uint64_t SkipToStart(const float* x, uint64_t k, uint64_t m, __m128* acc,
 // stored length and the running half-wave. Stops before a block holding a zero or a NaN, whose
 // polarity rules the exact walk handles. Needs a period of at least 4 samples (one slot change per
 // block at most). Returns the samples done.
-uint64_t PeakFold(LevelDetector* d, const float* x, uint64_t m)
+__attribute__((always_inline)) inline uint64_t PeakFold(LevelDetector* d, const float* x, uint64_t m)
 {
     const __m128 zero = _mm_setzero_ps();
     const __m128 signBit = _mm_set1_ps(-0.0f);
