@@ -91,9 +91,8 @@ bool LookaheadTakesInPlace(const MultiFadeDelay* lookahead, size_t n)
     return true;
 }
 
-} // namespace
-
-void DynCoreRenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant)
+// DynCoreRenderGate's body, inlined into the steady path's walk (one call less per piece).
+__attribute__((always_inline)) inline void RenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant)
 {
     bool same = true;
     float firstGain = 0.0f;
@@ -115,6 +114,13 @@ void DynCoreRenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant)
         });
     core->processedCount.fetch_add(n, std::memory_order_relaxed);
     *constant = same;
+}
+
+} // namespace
+
+void DynCoreRenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant)
+{
+    RenderGate(core, pairs, n, constant);
 }
 
 void DynCoreApplyGate(DynCore* core, const float* const* delayed, float* const* out, uint64_t n)
@@ -299,13 +305,13 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
                                         gain = g->gain;
                                         rest = r->gain;
                                     }
-                                    DynCoreRenderGate(core, nullptr, piece, &pieceConstant);
+                                    RenderGate(core, nullptr, piece, &pieceConstant);
                                     unwritten = done + piece;
                                     return;
                                 }
                                 VecFillPairs(pairs, gain, rest, static_cast<int>(unwritten));
                                 unwritten = 0;
-                                DynCoreRenderGate(core, pairs + 2 * done, piece, &pieceConstant);
+                                RenderGate(core, pairs + 2 * done, piece, &pieceConstant);
                                 if (done == 0)
                                 {
                                     gain = pairs[0];
