@@ -76,16 +76,17 @@ inline bool SameBits(float a, float b)
 // Samples per pass of the steady path: the factors of one pass live on the stack.
 constexpr size_t kFactorChunk = DynCFx::steadyPass;
 
-// Whether every lookahead line takes a pass of n samples in place and all of them alike (same
-// indices), so their views split at the same sample.
-bool LookaheadTakesInPlace(const MultiFadeDelay* lookahead, size_t n)
+// Whether every line of steady lookahead lines (LookaheadIsSteady holds) takes a pass of n samples
+// in place and all of them alike (same indices), so their views split at the same sample: the rest of
+// FadeDelayCanWriteSteady, a delay above 0 and ring room for n samples besides it.
+bool SteadyLookaheadTakesInPlace(const MultiFadeDelay* lookahead, size_t n)
 {
     const FadeDelay* first = lookahead->lines[0];
     for (int c = 0; c < lookahead->numChannels; ++c)
     {
         const FadeDelay* line = lookahead->lines[c];
-        if (!FadeDelayCanWriteSteady(line, n) || line->readIndex != first->readIndex ||
-            line->size != first->size)
+        if (line->delay == 0 || n + line->delay > static_cast<size_t>(line->size) ||
+            line->readIndex != first->readIndex || line->size != first->size)
             return false;
     }
     return true;
@@ -259,7 +260,7 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
         const float* head[maxChannels] = {};
         const float* tail[maxChannels] = {};
         size_t headLength = chunk;
-        const bool inPlace = !direct && !listen && rampLeft == 0 && LookaheadTakesInPlace(lookahead, chunk);
+        const bool inPlace = !direct && !listen && rampLeft == 0 && SteadyLookaheadTakesInPlace(lookahead, chunk);
         if (inPlace)
         {
             for (int c = 0; c < numChannels; ++c)
