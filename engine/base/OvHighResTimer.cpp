@@ -2,7 +2,6 @@
 
 #include "engine/base/OvLog.h"
 
-#include <chrono>
 
 void OvHighResTimerInit(OvHighResTimer* timer)
 {
@@ -39,21 +38,4 @@ void OvHighResTimerPrintStats(const OvHighResTimer* timer, const char* name)
     OvLogDetailed("OvHighResTimer", "%s count %lld min %g max %g avg %g ms", name != nullptr ? name : "",
                   (long long)RunningStatsCount(stats), RunningStatsMin(stats) * 1000.0,
                   RunningStatsMax(stats) * 1000.0, RunningStatsMean(stats) * 1000.0);
-}
-
-int64_t OvHighResTimerTicks()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-int64_t OvHighResTimerTickRate()
-{
-    return 1000000000;
-}
-
-double OvHighResTimerToSeconds(int64_t ticks)
-{
-    return static_cast<double>(ticks) / static_cast<double>(OvHighResTimerTickRate());
 }

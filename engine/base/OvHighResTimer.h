@@ -5,6 +5,7 @@
 #include "engine/base/RunningStats.h"
 
 #include <cstdint>
+#include <ctime>
 
 // Told when a measured duration exceeds the timer's threshold (on the measuring thread).
 class OvHighResTimerListener
@@ -35,9 +36,21 @@ void OvHighResTimerStop(OvHighResTimer* timer);
 void OvHighResTimerStopFrom(OvHighResTimer* timer, int64_t startTicks);
 // At log level 5 or higher logs "<name> count N min A max B avg C ms"; null name prints "".
 void OvHighResTimerPrintStats(const OvHighResTimer* timer, const char* name);
-// The current counter in ticks (nanoseconds of the steady clock; never 0 in practice).
-int64_t OvHighResTimerTicks();
+// The current counter in ticks (nanoseconds of the monotonic clock the steady clock reads; never 0 in
+// practice). Inline: the effect context reads it twice per host block.
+inline int64_t OvHighResTimerTicks()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + static_cast<int64_t>(now.tv_nsec);
+}
 // Counter ticks per second (1e9).
-int64_t OvHighResTimerTickRate();
+inline int64_t OvHighResTimerTickRate()
+{
+    return 1000000000;
+}
 // Converts ticks to seconds.
-double OvHighResTimerToSeconds(int64_t ticks);
+inline double OvHighResTimerToSeconds(int64_t ticks)
+{
+    return static_cast<double>(ticks) / static_cast<double>(OvHighResTimerTickRate());
+}

@@ -7,29 +7,6 @@ void RunningStatsClear(RunningStats* stats)
     *stats = RunningStats{0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0};
 }
 
-int64_t RunningStatsAdd(RunningStats* stats, double x)
-{
-    if (stats->count == 0)
-    {
-        stats->first = x;
-        stats->min = x;
-        stats->max = x;
-    }
-    else
-    {
-        if (x < stats->min)
-            stats->min = x;
-        if (x > stats->max)
-            stats->max = x;
-    }
-    stats->count += 1;
-    stats->sum += x;
-    const double shifted = x - stats->first;
-    stats->shiftedSum += shifted;
-    stats->shiftedSumSq += shifted * shifted;
-    return stats->count;
-}
-
 int64_t RunningStatsCount(const RunningStats* stats)
 {
     return stats->count;

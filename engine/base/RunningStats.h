@@ -18,8 +18,30 @@ struct RunningStats
 
 // Zeroes every field.
 void RunningStatsClear(RunningStats* stats);
-// Adds one value and returns the new count; audio-thread safe (no allocation, no lock).
-int64_t RunningStatsAdd(RunningStats* stats, double x);
+// Adds one value and returns the new count; audio-thread safe (no allocation, no lock). Inline: the
+// effect context adds two values per host block.
+inline int64_t RunningStatsAdd(RunningStats* stats, double x)
+{
+    if (stats->count == 0)
+    {
+        stats->first = x;
+        stats->min = x;
+        stats->max = x;
+    }
+    else
+    {
+        if (x < stats->min)
+            stats->min = x;
+        if (x > stats->max)
+            stats->max = x;
+    }
+    stats->count += 1;
+    stats->sum += x;
+    const double shifted = x - stats->first;
+    stats->shiftedSum += shifted;
+    stats->shiftedSumSq += shifted * shifted;
+    return stats->count;
+}
 // Number of values added.
 int64_t RunningStatsCount(const RunningStats* stats);
 // Smallest value added (0 when empty).

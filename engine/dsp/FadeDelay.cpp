@@ -255,24 +255,3 @@ namespace
 }
 } // namespace
 
-void FadeDelayWriteSteady(FadeDelay* line, const float* in, size_t n, FadeDelayView* view)
-{
-    if (!FadeDelayCanWriteSteady(line, n))
-        return;
-    // The call's writes cover its reads from the delay on, with the input they are to read, and
-    // reach no read before it: n + delay fits the ring.
-    float* ring = line->buffer;
-    const size_t size = static_cast<size_t>(line->size);
-    const size_t mask = static_cast<size_t>(line->mask);
-    const size_t w = line->writeIndex & mask;
-    const size_t r = line->readIndex & mask;
-    const size_t first = n < size - w ? n : size - w;
-    std::memcpy(ring + w, in, first * sizeof(float));
-    if (first < n)
-        std::memcpy(ring, in + first, (n - first) * sizeof(float));
-    view->head = ring + r;
-    view->headLength = n < size - r ? n : size - r;
-    view->tail = ring;
-    line->writeIndex = (w + n) & mask;
-    line->readIndex = (r + n) & mask;
-}

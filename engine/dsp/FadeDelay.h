@@ -5,6 +5,7 @@
 // audio thread and allocates nothing.
 
 #include <cstddef>
+#include <cstring>
 
 struct FadeDelay
 {
@@ -82,7 +83,33 @@ inline bool FadeDelayCanWriteSteady(const FadeDelay* line, size_t n)
            n + line->delay <= static_cast<size_t>(line->size);
 }
 
+// FadeDelayWriteSteady for a caller that has checked FadeDelayCanWriteSteady(line, n) itself (the
+// gate's steady path, every block). Audio thread.
+inline void FadeDelayWriteSteadyChecked(FadeDelay* line, const float* in, size_t n, FadeDelayView* view)
+{
+    // The call's writes cover its reads from the delay on, with the input they are to read, and
+    // reach no read before it: n + delay fits the ring.
+    float* ring = line->buffer;
+    const size_t size = static_cast<size_t>(line->size);
+    const size_t mask = static_cast<size_t>(line->mask);
+    const size_t w = line->writeIndex & mask;
+    const size_t r = line->readIndex & mask;
+    const size_t first = n < size - w ? n : size - w;
+    std::memcpy(ring + w, in, first * sizeof(float));
+    if (first < n)
+        std::memcpy(ring, in + first, (n - first) * sizeof(float));
+    view->head = ring + r;
+    view->headLength = n < size - r ? n : size - r;
+    view->tail = ring;
+    line->writeIndex = (w + n) & mask;
+    line->readIndex = (r + n) & mask;
+}
+
 // Audio thread. For a line where FadeDelayCanWriteSteady(line, n) holds (does nothing otherwise):
 // writes n samples of `in` into the ring as FadeDelayProcess would, and describes in *view where its
 // output for them now lies (valid until the line is next written), instead of copying it out.
-void FadeDelayWriteSteady(FadeDelay* line, const float* in, size_t n, FadeDelayView* view);
+inline void FadeDelayWriteSteady(FadeDelay* line, const float* in, size_t n, FadeDelayView* view)
+{
+    if (FadeDelayCanWriteSteady(line, n))
+        FadeDelayWriteSteadyChecked(line, in, n, view);
+}

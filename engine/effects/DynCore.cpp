@@ -618,6 +618,9 @@ void ApplyMetered(int numChannels, const float* const* in, const float* pairs, f
             done = MeterBlocks<perSample, withResidual>(in[c], nullptr, pairs, gain, rest, gated[c], nullptr,
                                                         r0, nullptr, count, &peaks[c], nullptr);
 #endif
+        // The samples past the last four, one at a time (none in a call of a multiple of four).
+        if (done == count)
+            continue;
         for (int k = c; k < (pair ? c + 2 : c + 1); ++k)
         {
             float* r = withResidual ? residual[k] : nullptr;

@@ -182,6 +182,16 @@ uint64_t PeakWalk(LevelDetector* d, const float* x, uint64_t n, bool stopAtSlotC
 }
 
 #if defined(__SSE2__)
+// Lane masks: kBelow[l] has its lanes below l set. A constant table, so reading it takes no guard of a
+// function's static.
+alignas(16) constexpr uint32_t kBelow[5][4] = {
+    {0, 0, 0, 0}, {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}, {~0u, ~0u, ~0u, ~0u}};
+
+inline __m128 BelowLane(int lane)
+{
+    return _mm_load_ps(reinterpret_cast<const float*>(kBelow[lane]));
+}
+
 // Eight samples at a time from k while no slot can close within them (the block ends by
 // closeAt) and none is zero or NaN: folds magnitudes into acc, follows the polarity in
 // *previousSign and the newest half-wave start in *runStart. Returns the new k.
@@ -257,12 +267,8 @@ inline uint64_t SkipToStart(const float* x, uint64_t k, uint64_t m, __m128* acc,
 // stored length and the running half-wave. Stops before a block holding a zero or a NaN, whose
 // polarity rules the exact walk handles. Needs a period of at least 4 samples (one slot change per
 // block at most). Returns the samples done.
-uint64_t PeakFold(LevelDetector* d, const float* x, uint64_t m)
+__attribute__((always_inline)) inline uint64_t PeakFold(LevelDetector* d, const float* x, uint64_t m)
 {
-    static const __m128 below[5] = {
-        _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, 0)), _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, -1)),
-        _mm_castsi128_ps(_mm_set_epi32(0, 0, -1, -1)), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)),
-        _mm_castsi128_ps(_mm_set_epi32(-1, -1, -1, -1))};
     const __m128 zero = _mm_setzero_ps();
     const __m128 signBit = _mm_set1_ps(-0.0f);
     LevelDetectorSlot* slot = &d->slots[d->current];
@@ -306,7 +312,7 @@ uint64_t PeakFold(LevelDetector* d, const float* x, uint64_t m)
             {
                 // Lanes before the closing start finish the slot; the rest open the next one.
                 const int lane = __builtin_ctz(closing);
-                const __m128 old = _mm_max_ps(_mm_and_ps(magnitude, below[lane]), acc);
+                const __m128 old = _mm_max_ps(_mm_and_ps(magnitude, BelowLane(lane)), acc);
                 const __m128 half = _mm_max_ps(_mm_movehl_ps(old, old), old);
                 slot->value =
                     _mm_cvtss_f32(_mm_max_ss(_mm_shuffle_ps(half, half, _MM_SHUFFLE(1, 1, 1, 1)), half));
@@ -315,7 +321,7 @@ uint64_t PeakFold(LevelDetector* d, const float* x, uint64_t m)
                 slot = &d->slots[d->current];
                 slot->value = 0.0f;
                 slot->length = 0;
-                acc = _mm_andnot_ps(below[lane], magnitude);
+                acc = _mm_andnot_ps(BelowLane(lane), magnitude);
                 origin = base + lane;
                 slotLength = 0;
                 closeAt = origin + d->period + 1;
@@ -338,11 +344,9 @@ uint64_t PeakFold(LevelDetector* d, const float* x, uint64_t m)
 }
 #endif
 
-} // namespace
-
-void LevelDetectorPeak(LevelDetector* detector, const float* x, uint64_t n)
+// LevelDetectorPeak's body, inlined into the bank's feed (one call less per channel and piece).
+__attribute__((always_inline)) inline void PeakFeed(LevelDetector* d, const float* x, uint64_t n)
 {
-    LevelDetector* d = detector;
 #if defined(__SSE2__)
     uint64_t i = 0;
     // A half-wave whose peak is NaN keeps it to its end: only the exact walk knows that.
@@ -362,6 +366,13 @@ void LevelDetectorPeak(LevelDetector* detector, const float* x, uint64_t n)
 #else
     PeakWalk(d, x, n, false);
 #endif
+}
+
+} // namespace
+
+void LevelDetectorPeak(LevelDetector* detector, const float* x, uint64_t n)
+{
+    PeakFeed(detector, x, n);
 }
 
 void LevelDetectorRms(LevelDetector* detector, const float* x, uint64_t n)
@@ -534,7 +545,7 @@ void LevelDetectorBankFeed(LevelDetectorBank* bank, const float* const* channels
         if (detector->meanSquare != 0)
             LevelDetectorRms(detector, channels[c], n);
         else
-            LevelDetectorPeak(detector, channels[c], n);
+            PeakFeed(detector, channels[c], n);
     }
     bank->fedCount.fetch_add(n, std::memory_order_relaxed);
 }

@@ -76,24 +76,24 @@ inline bool SameBits(float a, float b)
 // Samples per pass of the steady path: the factors of one pass live on the stack.
 constexpr size_t kFactorChunk = DynCFx::steadyPass;
 
-// Whether every lookahead line takes a pass of n samples in place and all of them alike (same
-// indices), so their views split at the same sample.
-bool LookaheadTakesInPlace(const MultiFadeDelay* lookahead, size_t n)
+// Whether every line of steady lookahead lines (LookaheadIsSteady holds) takes a pass of n samples
+// in place and all of them alike (same indices), so their views split at the same sample: the rest of
+// FadeDelayCanWriteSteady, a delay above 0 and ring room for n samples besides it.
+bool SteadyLookaheadTakesInPlace(const MultiFadeDelay* lookahead, size_t n)
 {
     const FadeDelay* first = lookahead->lines[0];
     for (int c = 0; c < lookahead->numChannels; ++c)
     {
         const FadeDelay* line = lookahead->lines[c];
-        if (!FadeDelayCanWriteSteady(line, n) || line->readIndex != first->readIndex ||
-            line->size != first->size)
+        if (line->delay == 0 || n + line->delay > static_cast<size_t>(line->size) ||
+            line->readIndex != first->readIndex || line->size != first->size)
             return false;
     }
     return true;
 }
 
-} // namespace
-
-void DynCoreRenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant)
+// DynCoreRenderGate's body, inlined into the steady path's walk (one call less per piece).
+__attribute__((always_inline)) inline void RenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant)
 {
     bool same = true;
     float firstGain = 0.0f;
@@ -115,6 +115,13 @@ void DynCoreRenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant)
         });
     core->processedCount.fetch_add(n, std::memory_order_relaxed);
     *constant = same;
+}
+
+} // namespace
+
+void DynCoreRenderGate(DynCore* core, float* pairs, uint64_t n, bool* constant)
+{
+    RenderGate(core, pairs, n, constant);
 }
 
 void DynCoreApplyGate(DynCore* core, const float* const* delayed, float* const* out, uint64_t n)
@@ -151,24 +158,6 @@ void RestGate::SetEventFifo(EventFifo* fifo)
     events = fifo;
     if (core != nullptr)
         DynCoreSetEventFifo(core, fifo);
-}
-
-void RestGate::MeterOutput(bool on, bool withResidual)
-{
-    meterOutput = on;
-    meterResidual = withResidual;
-    if (!on)
-        return;
-    meteredSamples = 0;
-    for (float& peak : outputPeaks)
-        peak = 0.0f;
-}
-
-size_t RestGate::TakeOutputPeaks(float* peaks) const
-{
-    for (int c = 0; c < numChannels; ++c)
-        peaks[c] = outputPeaks[c];
-    return meteredSamples;
 }
 
 void RestGate::ProcessSteady(const float* const* in, float* const* out, size_t n)
@@ -271,13 +260,13 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
         const float* head[maxChannels] = {};
         const float* tail[maxChannels] = {};
         size_t headLength = chunk;
-        const bool inPlace = !direct && !listen && rampLeft == 0 && LookaheadTakesInPlace(lookahead, chunk);
+        const bool inPlace = !direct && !listen && rampLeft == 0 && SteadyLookaheadTakesInPlace(lookahead, chunk);
         if (inPlace)
         {
             for (int c = 0; c < numChannels; ++c)
             {
                 FadeDelayView view;
-                FadeDelayWriteSteady(lookahead->lines[c], input[c], chunk, &view);
+                FadeDelayWriteSteadyChecked(lookahead->lines[c], input[c], chunk, &view);
                 head[c] = view.head;
                 tail[c] = view.tail;
                 headLength = view.headLength;
@@ -317,13 +306,13 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
                                         gain = g->gain;
                                         rest = r->gain;
                                     }
-                                    DynCoreRenderGate(core, nullptr, piece, &pieceConstant);
+                                    RenderGate(core, nullptr, piece, &pieceConstant);
                                     unwritten = done + piece;
                                     return;
                                 }
                                 VecFillPairs(pairs, gain, rest, static_cast<int>(unwritten));
                                 unwritten = 0;
-                                DynCoreRenderGate(core, pairs + 2 * done, piece, &pieceConstant);
+                                RenderGate(core, pairs + 2 * done, piece, &pieceConstant);
                                 if (done == 0)
                                 {
                                     gain = pairs[0];

@@ -47,10 +47,25 @@ public:
     // PeakMeterProcess over the gated output would find them. Starting clears peaks and count. Without
     // withResidual the caller reads no residual from those passes, and they leave the residual outputs
     // as they are.
-    void MeterOutput(bool on, bool withResidual = true);
+    // Inline, as TakeOutputPeaks: the chain calls both every block.
+    void MeterOutput(bool on, bool withResidual = true)
+    {
+        meterOutput = on;
+        meterResidual = withResidual;
+        if (!on)
+            return;
+        meteredSamples = 0;
+        for (float& peak : outputPeaks)
+            peak = 0.0f;
+    }
     // Audio thread. The samples of every channel metered since MeterOutput(true) (the calls or parts
     // of calls the fold could not serve are not), with their peaks in peaks (one per channel).
-    size_t TakeOutputPeaks(float* peaks) const;
+    size_t TakeOutputPeaks(float* peaks) const
+    {
+        for (int c = 0; c < numChannels; ++c)
+            peaks[c] = outputPeaks[c];
+        return meteredSamples;
+    }
 
     EventFifo* events; // not owned
 

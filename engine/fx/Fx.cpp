@@ -195,7 +195,8 @@ void Fx::ProcessPieces(const float* const* in, float* const* out, size_t n)
     }
 }
 
-void Fx::TakePendingValues()
+// Out of line: Process and ProcessPadded keep their common path (nothing pending) short.
+[[gnu::noinline]] void Fx::TakePendingValues()
 {
     if (!params.scanEveryCall)
         params.TakePendingHint();
