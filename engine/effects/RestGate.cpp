@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -296,56 +297,65 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
         float gain = 0.0f;
         float rest = 0.0f;
         size_t unwritten = 0; // pairs[0 .. 2 unwritten) not written, all (gain, rest)
-        DynCoreForEachPiece(core, chunk,
-                            [&](uint64_t done, uint64_t piece)
-                            {
-                                if (!inPlace)
-                                {
-                                    // The bank reads its one or two channels; with one, the second slot
-                                    // repeats the first.
-                                    const float* fed[2] = {input[0] + done, input[numChannels - 1] + done};
-                                    LevelDetectorBankFeed(bank, fed, piece);
-                                }
-                                else if (core->samplesToUpdate == 0 || core->samplesToUpdate == piece)
-                                {
-                                    // An update in this piece reads the level of every sample up to the
-                                    // piece's end: the waiting ones and the piece from the rings, at once.
-                                    FeedFromRings(written + done + piece, unfedSamples + piece);
-                                    unfedSamples = 0;
-                                }
-                                else
-                                {
-                                    unfedSamples += piece;
-                                }
-                                const GainRamp* g = core->gainRamp;
-                                const GainRamp* r = core->residualRamp;
-                                const bool holds =
-                                    constant && core->samplesToUpdate != 0 && g->rampLeft == 0 &&
-                                    r->rampLeft == 0 &&
-                                    (done == 0 || (SameBits(g->gain, gain) && SameBits(r->gain, rest)));
-                                bool pieceConstant = false;
-                                if (holds)
-                                {
-                                    if (done == 0)
-                                    {
-                                        gain = g->gain;
-                                        rest = r->gain;
-                                    }
-                                    RenderGate(core, nullptr, piece, &pieceConstant);
-                                    unwritten = done + piece;
-                                    return;
-                                }
-                                VecFillPairs(pairs, gain, rest, static_cast<int>(unwritten));
-                                unwritten = 0;
-                                RenderGate(core, pairs + 2 * done, piece, &pieceConstant);
-                                if (done == 0)
-                                {
-                                    gain = pairs[0];
-                                    rest = pairs[1];
-                                }
-                                constant = constant && pieceConstant && SameBits(pairs[2 * done], gain) &&
-                                           SameBits(pairs[2 * done + 1], rest);
-                            });
+        // One walk for input read in place from the rings and one for input read where it came in,
+        // each with its own loop.
+        const auto walk = [&](auto fromRings)
+        {
+            DynCoreForEachPiece(
+                core, chunk,
+                [&](uint64_t done, uint64_t piece)
+                {
+                    if constexpr (!decltype(fromRings)::value)
+                    {
+                        // The bank reads its one or two channels; with one, the second slot
+                        // repeats the first.
+                        const float* fed[2] = {input[0] + done, input[numChannels - 1] + done};
+                        LevelDetectorBankFeed(bank, fed, piece);
+                    }
+                    else if (core->samplesToUpdate == 0 || core->samplesToUpdate == piece)
+                    {
+                        // An update in this piece reads the level of every sample up to the
+                        // piece's end: the waiting ones and the piece from the rings, at once.
+                        FeedFromRings(written + done + piece, unfedSamples + piece);
+                        unfedSamples = 0;
+                    }
+                    else
+                    {
+                        unfedSamples += piece;
+                    }
+                    const GainRamp* g = core->gainRamp;
+                    const GainRamp* r = core->residualRamp;
+                    const bool holds = constant && core->samplesToUpdate != 0 && g->rampLeft == 0 &&
+                                       r->rampLeft == 0 &&
+                                       (done == 0 || (SameBits(g->gain, gain) && SameBits(r->gain, rest)));
+                    bool pieceConstant = false;
+                    if (holds)
+                    {
+                        if (done == 0)
+                        {
+                            gain = g->gain;
+                            rest = r->gain;
+                        }
+                        RenderGate(core, nullptr, piece, &pieceConstant);
+                        unwritten = done + piece;
+                        return;
+                    }
+                    VecFillPairs(pairs, gain, rest, static_cast<int>(unwritten));
+                    unwritten = 0;
+                    RenderGate(core, pairs + 2 * done, piece, &pieceConstant);
+                    if (done == 0)
+                    {
+                        gain = pairs[0];
+                        rest = pairs[1];
+                    }
+                    constant = constant && pieceConstant && SameBits(pairs[2 * done], gain) &&
+                               SameBits(pairs[2 * done + 1], rest);
+                });
+        };
+        if (inPlace)
+            walk(std::true_type{});
+        else
+            walk(std::false_type{});
         if (meteringCall)
         {
             // The last pass over the gated output, with the output meter's pass in it.
