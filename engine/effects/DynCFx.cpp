@@ -84,7 +84,10 @@ void SetLookahead(FxParam* p, void* owner)
 void SetPeakMode(FxParam* p, void* owner)
 {
     if (DynCFx* fx = Owner(owner))
+    {
+        fx->FeedUnfedSamples();
         LevelDetectorBankSetRms(fx->bank, p->value == 0.0f ? 1 : 0);
+    }
 }
 
 void SetKeyMode(FxParam* p, void* owner)
@@ -232,6 +235,8 @@ void DynCFx::ClearState()
         return;
     UpdateKeyFilter();
     EqObjInterpReset(keyFilter);
+    // Clearing keeps each detector's slot index and run length, which the waiting samples move on.
+    FeedUnfedSamples();
     DynCoreReset(core);
     LevelDetectorBankReset(bank);
     MultiFadeDelayClear(lookahead);
@@ -388,6 +393,7 @@ void DynCFxStartOnFade(InterpFx* effect)
     {
         // While off the lookahead lines and the detectors were not fed: what they hold is audio
         // from the last switch-off, which must not be replayed. Gain and update phase carry on.
+        fx->FeedUnfedSamples();
         MultiFadeDelayClear(fx->lookahead);
         LevelDetectorBankReset(fx->bank);
         if (!fx->listen)

@@ -73,6 +73,35 @@ public:
     // key filter (audio thread).
     void UpdateKeyFilter();
 
+    // Feeds the detectors the samples that wait in the lookahead rings for the next control update
+    // (see unfedSamples). Whatever changes the detectors, the lines or the update walk otherwise calls
+    // it first (audio thread, or while nothing processes).
+    void FeedUnfedSamples()
+    {
+        if (unfedSamples != 0)
+            FeedFromRings(lookahead->lines[0]->writeIndex, unfedSamples);
+        unfedSamples = 0;
+    }
+    // Feeds the detectors count samples of the lookahead rings (count <= ring size) up to ring index
+    // end (exclusive; every line at the same indices), in two parts where the rings wrap (audio thread).
+    // Inline: the gate's steady path calls it once per control period.
+    void FeedFromRings(size_t end, size_t count)
+    {
+        const FadeDelay* first = lookahead->lines[0];
+        const FadeDelay* last = lookahead->lines[numChannels - 1];
+        const size_t size = static_cast<size_t>(first->size);
+        const size_t start = (end - count) & static_cast<size_t>(first->mask);
+        const size_t head = count < size - start ? count : size - start;
+        // The bank reads its one or two channels; with one, the second slot repeats the first.
+        const float* fed[2] = {first->buffer + start, last->buffer + start};
+        LevelDetectorBankFeedCounted(bank, fed, head);
+        if (head == count)
+            return;
+        fed[0] = first->buffer;
+        fed[1] = last->buffer;
+        LevelDetectorBankFeedCounted(bank, fed, count - head);
+    }
+
     // Whether the effect processes (the on switch after its cross-fade).
     bool IsOn() const { return on; }
     // Whether every allocation of the constructor succeeded.
@@ -122,6 +151,12 @@ public:
     FxParam keyFilterTypeParam;
     FxParam keyFilterFreqParam;
     FxParam keyFilterWidthParam;
+
+    // The last unfedSamples samples written to the lookahead lines have been counted for the level
+    // meter but not yet fed to the detectors. The gate's steady path feeds them from the rings once
+    // per control period, where an update reads the level; the detectors end up as if fed piece by
+    // piece, since they cut a stream the same whatever its calls.
+    size_t unfedSamples = 0;
 
 protected:
     // Copies the first numChannels inputs to the outputs unless each output is its input.

@@ -535,7 +535,11 @@ void LevelDetectorBankFree(LevelDetectorBank* bank)
     MemFree(bank);
 }
 
-void LevelDetectorBankFeed(LevelDetectorBank* bank, const float* const* channels, uint64_t n)
+namespace
+{
+
+__attribute__((always_inline)) inline void BankFeed(LevelDetectorBank* bank, const float* const* channels,
+                                                    uint64_t n)
 {
     bank->computed = 0;
     // LevelDetectorFeed's choice made here, saving a call per channel and piece.
@@ -547,7 +551,19 @@ void LevelDetectorBankFeed(LevelDetectorBank* bank, const float* const* channels
         else
             PeakFeed(detector, channels[c], n);
     }
-    bank->fedCount.fetch_add(n, std::memory_order_relaxed);
+}
+
+} // namespace
+
+void LevelDetectorBankFeed(LevelDetectorBank* bank, const float* const* channels, uint64_t n)
+{
+    BankFeed(bank, channels, n);
+    LevelDetectorBankCount(bank, n);
+}
+
+void LevelDetectorBankFeedCounted(LevelDetectorBank* bank, const float* const* channels, uint64_t n)
+{
+    BankFeed(bank, channels, n);
 }
 
 float LevelDetectorBankLevel(LevelDetectorBank* bank)

@@ -84,6 +84,13 @@ void LevelDetectorBankFreeDetectors(LevelDetectorBank* bank);
 
 // Feeds n samples of every channel (channel pointers, one per bank channel) (audio thread).
 void LevelDetectorBankFeed(LevelDetectorBank* bank, const float* const* channels, uint64_t n);
+// Counts n samples as fed for the meters' freshness (LevelDetectorBankTakeFresh) (audio thread).
+inline void LevelDetectorBankCount(LevelDetectorBank* bank, uint64_t n)
+{
+    bank->fedCount.fetch_add(n, std::memory_order_relaxed);
+}
+// LevelDetectorBankFeed for samples already counted with LevelDetectorBankCount (audio thread).
+void LevelDetectorBankFeedCounted(LevelDetectorBank* bank, const float* const* channels, uint64_t n);
 // Linked level in dB, floored at -144, computed at most once per feed (audio thread).
 float LevelDetectorBankLevel(LevelDetectorBank* bank);
 // Clears every detector, the cached level and the meters (audio thread).

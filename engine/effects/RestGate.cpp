@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -86,7 +87,8 @@ bool SteadyLookaheadTakesInPlace(const MultiFadeDelay* lookahead, size_t n)
     {
         const FadeDelay* line = lookahead->lines[c];
         if (line->delay == 0 || n + line->delay > static_cast<size_t>(line->size) ||
-            line->readIndex != first->readIndex || line->size != first->size)
+            line->readIndex != first->readIndex || line->writeIndex != first->writeIndex ||
+            line->size != first->size)
             return false;
     }
     return true;
@@ -197,6 +199,7 @@ void RestGate::ProcessPieceByPiece(const float* const* in, float* const* out, si
     // Without lookahead and outside cross-fades (which read the key buffers) the gain stage reads
     // the input itself rather than a copy of it.
     const bool direct = !listen && rampLeft == 0 && LookaheadIsDirect(lookahead);
+    FeedUnfedSamples();
     DynCoreForEachPiece(core, n,
                         [&](uint64_t done, uint64_t piece)
                         {
@@ -261,8 +264,15 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
         const float* tail[maxChannels] = {};
         size_t headLength = chunk;
         const bool inPlace = !direct && !listen && rampLeft == 0 && SteadyLookaheadTakesInPlace(lookahead, chunk);
+        // Ring index of the chunk's first sample, while its input is written in place.
+        size_t written = 0;
         if (inPlace)
         {
+            // The samples waiting for detection stay in the rings while the chunk is written.
+            if (chunk + unfedSamples > static_cast<size_t>(lookahead->lines[0]->size))
+                FeedUnfedSamples();
+            written = lookahead->lines[0]->writeIndex;
+            LevelDetectorBankCount(bank, chunk);
             for (int c = 0; c < numChannels; ++c)
             {
                 FadeDelayView view;
@@ -272,9 +282,11 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
                 headLength = view.headLength;
             }
         }
-        else if (!direct)
+        else
         {
-            MultiFadeDelayProcess(lookahead, input, delayed, static_cast<int>(chunk));
+            FeedUnfedSamples();
+            if (!direct)
+                MultiFadeDelayProcess(lookahead, input, delayed, static_cast<int>(chunk));
         }
         // Detection and control updates piece by piece (each update reads the level of the samples
         // up to it), the factors of every piece into one buffer, then one pass of the gain stage.
@@ -285,42 +297,65 @@ void RestGate::ProcessSteadyLookahead(const float* const* in, float* const* out,
         float gain = 0.0f;
         float rest = 0.0f;
         size_t unwritten = 0; // pairs[0 .. 2 unwritten) not written, all (gain, rest)
-        DynCoreForEachPiece(core, chunk,
-                            [&](uint64_t done, uint64_t piece)
-                            {
-                                // The bank reads its one or two channels; with one, the second slot repeats
-                                // the first.
-                                const float* fed[2] = {input[0] + done, input[numChannels - 1] + done};
-                                LevelDetectorBankFeed(bank, fed, piece);
-                                const GainRamp* g = core->gainRamp;
-                                const GainRamp* r = core->residualRamp;
-                                const bool holds =
-                                    constant && core->samplesToUpdate != 0 && g->rampLeft == 0 &&
-                                    r->rampLeft == 0 &&
-                                    (done == 0 || (SameBits(g->gain, gain) && SameBits(r->gain, rest)));
-                                bool pieceConstant = false;
-                                if (holds)
-                                {
-                                    if (done == 0)
-                                    {
-                                        gain = g->gain;
-                                        rest = r->gain;
-                                    }
-                                    RenderGate(core, nullptr, piece, &pieceConstant);
-                                    unwritten = done + piece;
-                                    return;
-                                }
-                                VecFillPairs(pairs, gain, rest, static_cast<int>(unwritten));
-                                unwritten = 0;
-                                RenderGate(core, pairs + 2 * done, piece, &pieceConstant);
-                                if (done == 0)
-                                {
-                                    gain = pairs[0];
-                                    rest = pairs[1];
-                                }
-                                constant = constant && pieceConstant && SameBits(pairs[2 * done], gain) &&
-                                           SameBits(pairs[2 * done + 1], rest);
-                            });
+        // One walk for input read in place from the rings and one for input read where it came in,
+        // each with its own loop.
+        const auto walk = [&](auto fromRings)
+        {
+            DynCoreForEachPiece(
+                core, chunk,
+                [&](uint64_t done, uint64_t piece)
+                {
+                    if constexpr (!decltype(fromRings)::value)
+                    {
+                        // The bank reads its one or two channels; with one, the second slot
+                        // repeats the first.
+                        const float* fed[2] = {input[0] + done, input[numChannels - 1] + done};
+                        LevelDetectorBankFeed(bank, fed, piece);
+                    }
+                    else if (core->samplesToUpdate == 0 || core->samplesToUpdate == piece)
+                    {
+                        // An update in this piece reads the level of every sample up to the
+                        // piece's end: the waiting ones and the piece from the rings, at once.
+                        FeedFromRings(written + done + piece, unfedSamples + piece);
+                        unfedSamples = 0;
+                    }
+                    else
+                    {
+                        unfedSamples += piece;
+                    }
+                    const GainRamp* g = core->gainRamp;
+                    const GainRamp* r = core->residualRamp;
+                    const bool holds = constant && core->samplesToUpdate != 0 && g->rampLeft == 0 &&
+                                       r->rampLeft == 0 &&
+                                       (done == 0 || (SameBits(g->gain, gain) && SameBits(r->gain, rest)));
+                    bool pieceConstant = false;
+                    if (holds)
+                    {
+                        if (done == 0)
+                        {
+                            gain = g->gain;
+                            rest = r->gain;
+                        }
+                        RenderGate(core, nullptr, piece, &pieceConstant);
+                        unwritten = done + piece;
+                        return;
+                    }
+                    VecFillPairs(pairs, gain, rest, static_cast<int>(unwritten));
+                    unwritten = 0;
+                    RenderGate(core, pairs + 2 * done, piece, &pieceConstant);
+                    if (done == 0)
+                    {
+                        gain = pairs[0];
+                        rest = pairs[1];
+                    }
+                    constant = constant && pieceConstant && SameBits(pairs[2 * done], gain) &&
+                               SameBits(pairs[2 * done + 1], rest);
+                });
+        };
+        if (inPlace)
+            walk(std::true_type{});
+        else
+            walk(std::false_type{});
         if (meteringCall)
         {
             // The last pass over the gated output, with the output meter's pass in it.

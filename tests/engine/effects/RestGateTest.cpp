@@ -395,6 +395,7 @@ TEST(RestGate, SteadyRunMatchesThePieceByPieceWalk)
         {
             auto gate = SettledGate(lookaheadMs, warmUp);
             auto plain = SettledGate(lookaheadMs, warmUp);
+            plain->FeedUnfedSamples(); // the walk below feeds the detectors itself
             AudioChannels a = GateAudio(input);
             OfflineRenderInCalls(*gate, a, sizes);
 
@@ -416,6 +417,160 @@ TEST(RestGate, SteadyRunMatchesThePieceByPieceWalk)
                                 });
             EXPECT_EQ(a, b) << lookaheadMs << " ms, first size " << sizes[0];
         }
+}
+
+TEST(RestGate, DetectionLeftInTheRingsMatchesThePieceByPieceWalk)
+{
+    // The steady path feeds the detectors from the lookahead rings once per control period, so the
+    // samples after the last update of a call wait there; whatever changes the detectors, the lines or
+    // the update grid between calls feeds them first. Against the plain walk with the same changes at
+    // the same samples: RMS detection and back to peaks (the mode switch resets the detectors), a state
+    // clear, a timeline alignment and a lookahead change; bit for bit, also in calls of one sample.
+    enum class Change
+    {
+        Rms,
+        Peak,
+        Clear,
+        Align,
+        Lookahead
+    };
+    const std::vector<std::pair<size_t, Change>> changes = {
+        {3001, Change::Rms},    {6007, Change::Peak},       {9013, Change::Clear},
+        {12011, Change::Align}, {15017, Change::Lookahead}, {19999, Change::Clear}};
+    const AudioChannels warmUp = StereoSpeech(4800, 61);
+    const AudioChannels input = StereoSpeech(24000, 62);
+    const std::vector<std::vector<size_t>> splits = {{64}, {100, 37, 512}, {1}};
+    for (float lookaheadMs : {0.0f, 2.0f, 5.0f})
+        for (const auto& sizes : splits)
+        {
+            auto gate = SettledGate(lookaheadMs, warmUp);
+            auto plain = SettledGate(lookaheadMs, warmUp);
+            plain->FeedUnfedSamples(); // the walk below feeds the detectors itself
+            // Speech below the threshold: every level change moves the gain.
+            gate->thresholdParam.Set(0.0f);
+            plain->thresholdParam.Set(0.0f);
+            AudioChannels a = GateAudio(input);
+            AudioChannels b = GateAudio(input);
+            std::vector<float> delayed[2] = {std::vector<float>(input[0].size()),
+                                             std::vector<float>(input[0].size())};
+            // Call by call as the gate is called (right after a clear the first update reads the
+            // level of the first call's first piece).
+            const auto plainWalk = [&](size_t from, size_t to)
+            {
+                for (size_t call = 0, start = from; start < to; ++call)
+                {
+                    const size_t n = std::min(sizes[call % sizes.size()], to - start);
+                    DynCoreForEachPiece(
+                        plain->core, n,
+                        [&](uint64_t done, uint64_t piece)
+                        {
+                            const size_t pos = start + done;
+                            const float* in[2] = {b[0].data() + pos, b[1].data() + pos};
+                            float* late[2] = {delayed[0].data() + pos, delayed[1].data() + pos};
+                            LevelDetectorBankFeed(plain->bank, in, piece);
+                            MultiFadeDelayProcess(plain->lookahead, in, late, static_cast<int>(piece));
+                            const float* gainIn[2] = {late[0], late[1]};
+                            float* out[4] = {b[0].data() + pos, b[1].data() + pos, b[2].data() + pos,
+                                             b[3].data() + pos};
+                            DynCoreApplyGate(plain->core, gainIn, out, piece);
+                        });
+                    start += n;
+                }
+            };
+            size_t waiting = 0; // changes met while samples waited for detection
+            size_t from = 0;
+            for (size_t k = 0; k <= changes.size(); ++k)
+            {
+                const size_t to = k < changes.size() ? changes[k].first : input[0].size();
+                OfflineRenderInCalls(*gate, a, sizes, from, to);
+                plainWalk(from, to);
+                from = to;
+                if (k == changes.size())
+                    break;
+                waiting += gate->unfedSamples != 0 ? 1 : 0;
+                switch (changes[k].second)
+                {
+                case Change::Rms:
+                case Change::Peak:
+                {
+                    const bool rms = changes[k].second == Change::Rms;
+                    Hand(*gate, DynCFx::ParamPeakMode, rms ? 0.0f : 1.0f);
+                    LevelDetectorBankSetRms(plain->bank, rms ? 1 : 0);
+                    break;
+                }
+                case Change::Clear:
+                    gate->ClearState();
+                    plain->ClearState();
+                    break;
+                case Change::Align:
+                    gate->AlignToTimeline(-5);
+                    plain->AlignToTimeline(-5);
+                    break;
+                case Change::Lookahead:
+                {
+                    const float ms = lookaheadMs > 0.0f ? lookaheadMs - 1.0f : 3.0f;
+                    Hand(*gate, DynCFx::ParamLookahead, ms);
+                    MultiFadeDelaySetDelay(plain->lookahead,
+                                           static_cast<size_t>(DynCFxLookaheadSamples(48000.0f, ms)),
+                                           plain->IsInterpActive());
+                    break;
+                }
+                }
+            }
+            EXPECT_EQ(a, b) << lookaheadMs << " ms, first size " << sizes[0];
+            if (lookaheadMs > 0.0f && sizes[0] != 1)
+            {
+                EXPECT_GE(waiting, 4u) << lookaheadMs << " ms, first size " << sizes[0];
+            }
+        }
+}
+
+TEST(RestGate, FadesAndSwitchesFeedTheWaitingSamplesFirst)
+{
+    // The same changes, handed over at the same calls, to a gate and to a twin whose detectors are
+    // brought up to date after every call (as when every piece was fed at once): switching off and on,
+    // listening and back, a lookahead change, RMS detection and back. Bit for bit.
+    const std::vector<std::pair<size_t, std::pair<int, float>>> changes = {
+        {1990, {DynCFx::ParamOn, 0.0f}},         {4010, {DynCFx::ParamOn, 1.0f}},
+        {7020, {DynCFx::ParamListen, 1.0f}},     {8960, {DynCFx::ParamListen, 0.0f}},
+        {12030, {DynCFx::ParamLookahead, 4.0f}}, {15040, {DynCFx::ParamPeakMode, 0.0f}},
+        {17020, {DynCFx::ParamPeakMode, 1.0f}}};
+    const AudioChannels warmUp = StereoSpeech(4800, 71);
+    const AudioChannels input = StereoSpeech(24000, 72);
+    for (const auto& sizes : std::vector<std::vector<size_t>>{{64}, {100, 37, 512}})
+    {
+        auto gate = SettledGate(2.0f, warmUp);
+        auto twin = SettledGate(2.0f, warmUp);
+        for (RestGate* g : {gate.get(), twin.get()})
+            g->thresholdParam.Set(0.0f); // every level change moves the gain
+        size_t next = 0;
+        size_t waiting = 0;
+        const auto handOver = [&](size_t start)
+        {
+            twin->FeedUnfedSamples();
+            if (next < changes.size() && start >= changes[next].first)
+            {
+                waiting += gate->unfedSamples != 0 ? 1 : 0;
+                Hand(*gate, changes[next].second.first, changes[next].second.second);
+                Hand(*twin, changes[next].second.first, changes[next].second.second);
+                ++next;
+            }
+        };
+        AudioChannels a = GateAudio(input);
+        AudioChannels b = GateAudio(input);
+        size_t pos = 0;
+        for (size_t k = 0; pos < input[0].size(); ++k)
+        {
+            const size_t n = std::min(sizes[k % sizes.size()], input[0].size() - pos);
+            handOver(pos);
+            OfflineRenderInCalls(*gate, a, {n}, pos, pos + n);
+            OfflineRenderInCalls(*twin, b, {n}, pos, pos + n);
+            pos += n;
+        }
+        EXPECT_EQ(next, changes.size());
+        EXPECT_EQ(a, b) << "first size " << sizes[0];
+        EXPECT_GE(waiting, 4u) << "first size " << sizes[0]; // most changes came with samples waiting
+    }
 }
 
 TEST(RestGate, OutputMeteredInTheLastPassEqualsTheMeterRunAfterwards)
